@@ -1,0 +1,14 @@
+#pragma once
+
+#include <QString>
+
+// What the board model's writers need of the screen. The board window implements it; while no
+// board window is open the writers update the model alone.
+class BoardView {
+public:
+    virtual ~BoardView() = default;
+    // Makes the square's control visible with no picture (the first step of a reset).
+    virtual void clearSquare(int square) = 0;
+    // Loads the named picture from the program folder into the square's control.
+    virtual void showSquare(int square, const QString &imageName) = 0;
+};

@@ -1,0 +1,280 @@
+#include "form1.h"
+
+#include "board/initialposition.h"
+#include "board/squarecolours.h"
+#include "board/squarelabel.h"
+#include "gameindex/gameindex.h"
+#include "shell/appcontext.h"
+#include "shell/twips.h"
+#include "shell/wrapbutton.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QRadioButton>
+
+namespace {
+
+constexpr int rowTops[8] = {8280, 7275, 6285, 5280, 4275, 3285, 2280, 1275};
+constexpr int columnLefts[8] = {3675, 4680, 5685, 6675, 7680, 8685, 9675, 10680};
+constexpr int row6Lefts[8] = {3675, 4675, 5675, 6675, 7665, 8665, 9665, 10665};
+
+template <class Widget>
+Widget *makeControl(QWidget *parent, const char *name, const QString &text, int left, int top, int width, int height,
+                    bool plain = false)
+{
+    auto *widget = new Widget(text, parent);
+    widget->setObjectName(QString::fromLatin1(name));
+    widget->setFont(plain ? plainFont() : sansFont(8.25, true));
+    placeTwips(widget, left, top, width, height);
+    return widget;
+}
+
+QComboBox *makeCombo(QWidget *parent, const char *name, int left, int top, int width, int height)
+{
+    auto *combo = new QComboBox(parent);
+    combo->setObjectName(QString::fromLatin1(name));
+    combo->setEditable(true);
+    combo->setInsertPolicy(QComboBox::NoInsert);
+    combo->setFont(plainFont());
+    placeTwips(combo, left, top, width, height);
+    return combo;
+}
+
+QPlainTextEdit *makeTraceBox(QWidget *parent, const char *name, int left, int top, int width, int height)
+{
+    auto *box = new QPlainTextEdit(QString::fromLatin1(name), parent);
+    box->setObjectName(QString::fromLatin1(name));
+    box->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    box->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    box->setLineWrapMode(QPlainTextEdit::NoWrap);
+    placeTwips(box, left, top, width, height);
+    box->hide();
+    return box;
+}
+
+} // namespace
+
+Form1::Form1(AppContext &context, QWidget *parent)
+    : ChildForm(QStringLiteral("Form1"), QStringLiteral("Chess Board"), parent), m_context(context),
+      m_pictures(context.folder)
+{
+    setOpenState(OpenState::Maximized);
+    connect(addMenuEntry("mnuDir", QStringLiteral("Directions")), &QAction::triggered, this,
+            &Form1::directionsRequested);
+    connect(addMenuEntry("xeditor", QStringLiteral("Index Editor")), &QAction::triggered, this,
+            &Form1::indexEditorRequested);
+    addExitEntry();
+
+    buildRightPanels();
+    buildLeftPanels();
+    buildSquares();
+
+    m_dragImage = new QLabel(this);
+    m_dragImage->setObjectName(QStringLiteral("dragImage"));
+    m_dragImage->setAttribute(Qt::WA_TransparentForMouseEvents);
+    m_dragImage->setScaledContents(true);
+    m_dragImage->resize(twips(1000), twips(1000));
+    m_dragImage->hide();
+
+    m_context.view = this;
+    load();
+}
+
+Form1::~Form1()
+{
+    if (m_context.view == this)
+        m_context.view = nullptr;
+}
+
+void Form1::buildSquares()
+{
+    for (int i = 0; i < Board::SquareCount; ++i) {
+        const int row = i / 8;
+        const int column = i % 8;
+        auto *square = new SquareLabel(i, this);
+        placeTwips(square, row == 6 ? row6Lefts[column] : columnLefts[column], rowTops[row], 1000, 1000);
+        square->installEventFilter(this);
+        m_squares[static_cast<std::size_t>(i)] = square;
+    }
+    // Two more members of the array, hidden and used by nothing.
+    for (int i : {64, 65}) {
+        auto *spare = new SquareLabel(i, this);
+        placeTwips(spare, i == 64 ? 13320 : 13560, -480, 540, 495);
+        spare->setProperty("tag", QStringLiteral("5"));
+        spare->hide();
+        m_squares[static_cast<std::size_t>(i)] = spare;
+    }
+}
+
+void Form1::buildRightPanels()
+{
+    auto *frame1 = makeControl<QGroupBox>(this, "Frame1", QStringLiteral("Record Game"), 12000, 840, 2775, 3375);
+    m_combo2 = makeCombo(frame1, "Combo2", 240, 360, 2295, 315);
+    makeControl<WrapButton>(frame1, "Command4", QStringLiteral("Continue Recording Last Game"), 360, 1080, 1935, 615);
+    makeControl<WrapButton>(frame1, "cmdRecord", QStringLiteral("Start Recording New Game"), 360, 1920, 1935, 615);
+    makeControl<WrapButton>(frame1, "Command3", QStringLiteral("Stop Recording"), 360, 2760, 1935, 615);
+
+    auto *frame5 = makeControl<QGroupBox>(this, "Frame5", QStringLiteral("Play Back Game "), 12000, 4440, 2895, 5055);
+    auto *label1 = makeControl<QLabel>(
+        frame5, "Label1", QStringLiteral("Set the Play Back speed           0--5 seconds"), 240, 1200, 2175, 495);
+    label1->setWordWrap(true);
+    makeControl<WrapButton>(frame5, "cmdPause", QStringLiteral("Pause/Continue"), 360, 3360, 2055, 615);
+    makeControl<WrapButton>(frame5, "Command10", QStringLiteral("Stop Play"), 360, 4200, 2055, 615);
+    auto *command2 =
+        makeControl<WrapButton>(frame5, "Command2", QStringLiteral("Pause/Continue"), 480, 5640, 1935, 615);
+    command2->setFont(sansFont(9.75, true)); // below the frame's edge: never seen
+
+    m_combo1 = makeCombo(this, "Combo1", 12240, 5040, 2175, 315);
+    auto *text3 = new QLineEdit(QStringLiteral("0"), this);
+    text3->setObjectName(QStringLiteral("Text3"));
+    text3->setAlignment(Qt::AlignCenter);
+    text3->setFont(sansFont(8.25, true));
+    placeTwips(text3, 12960, 6360, 495, 375);
+    makeControl<WrapButton>(this, "Command12", QStringLiteral("Play "), 12360, 6960, 2055, 615);
+}
+
+void Form1::buildLeftPanels()
+{
+    m_frame2 = makeControl<QGroupBox>(this, "Frame2", QStringLiteral("White Promotion"), 360, 360, 2535, 2895, true);
+    makeControl<QRadioButton>(m_frame2, "Option1", QStringLiteral("Queen"), 360, 360, 1815, 255, true);
+    makeControl<QRadioButton>(m_frame2, "Option3", QStringLiteral("Knight"), 360, 840, 1815, 255, true);
+    makeControl<QRadioButton>(m_frame2, "Option2", QStringLiteral("Bishop"), 360, 1320, 1695, 255, true);
+    makeControl<QRadioButton>(m_frame2, "Option4", QStringLiteral("Rook"), 360, 1680, 1575, 375, true);
+    makeControl<WrapButton>(m_frame2, "Command8", QStringLiteral("End Promtion"), 360, 2160, 1815, 495, true);
+
+    makeControl<WrapButton>(this, "Command5", QStringLiteral("Cancel Last Move"), 1080, 3600, 1455, 735);
+
+    m_frame3 = makeControl<QGroupBox>(this, "Frame3", QStringLiteral("YellowPromotion"), 480, 4680, 2655, 2895, true);
+    makeControl<QRadioButton>(m_frame3, "Option5", QStringLiteral("Queen"), 240, 360, 1575, 255, true);
+    makeControl<QRadioButton>(m_frame3, "Option6", QStringLiteral("Bishop"), 240, 840, 1455, 375, true);
+    makeControl<QRadioButton>(m_frame3, "Option7", QStringLiteral("Knight"), 240, 1320, 1335, 255, true);
+    makeControl<QRadioButton>(m_frame3, "Option8", QStringLiteral("Rook"), 240, 1680, 1575, 375, true);
+    makeControl<WrapButton>(m_frame3, "Command9", QStringLiteral("End Promotion"), 480, 2160, 1695, 495, true);
+
+    m_label5 = makeControl<QLabel>(this, "Label5", QString(), 1080, 7800, 1005, 1005);
+    m_label5->setAlignment(Qt::AlignCenter);
+    m_label5->setFont(sansFont(18, true));
+
+    auto *reset = makeControl<WrapButton>(this, "Command1", QStringLiteral("Reset Board"), 6600, 120, 2055, 855);
+    connect(reset, &QPushButton::clicked, this, &Form1::resetBoardClicked);
+    makeControl<WrapButton>(this, "Command7", QStringLiteral("ViewLastMove"), 5280, -600, 1215, 495, true);
+
+    makeTraceBox(this, "Text1", 0, 2640, 3375, 4095);
+    makeTraceBox(this, "Text2", 240, -480, 2295, 3135);
+}
+
+void Form1::load()
+{
+    const QStringList lines = GameIndex::readLines(m_context.folder);
+    for (const QString &line : lines) {
+        const QString entry = GameIndex::listEntry(line);
+        m_combo1->addItem(entry);
+        m_combo2->addItem(entry);
+    }
+    m_combo1->setCurrentIndex(-1);
+    m_combo1->setEditText(QStringLiteral("Select Game"));
+    m_combo2->setCurrentIndex(-1);
+    m_combo2->setEditText(QStringLiteral("Select File for Recording"));
+    for (QComboBox *combo : {m_combo1, m_combo2})
+        combo->lineEdit()->setCursorPosition(0);
+
+    m_frame2->hide();
+    m_frame3->hide();
+    for (int i = 0; i < Board::SquareCount; ++i) {
+        m_context.state.board[i].squareId = i;
+        square(i)->hide();
+        m_context.state.board[i].side = Side::Empty;
+    }
+}
+
+void Form1::resetBoardClicked()
+{
+    // The journal is made to exist but never changed here; a folder that cannot be written is
+    // reported by the first move that writes to it.
+    m_context.folder.ensureExists(QStringLiteral("LastMove.dat"));
+    m_label5->clear();
+    resetBoard(m_context.state.board, this);
+}
+
+void Form1::clearSquare(int index)
+{
+    SquareLabel *control = square(index);
+    control->show();
+    control->clear();
+    control->setShownPicture(QString());
+}
+
+void Form1::showSquare(int index, const QString &imageName)
+{
+    QPixmap pixmap = m_pictures.picture(imageName);
+    if (pixmap.isNull()) {
+        // A missing or unreadable picture: the square keeps its colour and the game goes on.
+        pixmap = QPixmap(twips(1000), twips(1000));
+        pixmap.fill(squareColour(Board::shadeOf(index)));
+    }
+    square(index)->setPixmap(pixmap);
+    square(index)->setShownPicture(imageName);
+}
+
+bool Form1::eventFilter(QObject *watched, QEvent *event)
+{
+    auto *source = qobject_cast<SquareLabel *>(watched);
+    if (!source)
+        return ChildForm::eventFilter(watched, event);
+    switch (event->type()) {
+    case QEvent::MouseButtonPress: {
+        auto *mouse = static_cast<QMouseEvent *>(event);
+        if (mouse->button() != Qt::LeftButton)
+            break;
+        m_dragSource = source->index();
+        m_pressPos = mouse->globalPosition().toPoint();
+        m_dragMoved = false;
+        return true;
+    }
+    case QEvent::MouseMove: {
+        auto *mouse = static_cast<QMouseEvent *>(event);
+        if (m_dragSource < 0 || !(mouse->buttons() & Qt::LeftButton))
+            break;
+        const QPoint global = mouse->globalPosition().toPoint();
+        if (!m_dragMoved && (global - m_pressPos).manhattanLength() >= QApplication::startDragDistance()) {
+            m_dragMoved = true;
+            m_dragImage->setPixmap(source->pixmap());
+            m_dragImage->show();
+            m_dragImage->raise();
+        }
+        if (m_dragMoved)
+            m_dragImage->move(mapFromGlobal(global) - QPoint(m_dragImage->width() / 2, m_dragImage->height() / 2));
+        return true;
+    }
+    case QEvent::MouseButtonRelease: {
+        auto *mouse = static_cast<QMouseEvent *>(event);
+        if (mouse->button() != Qt::LeftButton || m_dragSource < 0)
+            break;
+        finishDrag(mouse->globalPosition().toPoint());
+        return true;
+    }
+    default:
+        break;
+    }
+    return ChildForm::eventFilter(watched, event);
+}
+
+void Form1::finishDrag(const QPoint &globalPos)
+{
+    const int sourceIndex = m_dragSource;
+    m_dragSource = -1;
+    m_dragImage->hide();
+    QWidget *target = childAt(mapFromGlobal(globalPos));
+    if (auto *square = qobject_cast<SquareLabel *>(target)) {
+        emit squareDropped(sourceIndex, square->index());
+    } else if (target && (target == m_frame2 || m_frame2->isAncestorOf(target))) {
+        emit whitePromotionDropped(sourceIndex);
+    }
+    // Anything else: nothing happens.
+}

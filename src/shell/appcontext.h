@@ -1,0 +1,17 @@
+#pragma once
+
+#include "board/boardview.h"
+#include "messageboxes.h"
+#include "module1.h"
+#include "programfolder.h"
+
+// What every operation works with: the shared state, the program folder and the message boxes,
+// plus the board window while one is open (null otherwise).
+struct AppContext {
+    AppContext(const QString &programDir, MessageBoxes &boxes) : folder(programDir), boxes(boxes) {}
+
+    Module1 state;
+    ProgramFolder folder;
+    MessageBoxes &boxes;
+    BoardView *view = nullptr;
+};

@@ -1,0 +1,40 @@
+#include "childform.h"
+
+#include "twips.h"
+
+#include <QAction>
+
+ChildForm::ChildForm(const QString &objectName, const QString &caption, QWidget *parent) : QWidget(parent)
+{
+    setObjectName(objectName);
+    setWindowTitle(caption);
+}
+
+QAction *ChildForm::addMenuEntry(const char *objectName, const QString &text)
+{
+    auto *action = new QAction(text, this);
+    action->setObjectName(QString::fromLatin1(objectName));
+    m_menu.append(action);
+    return action;
+}
+
+QAction *ChildForm::addExitEntry()
+{
+    QAction *exit = addMenuEntry("mnuExit", QStringLiteral("Exit"));
+    connect(exit, &QAction::triggered, this, &ChildForm::exitRequested);
+    return exit;
+}
+
+void ChildForm::setOpenState(OpenState state, int widthTwips, int heightTwips)
+{
+    m_openState = state;
+    m_normalSize = QSize(twips(widthTwips), twips(heightTwips));
+}
+
+void ChildForm::setBackground(const QColor &colour)
+{
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, colour);
+    setPalette(pal);
+    setAutoFillBackground(true);
+}

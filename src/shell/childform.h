@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QColor>
+#include <QList>
+#include <QWidget>
+
+class QAction;
+
+// A child window of the frame: its caption, how it opens, its size and ground, and its own menu.
+// The frame puts the menu in its menu bar while the window is the active child.
+class ChildForm : public QWidget {
+    Q_OBJECT
+public:
+    enum class OpenState { Maximized, Normal, FixedDialog };
+
+    ChildForm(const QString &objectName, const QString &caption, QWidget *parent = nullptr);
+
+    const QList<QAction *> &menuActions() const { return m_menu; }
+    OpenState openState() const { return m_openState; }
+    // The window's normal size in pixels, frame included.
+    QSize normalSize() const { return m_normalSize; }
+
+signals:
+    // The window's own "Exit" (or the About box's "OK") was chosen.
+    void exitRequested();
+
+protected:
+    QAction *addMenuEntry(const char *objectName, const QString &text);
+    QAction *addExitEntry();
+    void setOpenState(OpenState state, int widthTwips = 0, int heightTwips = 0);
+    void setBackground(const QColor &colour);
+
+private:
+    QList<QAction *> m_menu;
+    OpenState m_openState = OpenState::Maximized;
+    QSize m_normalSize;
+};

@@ -1,0 +1,17 @@
+#pragma once
+
+#include "messageboxes.h"
+
+#include <QPointer>
+#include <QWidget>
+
+// The real message boxes: captioned with the application title, OK or Yes and No.
+class QtMessageBoxes : public MessageBoxes {
+public:
+    void setParent(QWidget *parent) { m_parent = parent; }
+    void inform(const QString &text) override;
+    bool ask(const QString &text) override;
+
+private:
+    QPointer<QWidget> m_parent;
+};

@@ -69,6 +69,8 @@ MDIForm1::MDIForm1(AppContext &context, QWidget *parent) : QMainWindow(parent), 
     m_area->setObjectName(QStringLiteral("mdiArea"));
     // A window opened in its normal state stays normal beside a maximised one.
     m_area->setOption(QMdiArea::DontMaximizeSubWindowOnActivation);
+    // Closing a child leaves the window beneath it active.
+    m_area->setActivationOrder(QMdiArea::ActivationHistoryOrder);
     setCentralWidget(m_area);
 
     addFrameEntry("mnuHelp", QStringLiteral("Help"), &MDIForm1::openGeneralInformation);

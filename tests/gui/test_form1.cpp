@@ -1,0 +1,351 @@
+#include "board/form1.h"
+#include "board/squarecolours.h"
+#include "board/squarelabel.h"
+#include "shell/appcontext.h"
+#include "testfolder.h"
+
+#include <QAbstractButton>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QSignalSpy>
+#include <QTest>
+
+namespace {
+
+struct Board1 {
+    TestFolder dir;
+    ScriptedMessageBoxes boxes;
+    AppContext context{dir.path(), boxes};
+    std::unique_ptr<Form1> form;
+
+    explicit Board1(const QByteArray &index = "000First\r\n001Second\r\n002\r\n7\r\n")
+    {
+        if (!index.isNull())
+            dir.write(QStringLiteral("GIndex.dat"), index);
+    }
+    Form1 *open()
+    {
+        form = std::make_unique<Form1>(context);
+        form->resize(1280, 800);
+        form->show();
+        if (!QTest::qWaitForWindowExposed(form.get()))
+            qFatal("board window not exposed");
+        return form.get();
+    }
+    void reset() { QTest::mouseClick(form->findChild<QAbstractButton *>("Command1"), Qt::LeftButton); }
+    QStringList items(const char *combo) const
+    {
+        auto *box = form->findChild<QComboBox *>(combo);
+        QStringList texts;
+        for (int i = 0; i < box->count(); ++i)
+            texts.append(box->itemText(i));
+        return texts;
+    }
+};
+
+QRect twipsRect(int left, int top, int width, int height)
+{
+    return {qRound(left / 15.0), qRound(top / 15.0), qRound(width / 15.0), qRound(height / 15.0)};
+}
+
+} // namespace
+
+class TestForm1 : public QObject {
+    Q_OBJECT
+private slots:
+    void controls_data();
+    void controls();
+    void squaresStandOnTheBoard();
+    void loadHidesAndFillsTheLists();
+    void indexLines_data();
+    void indexLines();
+    void resetShowsTheStartingPosition();
+    void resetKeepsTheJournal();
+    void reopeningKeepsTheOldModel();
+    void missingPictureShowsTheSquareColour();
+    void unwritableFolderStillResets();
+    void drags_data();
+    void drags();
+};
+
+void TestForm1::controls_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("parentName");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QRect>("place");
+    QTest::addColumn<bool>("bold");
+    QTest::addColumn<bool>("shownAtLoad");
+
+    auto row = [](const char *name, const char *parent, const char *text, QRect place, bool bold, bool shown) {
+        QTest::newRow(name) << QString::fromLatin1(name) << QString::fromLatin1(parent) << QString::fromLatin1(text)
+                            << place << bold << shown;
+    };
+    row("Frame1", "Form1", "Record Game", twipsRect(12000, 840, 2775, 3375), true, true);
+    row("Combo2", "Frame1", "Select File for Recording", twipsRect(240, 360, 2295, 315), false, true);
+    row("Command4", "Frame1", "Continue Recording Last Game", twipsRect(360, 1080, 1935, 615), true, true);
+    row("cmdRecord", "Frame1", "Start Recording New Game", twipsRect(360, 1920, 1935, 615), true, true);
+    row("Command3", "Frame1", "Stop Recording", twipsRect(360, 2760, 1935, 615), true, true);
+    row("Frame5", "Form1", "Play Back Game ", twipsRect(12000, 4440, 2895, 5055), true, true);
+    row("Label1", "Frame5", "Set the Play Back speed           0--5 seconds", twipsRect(240, 1200, 2175, 495), true,
+        true);
+    row("cmdPause", "Frame5", "Pause/Continue", twipsRect(360, 3360, 2055, 615), true, true);
+    row("Command10", "Frame5", "Stop Play", twipsRect(360, 4200, 2055, 615), true, true);
+    row("Command2", "Frame5", "Pause/Continue", twipsRect(480, 5640, 1935, 615), true, true);
+    row("Combo1", "Form1", "Select Game", twipsRect(12240, 5040, 2175, 315), false, true);
+    row("Text3", "Form1", "0", twipsRect(12960, 6360, 495, 375), true, true);
+    row("Command12", "Form1", "Play ", twipsRect(12360, 6960, 2055, 615), true, true);
+    row("Frame2", "Form1", "White Promotion", twipsRect(360, 360, 2535, 2895), false, false);
+    row("Option1", "Frame2", "Queen", twipsRect(360, 360, 1815, 255), false, true);
+    row("Option3", "Frame2", "Knight", twipsRect(360, 840, 1815, 255), false, true);
+    row("Option2", "Frame2", "Bishop", twipsRect(360, 1320, 1695, 255), false, true);
+    row("Option4", "Frame2", "Rook", twipsRect(360, 1680, 1575, 375), false, true);
+    row("Command8", "Frame2", "End Promtion", twipsRect(360, 2160, 1815, 495), false, true);
+    row("Command5", "Form1", "Cancel Last Move", twipsRect(1080, 3600, 1455, 735), true, true);
+    row("Frame3", "Form1", "YellowPromotion", twipsRect(480, 4680, 2655, 2895), false, false);
+    row("Option5", "Frame3", "Queen", twipsRect(240, 360, 1575, 255), false, true);
+    row("Option6", "Frame3", "Bishop", twipsRect(240, 840, 1455, 375), false, true);
+    row("Option7", "Frame3", "Knight", twipsRect(240, 1320, 1335, 255), false, true);
+    row("Option8", "Frame3", "Rook", twipsRect(240, 1680, 1575, 375), false, true);
+    row("Command9", "Frame3", "End Promotion", twipsRect(480, 2160, 1695, 495), false, true);
+    row("Label5", "Form1", "", twipsRect(1080, 7800, 1005, 1005), true, true);
+    row("Command1", "Form1", "Reset Board", twipsRect(6600, 120, 2055, 855), true, true);
+    row("Command7", "Form1", "ViewLastMove", twipsRect(5280, -600, 1215, 495), false, true);
+    row("Text1", "Form1", "Text1", twipsRect(0, 2640, 3375, 4095), false, false);
+    row("Text2", "Form1", "Text2", twipsRect(240, -480, 2295, 3135), false, false);
+    row("Picture1(64)", "Form1", "", twipsRect(13320, -480, 540, 495), false, false);
+    row("Picture1(65)", "Form1", "", twipsRect(13560, -480, 540, 495), false, false);
+}
+
+void TestForm1::controls()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, parentName);
+    QFETCH(QString, text);
+    QFETCH(QRect, place);
+    QFETCH(bool, bold);
+    QFETCH(bool, shownAtLoad);
+
+    Board1 board;
+    Form1 *form = board.open();
+    auto *control = form->findChild<QWidget *>(name);
+    QVERIFY(control);
+    QCOMPARE(control->parentWidget()->objectName(), parentName);
+    QCOMPARE(control->geometry(), place);
+    QCOMPARE(control->font().bold(), bold);
+    QCOMPARE(control->isVisibleTo(control->parentWidget()), shownAtLoad);
+    QString shown;
+    if (auto *button = qobject_cast<QAbstractButton *>(control))
+        shown = button->text();
+    else if (auto *group = qobject_cast<QGroupBox *>(control))
+        shown = group->title();
+    else if (auto *combo = qobject_cast<QComboBox *>(control))
+        shown = combo->currentText();
+    else if (auto *edit = qobject_cast<QLineEdit *>(control))
+        shown = edit->text();
+    else if (auto *box = qobject_cast<QPlainTextEdit *>(control))
+        shown = box->toPlainText();
+    else if (auto *label = qobject_cast<QLabel *>(control))
+        shown = label->text();
+    QCOMPARE(shown, text);
+}
+
+void TestForm1::squaresStandOnTheBoard()
+{
+    Board1 board;
+    Form1 *form = board.open();
+    QCOMPARE(form->square(0)->geometry(), twipsRect(3675, 8280, 1000, 1000));
+    QCOMPARE(form->square(7)->geometry(), twipsRect(10680, 8280, 1000, 1000));
+    QCOMPARE(form->square(56)->geometry(), twipsRect(3675, 1275, 1000, 1000));
+    QCOMPARE(form->square(63)->geometry(), twipsRect(10680, 1275, 1000, 1000));
+    QCOMPARE(form->square(52)->geometry(), twipsRect(7665, 2280, 1000, 1000)); // row 6's own lefts
+    QCOMPARE(form->square(28)->geometry(), twipsRect(7680, 5280, 1000, 1000));
+    QCOMPARE(form->findChild<QWidget *>("Picture1(64)")->property("tag").toString(), QStringLiteral("5"));
+    QCOMPARE(form->windowTitle(), QStringLiteral("Chess Board"));
+}
+
+void TestForm1::loadHidesAndFillsTheLists()
+{
+    Board1 board;
+    board.context.state.board[5].side = 2;
+    Form1 *form = board.open();
+    for (int i = 0; i < 64; ++i) {
+        QVERIFY(!form->square(i)->isVisibleTo(form));
+        QCOMPARE(board.context.state.board[i].squareId, i);
+        QCOMPARE(board.context.state.board[i].side, 0);
+    }
+    const QStringList entries{"000 First", "001 Second", "002 ", "7 "};
+    QCOMPARE(board.items("Combo1"), entries);
+    QCOMPARE(board.items("Combo2"), entries);
+    QCOMPARE(board.context.view, static_cast<BoardView *>(form));
+    board.form.reset();
+    QVERIFY(!board.context.view);
+}
+
+void TestForm1::indexLines_data()
+{
+    QTest::addColumn<QByteArray>("index");
+    QTest::addColumn<QStringList>("entries");
+    QTest::newRow("missing") << QByteArray() << QStringList();
+    QTest::newRow("empty") << QByteArray("") << QStringList();
+    QTest::newRow("three characters") << QByteArray("000\r\n") << QStringList{"000 "};
+    QTest::newRow("short line keeps its place") << QByteArray("000A\r\n1\r\n002B\r\n")
+                                               << QStringList{"000 A", "1 ", "002 B"};
+    QTest::newRow("bare line feeds") << QByteArray("000A\n001B") << QStringList{"000 A", "001 B"};
+}
+
+void TestForm1::indexLines()
+{
+    QFETCH(QByteArray, index);
+    QFETCH(QStringList, entries);
+    Board1 board(index);
+    board.open();
+    QCOMPARE(board.items("Combo1"), entries);
+    QCOMPARE(board.items("Combo2"), entries);
+    QCOMPARE(board.dir.exists(QStringLiteral("GIndex.dat")), !index.isNull()); // never created
+    QVERIFY(board.boxes.shown.isEmpty());
+}
+
+void TestForm1::resetShowsTheStartingPosition()
+{
+    Board1 board;
+    Form1 *form = board.open();
+    form->findChild<QLabel *>("Label5")->setText(QStringLiteral("x"));
+    board.reset();
+    QVERIFY(form->findChild<QLabel *>("Label5")->text().isEmpty());
+    for (int i = 0; i < 64; ++i) {
+        QVERIFY(form->square(i)->isVisible());
+        QCOMPARE(form->square(i)->shownPicture(), board.context.state.board[i].imageName);
+        QVERIFY(!form->square(i)->pixmap().isNull());
+    }
+    QCOMPARE(form->square(2)->shownPicture(), QStringLiteral("BYB.JPG"));
+    QCOMPARE(form->square(17)->shownPicture(), QStringLiteral("blue.bmp"));
+    QCOMPARE(form->square(59)->shownPicture(), QStringLiteral("KWB.jpg"));
+    QCOMPARE(board.dir.read(QStringLiteral("LastMove.dat")), QByteArray());
+    // The screen: a yellow piece at the bottom, a white one at the top, the corners' colours.
+    const QImage image = form->grab().toImage();
+    const auto centre = [&](int i) { return image.pixelColor(form->square(i)->geometry().center()); };
+    const auto corner = [&](int i) { return image.pixelColor(form->square(i)->geometry().topLeft() + QPoint(1, 1)); };
+    QVERIFY(centre(4).red() > 200 && centre(4).green() > 150 && centre(4).blue() < 100);  // yellow queen
+    QVERIFY(centre(60).red() > 200 && centre(60).green() > 200 && centre(60).blue() > 200); // white queen
+    // Piece pictures are JPEG: colours within a few steps.
+    const auto near = [](QColor a, QColor b) {
+        return qAbs(a.red() - b.red()) < 8 && qAbs(a.green() - b.green()) < 8 && qAbs(a.blue() - b.blue()) < 8;
+    };
+    QVERIFY(near(corner(0), squareColour(5)));
+    QVERIFY(near(corner(63), squareColour(5)));
+    QVERIFY(near(corner(7), squareColour(10)));
+    QVERIFY(near(corner(56), squareColour(10)));
+    QCOMPARE(corner(16), squareColour(5)); // the empty squares are exact
+    QCOMPARE(corner(17), squareColour(10));
+}
+
+void TestForm1::resetKeepsTheJournal()
+{
+    Board1 board;
+    board.dir.write(QStringLiteral("LastMove.dat"), "old\r\n");
+    board.open();
+    board.reset();
+    board.reset();
+    QCOMPARE(board.dir.read(QStringLiteral("LastMove.dat")), QByteArray("old\r\n"));
+}
+
+void TestForm1::reopeningKeepsTheOldModel()
+{
+    Board1 board;
+    board.open();
+    board.reset();
+    board.context.state.board[20] = Square{20, 5, 2, QStringLiteral("QWB.JPG"), QStringLiteral("Queen")};
+    const Board before = board.context.state.board;
+    Form1 *form = board.open(); // a new window, loaded afresh
+    for (int i = 0; i < 64; ++i) {
+        const Square &now = board.context.state.board[i];
+        QVERIFY(!form->square(i)->isVisibleTo(form));
+        QCOMPARE(now.side, 0);
+        QCOMPARE(now.pieceName, before[i].pieceName);
+        QCOMPARE(now.imageName, before[i].imageName);
+        QCOMPARE(now.shade, before[i].shade);
+    }
+}
+
+void TestForm1::missingPictureShowsTheSquareColour()
+{
+    Board1 board;
+    QVERIFY(QFile::remove(board.dir.filePath(QStringLiteral("PYB.jpg"))));
+    board.dir.write(QStringLiteral("PYU.jpg"), "not a picture");
+    Form1 *form = board.open();
+    board.reset();
+    QCOMPARE(form->square(9)->pixmap().toImage().pixelColor(30, 30), squareColour(5));
+    QCOMPARE(form->square(8)->pixmap().toImage().pixelColor(30, 30), squareColour(10));
+    QVERIFY(board.boxes.shown.isEmpty());
+}
+
+void TestForm1::unwritableFolderStillResets()
+{
+    ScriptedMessageBoxes boxes;
+    AppContext context(QStringLiteral("/nonexistent-knightquill-folder"), boxes);
+    Form1 form(context);
+    form.show();
+    QTest::mouseClick(form.findChild<QAbstractButton *>("Command1"), Qt::LeftButton);
+    QCOMPARE(context.state.board[0].pieceName, QStringLiteral("Rook"));
+    QVERIFY(form.square(0)->isVisible());
+    QVERIFY(boxes.shown.isEmpty());
+}
+
+void TestForm1::drags_data()
+{
+    QTest::addColumn<int>("source");
+    QTest::addColumn<QString>("target"); // a square number, "Frame2", or another control
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("square to square") << 9 << "17" << "square 9 17";
+    QTest::newRow("far away") << 0 << "63" << "square 0 63";
+    QTest::newRow("click") << 9 << "" << "square 9 9";
+    QTest::newRow("back onto itself") << 12 << "12" << "square 12 12";
+    QTest::newRow("White promotion panel") << 9 << "Frame2" << "white 9";
+    QTest::newRow("option on the panel") << 9 << "Option1" << "white 9";
+    QTest::newRow("Yellow promotion panel") << 9 << "Frame3" << "";
+    QTest::newRow("a button") << 9 << "Command1" << "";
+    QTest::newRow("empty window") << 9 << "Label5" << "";
+}
+
+void TestForm1::drags()
+{
+    QFETCH(int, source);
+    QFETCH(QString, target);
+    QFETCH(QString, expected);
+
+    Board1 board;
+    Form1 *form = board.open();
+    board.reset();
+    form->findChild<QWidget *>("Frame2")->show();
+    form->findChild<QWidget *>("Frame3")->show();
+    QStringList drops;
+    connect(form, &Form1::squareDropped, form,
+            [&](int from, int to) { drops.append(QStringLiteral("square %1 %2").arg(from).arg(to)); });
+    connect(form, &Form1::whitePromotionDropped, form,
+            [&](int from) { drops.append(QStringLiteral("white %1").arg(from)); });
+
+    QWidget *from = form->square(source);
+    const QPoint start = from->rect().center();
+    QTest::mousePress(from, Qt::LeftButton, {}, start);
+    if (target.isEmpty()) {
+        QTest::mouseRelease(from, Qt::LeftButton, {}, start);
+    } else {
+        bool isSquare = false;
+        const int square = target.toInt(&isSquare);
+        QWidget *to = isSquare ? form->square(square) : form->findChild<QWidget *>(target);
+        const QPoint end = from->mapFromGlobal(to->mapToGlobal(to->rect().center()));
+        QTest::mouseMove(from, start + QPoint(10, 10));
+        QTest::mouseMove(from, end);
+        QVERIFY(isSquare && square == source ? true : form->findChild<QLabel *>("dragImage")->isVisible());
+        QTest::mouseRelease(from, Qt::LeftButton, {}, end);
+    }
+    QVERIFY(!form->findChild<QLabel *>("dragImage")->isVisible());
+    QCOMPARE(drops.join(u','), expected);
+}
+
+QTEST_MAIN(TestForm1)
+#include "test_form1.moc"

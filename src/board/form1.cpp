@@ -3,7 +3,9 @@
 #include "board/initialposition.h"
 #include "board/squarecolours.h"
 #include "board/squarelabel.h"
+#include "gamefiles/journal.h"
 #include "gameindex/gameindex.h"
+#include "moves/drophandler.h"
 #include "shell/appcontext.h"
 #include "shell/twips.h"
 #include "shell/wrapbutton.h"
@@ -83,6 +85,7 @@ Form1::Form1(AppContext &context, QWidget *parent)
     m_dragImage->hide();
 
     m_context.view = this;
+    connectMoves();
     load();
 }
 
@@ -165,8 +168,46 @@ void Form1::buildLeftPanels()
     connect(reset, &QPushButton::clicked, this, &Form1::resetBoardClicked);
     makeControl<WrapButton>(this, "Command7", QStringLiteral("ViewLastMove"), 5280, -600, 1215, 495, true);
 
-    makeTraceBox(this, "Text1", 0, 2640, 3375, 4095);
-    makeTraceBox(this, "Text2", 240, -480, 2295, 3135);
+    m_text1 = makeTraceBox(this, "Text1", 0, 2640, 3375, 4095);
+    m_text2 = makeTraceBox(this, "Text2", 240, -480, 2295, 3135);
+}
+
+void Form1::connectMoves()
+{
+    connect(this, &Form1::squareDropped, this,
+            [this](int source, int target) { Moves::handleDrop(m_context, source, target); });
+    connect(this, &Form1::whitePromotionDropped, this, [this] { Moves::dropOnWhitePromotion(m_context); });
+    static const struct {
+        const char *option;
+        const char *code;
+    } options[] = {{"Option1", "QW"}, {"Option3", "NW"}, {"Option2", "BW"}, {"Option4", "RW"},
+                   {"Option5", "QY"}, {"Option6", "BY"}, {"Option7", "NY"}, {"Option8", "RY"}};
+    for (const auto &option : options) {
+        auto *button = findChild<QRadioButton *>(QString::fromLatin1(option.option));
+        const char *code = option.code;
+        connect(button, &QRadioButton::toggled, this, [this, code](bool checked) {
+            if (checked)
+                Moves::choosePromotion(m_context, code);
+        });
+    }
+    connect(findChild<QPushButton *>(QStringLiteral("Command8")), &QPushButton::clicked, this,
+            [this] { Moves::endPromotion(m_context, true); });
+    connect(findChild<QPushButton *>(QStringLiteral("Command9")), &QPushButton::clicked, this,
+            [this] { Moves::endPromotion(m_context, false); });
+    connect(findChild<QPushButton *>(QStringLiteral("Command5")), &QPushButton::clicked, this,
+            [this] { Journal::cancelLastMove(m_context); });
+    connect(findChild<QPushButton *>(QStringLiteral("Command7")), &QPushButton::clicked, this,
+            [this] { Journal::listing(m_context); });
+}
+
+void Form1::setPromotionFrameVisible(bool white, bool visible)
+{
+    (white ? m_frame2 : m_frame3)->setVisible(visible);
+}
+
+void Form1::setTrace(int box, const QString &text)
+{
+    (box == 1 ? m_text1 : m_text2)->setPlainText(text);
 }
 
 void Form1::load()

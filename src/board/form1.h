@@ -31,6 +31,8 @@ public:
     // BoardView
     void clearSquare(int square) override;
     void showSquare(int square, const QString &imageName) override;
+    void setPromotionFrameVisible(bool white, bool visible) override;
+    void setTrace(int box, const QString &text) override;
 
 signals:
     void directionsRequested();
@@ -50,6 +52,7 @@ private:
     void load();
     void resetBoardClicked();
     void finishDrag(const QPoint &globalPos);
+    void connectMoves();
 
     AppContext &m_context;
     PictureCache m_pictures;
@@ -61,6 +64,8 @@ private:
     QComboBox *m_combo2 = nullptr;
     QLabel *m_label5 = nullptr;
     QLabel *m_dragImage = nullptr;
+    QPlainTextEdit *m_text1 = nullptr;
+    QPlainTextEdit *m_text2 = nullptr;
 
     int m_dragSource = -1;
     QPoint m_pressPos;

@@ -5,6 +5,8 @@
 #include "module1.h"
 #include "programfolder.h"
 
+#include <QSet>
+
 // What every operation works with: the shared state, the program folder and the message boxes,
 // plus the board window while one is open (null otherwise).
 struct AppContext {
@@ -14,4 +16,8 @@ struct AppContext {
     ProgramFolder folder;
     MessageBoxes &boxes;
     BoardView *view = nullptr;
+
+    // Files whose last write failed and was reported, so that a folder that cannot be written
+    // does not bury the player in message boxes.
+    QSet<QString> failingFiles;
 };

@@ -192,8 +192,8 @@ void TestForm1::indexLines_data()
     QTest::newRow("missing") << QByteArray() << QStringList();
     QTest::newRow("empty") << QByteArray("") << QStringList();
     QTest::newRow("three characters") << QByteArray("000\r\n") << QStringList{"000 "};
-    QTest::newRow("short line keeps its place") << QByteArray("000A\r\n1\r\n002B\r\n")
-                                               << QStringList{"000 A", "1 ", "002 B"};
+    QTest::newRow("short line keeps its place")
+        << QByteArray("000A\r\n1\r\n002B\r\n") << QStringList{"000 A", "1 ", "002 B"};
     QTest::newRow("bare line feeds") << QByteArray("000A\n001B") << QStringList{"000 A", "001 B"};
 }
 
@@ -229,7 +229,7 @@ void TestForm1::resetShowsTheStartingPosition()
     const QImage image = form->grab().toImage();
     const auto centre = [&](int i) { return image.pixelColor(form->square(i)->geometry().center()); };
     const auto corner = [&](int i) { return image.pixelColor(form->square(i)->geometry().topLeft() + QPoint(1, 1)); };
-    QVERIFY(centre(4).red() > 200 && centre(4).green() > 150 && centre(4).blue() < 100);  // yellow queen
+    QVERIFY(centre(4).red() > 200 && centre(4).green() > 150 && centre(4).blue() < 100);    // yellow queen
     QVERIFY(centre(60).red() > 200 && centre(60).green() > 200 && centre(60).blue() > 200); // white queen
     // Piece pictures are JPEG: colours within a few steps.
     const auto near = [](QColor a, QColor b) {
@@ -300,15 +300,24 @@ void TestForm1::drags_data()
     QTest::addColumn<int>("source");
     QTest::addColumn<QString>("target"); // a square number, "Frame2", or another control
     QTest::addColumn<QString>("expected");
-    QTest::newRow("square to square") << 9 << "17" << "square 9 17";
-    QTest::newRow("far away") << 0 << "63" << "square 0 63";
-    QTest::newRow("click") << 9 << "" << "square 9 9";
-    QTest::newRow("back onto itself") << 12 << "12" << "square 12 12";
-    QTest::newRow("White promotion panel") << 9 << "Frame2" << "white 9";
-    QTest::newRow("option on the panel") << 9 << "Option1" << "white 9";
-    QTest::newRow("Yellow promotion panel") << 9 << "Frame3" << "";
-    QTest::newRow("a button") << 9 << "Command1" << "";
-    QTest::newRow("empty window") << 9 << "Label5" << "";
+    QTest::newRow("square to square") << 9 << "17"
+                                      << "square 9 17";
+    QTest::newRow("far away") << 0 << "63"
+                              << "square 0 63";
+    QTest::newRow("click") << 9 << ""
+                           << "square 9 9";
+    QTest::newRow("back onto itself") << 12 << "12"
+                                      << "square 12 12";
+    QTest::newRow("White promotion panel") << 9 << "Frame2"
+                                           << "white 9";
+    QTest::newRow("option on the panel") << 9 << "Option1"
+                                         << "white 9";
+    QTest::newRow("Yellow promotion panel") << 9 << "Frame3"
+                                            << "";
+    QTest::newRow("a button") << 9 << "Command1"
+                              << "";
+    QTest::newRow("empty window") << 9 << "Label5"
+                                  << "";
 }
 
 void TestForm1::drags()

@@ -110,16 +110,16 @@ void TestShell::childWindows_data()
     QTest::addColumn<QStringList>("menu");
     QTest::addColumn<bool>("white");
     const QStringList exitOnly{"Exit"};
-    QTest::newRow("Help") << QByteArray("mnuHelp") << "frmhelp" << "Help 1 -- General Information" << QSize()
-                          << exitOnly << true;
-    QTest::newRow("Index Editor") << QByteArray("mnuIndex") << "Form7" << "Index File Editor" << QSize() << exitOnly
-                                  << false;
-    QTest::newRow("Recording / Play Back") << QByteArray("mnuRecPlay") << "Form8" << "Recording and Play Back"
-                                           << QSize(312, 206) << exitOnly << true;
-    QTest::newRow("Start") << QByteArray("mnuStart") << "Form1" << "Chess Board" << QSize()
-                           << QStringList{"Directions", "Index Editor", "Exit"} << false;
-    QTest::newRow("Resources") << QByteArray("mnuRes") << "Form5" << "Resources" << QSize(602, 456) << exitOnly
-                               << true;
+    QTest::newRow("Help") << QByteArray("mnuHelp") << "frmhelp"
+                          << "Help 1 -- General Information" << QSize() << exitOnly << true;
+    QTest::newRow("Index Editor") << QByteArray("mnuIndex") << "Form7"
+                                  << "Index File Editor" << QSize() << exitOnly << false;
+    QTest::newRow("Recording / Play Back") << QByteArray("mnuRecPlay") << "Form8"
+                                           << "Recording and Play Back" << QSize(312, 206) << exitOnly << true;
+    QTest::newRow("Start") << QByteArray("mnuStart") << "Form1"
+                           << "Chess Board" << QSize() << QStringList{"Directions", "Index Editor", "Exit"} << false;
+    QTest::newRow("Resources") << QByteArray("mnuRes") << "Form5"
+                               << "Resources" << QSize(602, 456) << exitOnly << true;
 }
 
 void TestShell::childWindows()
@@ -218,7 +218,7 @@ void TestShell::aboutAndWelcomeTakeTurns()
     QCOMPARE(sub->windowTitle(), QStringLiteral("About Knightquill"));
     QCOMPARE(sub->size(), QSize(391, 275));
     QCOMPARE(sub->minimumSize(), sub->maximumSize()); // fixed border
-    QCOMPARE(shell.menu(), frameMenu);                 // the About box has no menu
+    QCOMPARE(shell.menu(), frameMenu);                // the About box has no menu
 
     shell.choose("mnuabout");
     QCOMPARE(shell.frame.about(), about);

@@ -1,23 +1,10 @@
 #include "board/board.h"
 #include "board/boardview.h"
 #include "board/initialposition.h"
+#include "recordingview.h"
 #include "shell/module1.h"
 
 #include <QTest>
-
-namespace {
-
-// Remembers what a writer of the model asked the screen to do.
-struct RecordingView : BoardView {
-    QStringList calls;
-    void clearSquare(int square) override { calls.append(QStringLiteral("clear %1").arg(square)); }
-    void showSquare(int square, const QString &name) override
-    {
-        calls.append(QStringLiteral("show %1 %2").arg(square).arg(name));
-    }
-};
-
-} // namespace
 
 class TestBoard : public QObject {
     Q_OBJECT

@@ -1,0 +1,130 @@
+#include "journal.h"
+
+#include "gamefiles/moverecord.h"
+#include "shell/appcontext.h"
+
+#include <QBuffer>
+#include <QFile>
+
+#include <algorithm>
+
+namespace Journal {
+
+namespace {
+
+const QString journalName()
+{
+    return QString::fromLatin1(MoveRecords::journalFile);
+}
+
+QString withSign(qint64 value)
+{
+    return (value < 0 ? QStringLiteral("-") : QStringLiteral(" ")) + QString::number(qAbs(value));
+}
+
+// The bytes of the last ten lines of a file of `lines` lines, or nothing when they are longer
+// than any well-formed record could be.
+QByteArray lastTenLines(QFile &file, qint64 lines)
+{
+    constexpr qint64 window = 10 * (1024 + 2) + 1;
+    const qint64 size = file.size();
+    const qint64 start = std::max<qint64>(0, size - window);
+    if (!file.seek(start))
+        return {};
+    const QByteArray tail = file.read(size - start);
+    if (lines == 10 && start == 0)
+        return tail;
+    // The record starts after the line end of the eleventh line from the end.
+    qsizetype pos = tail.size();
+    if (tail.endsWith('\n'))
+        --pos;
+    for (int found = 0; found < 10; ++found) {
+        pos = pos > 0 ? tail.lastIndexOf('\n', pos - 1) : -1;
+        if (pos < 0)
+            return start == 0 && found == 9 ? tail : QByteArray();
+    }
+    return tail.mid(pos + 1);
+}
+
+} // namespace
+
+qint64 countLines(QIODevice &device)
+{
+    constexpr qint64 chunkSize = 1 << 20;
+    QByteArray chunk(chunkSize, Qt::Uninitialized);
+    qint64 lines = 0;
+    char last = '\n';
+    for (;;) {
+        const qint64 got = device.read(chunk.data(), chunkSize);
+        if (got <= 0)
+            break;
+        lines += std::count(chunk.constData(), chunk.constData() + got, '\n');
+        last = chunk.at(got - 1);
+    }
+    return last == '\n' ? lines : lines + 1;
+}
+
+QString cancelLastMove(AppContext &context)
+{
+    if (context.view)
+        context.view->setTrace(1, QString());
+
+    qint64 count = 0;
+    std::unique_ptr<QFile> file = context.folder.openForReading(journalName());
+    if (file)
+        count = countLines(*file);
+    if (count < 10)
+        context.boxes.inform(QStringLiteral("Cancel Not Now Posible"));
+
+    const QString trace = QString::number(count) + QStringLiteral("\r\n") + withSign(count - 10);
+    if (context.view)
+        context.view->setTrace(1, trace);
+    if (count < 10 || !file)
+        return trace;
+
+    MoveRecord record;
+    QByteArray bytes = count % 10 == 0 ? lastTenLines(*file, count) : QByteArray();
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::ReadOnly);
+    if (bytes.isEmpty() || MoveRecords::Reader(buffer).next(record) != MoveRecords::ReadResult::Record) {
+        context.boxes.inform(QStringLiteral("The last move cannot be cancelled: the last record of the journal "
+                                            "LastMove.dat is damaged."));
+        return trace;
+    }
+    file.reset();
+
+    MoveRecords::apply(record, context.state);
+    if (context.view) {
+        const Board &board = context.state.board;
+        context.view->showSquare(record.fromSquare, board[record.fromSquare].imageName);
+        context.view->showSquare(record.toSquare, board[record.toSquare].imageName);
+    }
+    return trace;
+}
+
+QString listing(AppContext &context)
+{
+    QString text;
+    std::unique_ptr<QFile> file = context.folder.openForReading(journalName());
+    if (file) {
+        MoveRecords::Reader reader(*file);
+        MoveRecord record;
+        const auto square = [&text](int index, const Square &sq) {
+            text += withSign(index) + QStringLiteral("\r\n") + sq.imageName + QStringLiteral("\r\n") +
+                    withSign(sq.shade) + QStringLiteral("\r\n") + withSign(sq.side) + QStringLiteral("\r\n");
+        };
+        // A damaged record ends the listing: it is a trace, not a repair tool.
+        while (reader.next(record) == MoveRecords::ReadResult::Record) {
+            text += QStringLiteral("\r\n");
+            square(record.fromSquare, record.from);
+            text += QStringLiteral("--------\r\n");
+            square(record.toSquare, record.to);
+            text += QStringLiteral("--------");
+        }
+    }
+    if (context.view)
+        context.view->setTrace(1, text);
+    return text;
+}
+
+} // namespace Journal

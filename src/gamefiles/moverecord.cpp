@@ -1,0 +1,165 @@
+#include "moverecord.h"
+
+#include "board/board.h"
+#include "shell/appcontext.h"
+
+#include <QIODevice>
+
+namespace MoveRecords {
+
+namespace {
+
+// No line of a real record comes near this; a longer one is damage, not a name.
+constexpr qsizetype maxLineLength = 1024;
+
+void appendSquare(QByteArray &out, int index, const Square &square)
+{
+    out += numberLine(index);
+    out += square.imageName.toLatin1() + "\r\n";
+    out += numberLine(square.shade);
+    out += numberLine(square.side);
+    out += square.pieceName.toLatin1() + "\r\n";
+}
+
+} // namespace
+
+QByteArray numberLine(int value)
+{
+    QByteArray line(value < 0 ? "-" : " ");
+    line += QByteArray::number(qAbs(static_cast<qint64>(value)));
+    line += " \r\n";
+    return line;
+}
+
+QByteArray formatRecord(const Module1 &state)
+{
+    QByteArray out;
+    out.reserve(80);
+    appendSquare(out, state.fromSquare, state.board[state.fromSquare]);
+    appendSquare(out, state.toSquare, state.board[state.toSquare]);
+    return out;
+}
+
+bool parseNumber(const QByteArray &line, int &value)
+{
+    // Blanks around the number are ignored; anything else but a sign and digits is damage.
+    qsizetype i = 0;
+    const qsizetype n = line.size();
+    while (i < n && line[i] == ' ')
+        ++i;
+    bool negative = false;
+    if (i < n && (line[i] == '-' || line[i] == '+'))
+        negative = line[i++] == '-';
+    const qsizetype digitsStart = i;
+    qint64 number = 0;
+    while (i < n && line[i] >= '0' && line[i] <= '9') {
+        number = number * 10 + (line[i] - '0');
+        if (number > INT_MAX)
+            return false;
+        ++i;
+    }
+    if (i == digitsStart)
+        return false;
+    while (i < n && line[i] == ' ')
+        ++i;
+    if (i != n)
+        return false;
+    value = static_cast<int>(negative ? -number : number);
+    return true;
+}
+
+Reader::Line Reader::readLine(QByteArray &line)
+{
+    line.clear();
+    char c = 0;
+    bool any = false;
+    while (m_device.getChar(&c)) {
+        any = true;
+        if (c == '\n') {
+            if (line.endsWith('\r'))
+                line.chop(1);
+            return Line::Ok;
+        }
+        if (line.size() >= maxLineLength)
+            return Line::TooLong;
+        line.append(c);
+    }
+    return any ? Line::Ok : Line::End;
+}
+
+ReadResult Reader::next(MoveRecord &record)
+{
+    QByteArray lines[10];
+    for (int i = 0; i < 10; ++i) {
+        const Line got = readLine(lines[i]);
+        if (got == Line::End)
+            return i == 0 ? ReadResult::End : ReadResult::Damaged;
+        if (got == Line::TooLong)
+            return ReadResult::Damaged;
+    }
+    MoveRecord read;
+    const auto square = [&](int first, int &index, Square &sq) {
+        if (!parseNumber(lines[first], index) || !Board::isSquare(index))
+            return false;
+        sq.squareId = index;
+        sq.imageName = QString::fromLatin1(lines[first + 1]);
+        sq.pieceName = QString::fromLatin1(lines[first + 4]);
+        return parseNumber(lines[first + 2], sq.shade) && parseNumber(lines[first + 3], sq.side);
+    };
+    if (!square(0, read.fromSquare, read.from) || !square(5, read.toSquare, read.to))
+        return ReadResult::Damaged;
+    record = read;
+    return ReadResult::Record;
+}
+
+void apply(const MoveRecord &record, Module1 &state)
+{
+    const auto put = [&state](int index, const Square &from) {
+        Square &sq = state.board[index];
+        sq.imageName = from.imageName;
+        sq.shade = from.shade;
+        sq.side = from.side;
+        sq.pieceName = from.pieceName;
+    };
+    state.fromSquare = record.fromSquare;
+    put(record.fromSquare, record.from);
+    state.toSquare = record.toSquare;
+    put(record.toSquare, record.to);
+}
+
+bool appendReporting(AppContext &context, const QString &fileName, const QByteArray &bytes)
+{
+    QString error;
+    if (context.folder.append(fileName, bytes, &error)) {
+        context.failingFiles.remove(fileName);
+        return true;
+    }
+    if (!context.failingFiles.contains(fileName)) {
+        context.failingFiles.insert(fileName);
+        context.boxes.inform(QStringLiteral("The file %1 could not be written (%2).\r\n\r\n"
+                                            "The game goes on, but what should have gone into that file is missing "
+                                            "from it.")
+                                 .arg(fileName, error));
+    }
+    return false;
+}
+
+bool writeMoveRecord(AppContext &context, const QString &fileName)
+{
+    return appendReporting(context, fileName, formatRecord(context.state));
+}
+
+bool appendToJournal(AppContext &context)
+{
+    return writeMoveRecord(context, QString::fromLatin1(journalFile));
+}
+
+bool appendToRecordFile(AppContext &context)
+{
+    // While no recording has been started there is no file to write to.
+    if (context.state.recordFileName.isEmpty())
+        return false;
+    return writeMoveRecord(context, context.state.recordFileName);
+}
+
+} // namespace MoveRecords

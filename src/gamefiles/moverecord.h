@@ -1,0 +1,63 @@
+#pragma once
+
+#include "board/square.h"
+
+#include <QByteArray>
+#include <QString>
+
+class QIODevice;
+struct AppContext;
+struct Module1;
+
+// One move as the game files hold it: the two squares it touched, each with its number and
+// its four fields, ten lines of text.
+struct MoveRecord {
+    int fromSquare = 0;
+    Square from;
+    int toSquare = 0;
+    Square to;
+};
+
+namespace MoveRecords {
+
+inline constexpr char journalFile[] = "LastMove.dat";
+
+// A number line: one blank (the place of a sign), the digits, one blank.
+QByteArray numberLine(int value);
+// The record of fromSquare and toSquare as the board holds them now, ready to write.
+QByteArray formatRecord(const Module1 &state);
+
+enum class ReadResult { Record, End, Damaged };
+
+// Reads records from an open file, line by line; accepts CR LF and a bare LF. A record is
+// well formed when its number lines hold numbers, its squares lie in 0 to 63 and no line is
+// absurdly long; anything else is Damaged, and the reader reads nothing further.
+class Reader {
+public:
+    explicit Reader(QIODevice &device) : m_device(device) {}
+    ReadResult next(MoveRecord &record);
+
+private:
+    enum class Line { Ok, End, TooLong };
+    Line readLine(QByteArray &line);
+    QIODevice &m_device;
+};
+
+// Parses one number line; false when the line holds no number that fits.
+bool parseNumber(const QByteArray &line, int &value);
+
+// Puts a record into the shared state: the current move and both square records.
+void apply(const MoveRecord &record, Module1 &state);
+
+// Appends the record of the current move to a file in the program folder, in one write. A
+// failed write is reported once per file until a write to it succeeds again.
+bool writeMoveRecord(AppContext &context, const QString &fileName);
+// The before-state of an accepted drop, to the journal.
+bool appendToJournal(AppContext &context);
+// The after-state of a move, to the record file named by recordFileName; nothing while no file
+// is named.
+bool appendToRecordFile(AppContext &context);
+// Appends bytes to a file, reporting a failure once per file until a write succeeds again.
+bool appendReporting(AppContext &context, const QString &fileName, const QByteArray &bytes);
+
+} // namespace MoveRecords

@@ -1,0 +1,11 @@
+#pragma once
+
+#include <QString>
+
+// The move filter: not a chess engine. It looks only at the mover's name and side, the shades of
+// the two squares and, for a Pawn changing shade, whether the target is empty. Distance,
+// direction, turn order and check are the players' business.
+bool moveAccepted(const QString &pieceName, int moverSide, int fromShade, int toShade, int targetSide);
+
+// The letter of a piece in picture names (P, R, N, B, Q, K); empty for anything else.
+QString pieceLetter(const QString &pieceName);

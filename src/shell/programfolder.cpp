@@ -4,6 +4,13 @@
 #include <QFile>
 #include <QSaveFile>
 
+#ifdef Q_OS_UNIX
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
+#endif
+
 ProgramFolder::ProgramFolder(QString dir) : m_dir(std::move(dir))
 {
 }
@@ -66,6 +73,33 @@ bool ProgramFolder::append(const QString &name, const QByteArray &bytes, QString
             *error = QStringLiteral("not a plain file name");
         return false;
     }
+#ifdef Q_OS_UNIX
+    // Every accepted move appends twice: one open, one write, one close, and nothing more.
+    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+    if (fd < 0) {
+        if (error)
+            *error = QString::fromLocal8Bit(std::strerror(errno));
+        return false;
+    }
+    ssize_t written;
+    do {
+        written = ::write(fd, bytes.constData(), static_cast<size_t>(bytes.size()));
+    } while (written < 0 && errno == EINTR);
+    const int writeError = errno;
+    if (written >= 0 && written != bytes.size()) {
+        // A short write would leave half a record: take it back so the file stays whole records.
+        const off_t end = ::lseek(fd, 0, SEEK_END);
+        if (end >= written) [[maybe_unused]]
+            int ignored = ::ftruncate(fd, end - written);
+    }
+    ::close(fd);
+    if (written != bytes.size()) {
+        if (error)
+            *error = written < 0 ? QString::fromLocal8Bit(std::strerror(writeError)) : QStringLiteral("disk full");
+        return false;
+    }
+    return true;
+#else
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered)) {
         if (error)
@@ -74,7 +108,6 @@ bool ProgramFolder::append(const QString &name, const QByteArray &bytes, QString
     }
     const qint64 written = file.write(bytes);
     if (written != bytes.size()) {
-        // A short write would leave half a record: take it back so the file stays whole records.
         if (written > 0)
             file.resize(file.size() - written);
         if (error)
@@ -82,6 +115,7 @@ bool ProgramFolder::append(const QString &name, const QByteArray &bytes, QString
         return false;
     }
     return true;
+#endif
 }
 
 bool ProgramFolder::replace(const QString &name, const QByteArray &bytes, QString *error) const

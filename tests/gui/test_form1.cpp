@@ -69,6 +69,8 @@ private slots:
     void unwritableFolderStillResets();
     void drags_data();
     void drags();
+    void dragMovesAPawnAndCancelTakesItBack();
+    void promotionThroughThePanel();
 };
 
 void TestForm1::controls_data()
@@ -354,6 +356,75 @@ void TestForm1::drags()
     }
     QVERIFY(!form->findChild<QLabel *>("dragImage")->isVisible());
     QCOMPARE(drops.join(u','), expected);
+}
+
+namespace {
+
+void drag(Form1 *form, int from, int to)
+{
+    QWidget *source = form->square(from);
+    QWidget *target = form->square(to);
+    const QPoint start = source->rect().center();
+    const QPoint end = source->mapFromGlobal(target->mapToGlobal(target->rect().center()));
+    QTest::mousePress(source, Qt::LeftButton, {}, start);
+    QTest::mouseMove(source, start + QPoint(8, 8));
+    QTest::mouseMove(source, end);
+    QTest::mouseRelease(source, Qt::LeftButton, {}, end);
+}
+
+} // namespace
+
+void TestForm1::dragMovesAPawnAndCancelTakesItBack()
+{
+    Board1 board;
+    Form1 *form = board.open();
+    board.reset();
+    board.context.state.recordFileName = QStringLiteral("RF000.dat");
+    drag(form, 9, 17);
+    QCOMPARE(board.dir.read(QStringLiteral("LastMove.dat")), fixture(QStringLiteral("journal-worked-example.dat")));
+    QCOMPARE(board.dir.read(QStringLiteral("RF000.dat")), fixture(QStringLiteral("record-worked-example.dat")));
+    QCOMPARE(form->square(9)->shownPicture(), QStringLiteral("BLACK.BMP"));
+    QCOMPARE(form->square(17)->shownPicture(), QStringLiteral("PYU.JPG"));
+    QCOMPARE(form->findChild<QPlainTextEdit *>("Text2")->toPlainText(), QStringLiteral(" 9     17    5    10"));
+
+    drag(form, 1, 17); // a Knight onto its own shade: refused without a word
+    QCOMPARE(board.dir.read(QStringLiteral("LastMove.dat")).size(), 64);
+
+    QTest::mouseClick(form->findChild<QAbstractButton *>("Command5"), Qt::LeftButton);
+    QCOMPARE(form->square(9)->shownPicture(), QStringLiteral("PYB.jpg"));
+    QCOMPARE(form->square(17)->shownPicture(), QStringLiteral("blue.bmp"));
+    QCOMPARE(form->findChild<QPlainTextEdit *>("Text1")->toPlainText().split(QRegularExpression("[\\r\\n]+")),
+             (QStringList{"10", " 0"}));
+    QVERIFY(board.boxes.shown.isEmpty());
+
+    QTest::mouseClick(form->findChild<QAbstractButton *>("Command7"), Qt::LeftButton);
+    QVERIFY(form->findChild<QPlainTextEdit *>("Text1")->toPlainText().contains(QStringLiteral("PYB.jpg")));
+}
+
+void TestForm1::promotionThroughThePanel()
+{
+    Board1 board;
+    Form1 *form = board.open();
+    board.reset();
+    drag(form, 51, 3); // the White Pawn takes the Yellow King: a blue square of its own shade
+    QTest::mouseClick(form->square(3), Qt::LeftButton);
+    auto *frame2 = form->findChild<QWidget *>("Frame2");
+    QVERIFY(frame2->isVisible());
+    QVERIFY(!form->findChild<QWidget *>("Frame3")->isVisible());
+    QTest::mouseClick(form->findChild<QAbstractButton *>("Option1"), Qt::LeftButton, {}, QPoint(5, 5));
+    QCOMPARE(board.context.state.promotionCode, QStringLiteral("QW"));
+    QTest::mouseClick(form->findChild<QAbstractButton *>("Command8"), Qt::LeftButton);
+    QVERIFY(!frame2->isVisible());
+    QCOMPARE(form->square(3)->shownPicture(), QStringLiteral("QWU.JPG"));
+    QCOMPARE(board.context.state.board[3].pieceName, QStringLiteral("Queen"));
+
+    drag(form, 12, 60); // a Yellow Pawn onto White's Queen on the blue square 60
+    QTest::mouseClick(form->square(60), Qt::LeftButton);
+    QVERIFY(form->findChild<QWidget *>("Frame3")->isVisible());
+    QTest::mouseClick(form->findChild<QAbstractButton *>("Option7"), Qt::LeftButton, {}, QPoint(5, 5));
+    QTest::mouseClick(form->findChild<QAbstractButton *>("Command9"), Qt::LeftButton);
+    QCOMPARE(form->square(60)->shownPicture(), QStringLiteral("NYU.jpg"));
+    QVERIFY(board.boxes.shown.isEmpty());
 }
 
 QTEST_MAIN(TestForm1)

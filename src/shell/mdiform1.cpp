@@ -232,13 +232,12 @@ void MDIForm1::openWelcome()
 
 void MDIForm1::openBoard()
 {
-    Form1 *board = openChild<Form1>(m_board, [this] {
+    openChild<Form1>(m_board, [this] {
         auto *form = new Form1(m_context);
         connect(form, &Form1::directionsRequested, this, &MDIForm1::openDirections);
         connect(form, &Form1::indexEditorRequested, this, &MDIForm1::openIndexEditor);
         return form;
     });
-    Q_UNUSED(board);
 }
 
 void MDIForm1::openIndexEditor()
@@ -268,11 +267,10 @@ void MDIForm1::openResources()
 
 void MDIForm1::openAbout()
 {
-    if (m_about && !frameOf(m_about)->closing()) {
-        openChild<FrmAbout>(m_about, [] { return nullptr; });
-        return;
-    }
-    if (m_welcome)
-        closeChild(m_welcome);
-    openChild<FrmAbout>(m_about, [this] { return new FrmAbout(m_context); });
+    // The About box takes the welcome screen's turn; an open About box only comes to the front.
+    openChild<FrmAbout>(m_about, [this] {
+        if (m_welcome)
+            closeChild(m_welcome);
+        return new FrmAbout(m_context);
+    });
 }

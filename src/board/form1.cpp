@@ -4,6 +4,7 @@
 #include "board/squarecolours.h"
 #include "board/squarelabel.h"
 #include "gamefiles/journal.h"
+#include "gamefiles/recording.h"
 #include "gameindex/gameindex.h"
 #include "moves/drophandler.h"
 #include "shell/appcontext.h"
@@ -19,6 +20,7 @@
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QRadioButton>
+#include <QTimer>
 
 namespace {
 
@@ -86,6 +88,7 @@ Form1::Form1(AppContext &context, QWidget *parent)
 
     m_context.view = this;
     connectMoves();
+    connectGames();
     load();
 }
 
@@ -198,6 +201,45 @@ void Form1::connectMoves()
             [this] { Journal::cancelLastMove(m_context); });
     connect(findChild<QPushButton *>(QStringLiteral("Command7")), &QPushButton::clicked, this,
             [this] { Journal::listing(m_context); });
+}
+
+namespace {
+
+// The chosen entry's place in the list, or -1 when the text was typed rather than chosen.
+int listPosition(const QComboBox *combo)
+{
+    const int index = combo->currentIndex();
+    return index >= 0 && combo->itemText(index) == combo->currentText() ? index : -1;
+}
+
+} // namespace
+
+void Form1::connectGames()
+{
+    AppContext *context = &m_context;
+    const auto button = [this](const char *name) { return findChild<QPushButton *>(QString::fromLatin1(name)); };
+    connect(button("cmdRecord"), &QPushButton::clicked, this,
+            [this, context] { Recording::startNewGame(*context, m_combo2->currentText(), listPosition(m_combo2)); });
+    connect(button("Command4"), &QPushButton::clicked, this,
+            [this, context] { Recording::continueLastGame(*context, m_combo2->currentText()); });
+    connect(button("Command3"), &QPushButton::clicked, this,
+            [this, context] { Recording::stop(*context, m_combo2->currentText()); });
+
+    // Playing and pausing wait inside nested event loops, during which this window may close.
+    // They run from the event queue on the long-lived playback object, never inside this
+    // window's own handlers.
+    connect(button("Command12"), &QPushButton::clicked, this, [this, context] {
+        const QString text = m_combo1->currentText();
+        const int position = listPosition(m_combo1);
+        const QString delay = findChild<QLineEdit *>(QStringLiteral("Text3"))->text();
+        QTimer::singleShot(0, &context->playback,
+                           [context, text, position, delay] { context->playback.play(text, position, delay); });
+    });
+    connect(button("cmdPause"), &QPushButton::clicked, this, [context] {
+        QTimer::singleShot(0, &context->playback, [context] { context->playback.pauseOrContinue(); });
+    });
+    connect(button("Command10"), &QPushButton::clicked, this, [context] { context->playback.stop(); });
+    // Command2, the second "Pause/Continue" below the panel's edge, does nothing.
 }
 
 void Form1::setPromotionFrameVisible(bool white, bool visible)

@@ -53,6 +53,7 @@ private:
     void resetBoardClicked();
     void finishDrag(const QPoint &globalPos);
     void connectMoves();
+    void connectGames();
 
     AppContext &m_context;
     PictureCache m_pictures;

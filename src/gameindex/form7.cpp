@@ -1,10 +1,96 @@
 #include "form7.h"
 
+#include "gameindex/gameindex.h"
 #include "shell/appcontext.h"
+#include "shell/twips.h"
+#include "shell/wrapbutton.h"
+
+#include <QLabel>
+#include <QLineEdit>
+
+namespace {
+
+constexpr int numberLefts[3] = {1080, 5700, 9960};
+constexpr int titleLefts[3] = {1800, 6400, 10680};
+
+} // namespace
 
 Form7::Form7(AppContext &context, QWidget *parent)
     : ChildForm(QStringLiteral("Form7"), QStringLiteral("Index File Editor"), parent), m_context(context)
 {
     setOpenState(OpenState::Maximized);
     addExitEntry();
+
+    auto *title = new QLabel(QStringLiteral("Index File Editor"), this);
+    title->setObjectName(QStringLiteral("Label1"));
+    title->setAlignment(Qt::AlignCenter);
+    title->setFont(sansFont(13.5, true));
+    placeTwips(title, 4680, 0, 5535, 375);
+
+    for (int i = 0; i < rowCount; ++i) {
+        const int column = i / 20;
+        const int top = 480 + 480 * (i % 20);
+        m_numbers[i] = new QLineEdit(QStringLiteral("Text1"), this);
+        m_numbers[i]->setObjectName(QStringLiteral("Text1(%1)").arg(i));
+        placeTwips(m_numbers[i], numberLefts[column], top, 500, 300);
+        m_titles[i] = new QLineEdit(QStringLiteral("Text2"), this);
+        m_titles[i]->setObjectName(QStringLiteral("Text2(%1)").arg(i));
+        placeTwips(m_titles[i], titleLefts[column], top, 2535, 300);
+        for (QLineEdit *box : {m_numbers[i], m_titles[i]}) {
+            box->setFont(plainFont());
+            box->setCursorPosition(0);
+        }
+    }
+
+    auto *edit = new WrapButton(QStringLiteral("Edit Index"), this);
+    edit->setObjectName(QStringLiteral("cmdIndex"));
+    auto *file = new WrapButton(QStringLiteral("File Index"), this);
+    file->setObjectName(QStringLiteral("Command1"));
+    placeTwips(edit, 13680, 2760, 1815, 615);
+    placeTwips(file, 13680, 5520, 1815, 615);
+    for (WrapButton *button : {edit, file})
+        button->setFont(sansFont(9.75, true));
+    connect(edit, &QPushButton::clicked, this, [this] { readIndex(false); });
+    connect(file, &QPushButton::clicked, this, &Form7::fileIndex);
+
+    readIndex(true);
+}
+
+void Form7::readIndex(bool disableNumbers)
+{
+    const QStringList lines = GameIndex::readLines(m_context.folder);
+    m_indexLineCount = 0;
+    for (const QString &line : lines) {
+        if (m_indexLineCount == rowCount)
+            break;
+        QLineEdit *number = m_numbers[m_indexLineCount];
+        number->setText(line.left(3));
+        number->setCursorPosition(0);
+        if (disableNumbers)
+            number->setEnabled(false);
+        m_titles[m_indexLineCount]->setText(line.mid(3));
+        m_titles[m_indexLineCount]->setCursorPosition(0);
+        ++m_indexLineCount;
+    }
+    m_unshownLines = lines.mid(rowCount);
+}
+
+void Form7::fileIndex()
+{
+    if (!m_context.boxes.ask(QStringLiteral("Do you really want to file a new Index?"))) {
+        m_context.boxes.inform(QStringLiteral("All changes have been cancelled."));
+        return;
+    }
+    QStringList lines;
+    for (int i = 0; i < m_indexLineCount; ++i)
+        lines.append(m_numbers[i]->text() + m_titles[i]->text());
+    lines += m_unshownLines;
+    QString error;
+    if (!m_context.folder.replace(QString::fromLatin1(GameIndex::fileName), GameIndex::fileBytes(lines), &error)) {
+        m_context.boxes.inform(
+            QStringLiteral("The game index GIndex.dat could not be written (%1). The index on disk is unchanged.")
+                .arg(error));
+        return;
+    }
+    m_context.boxes.inform(QStringLiteral("All changes have been filed."));
 }

@@ -37,4 +37,12 @@ QString listEntry(const QString &line)
     return line.left(3) + u' ' + line.mid(3);
 }
 
+QByteArray fileBytes(const QStringList &lines)
+{
+    QByteArray bytes;
+    for (const QString &line : lines)
+        bytes += line.toLatin1() + "\r\n";
+    return bytes;
+}
+
 } // namespace GameIndex

@@ -19,5 +19,7 @@ QStringList readLines(const ProgramFolder &folder);
 // How a line shows in the board window's lists: its number, one blank, its title. A line
 // shorter than three characters gives the whole line and the blank.
 QString listEntry(const QString &line);
+// The file's bytes for the given lines: one byte per character, each line ended by CR LF.
+QByteArray fileBytes(const QStringList &lines);
 
 } // namespace GameIndex

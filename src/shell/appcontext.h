@@ -1,6 +1,7 @@
 #pragma once
 
 #include "board/boardview.h"
+#include "gamefiles/playback.h"
 #include "messageboxes.h"
 #include "module1.h"
 #include "programfolder.h"
@@ -20,4 +21,7 @@ struct AppContext {
     // Files whose last write failed and was reported, so that a folder that cannot be written
     // does not bury the player in message boxes.
     QSet<QString> failingFiles;
+
+    // Declared last: it works with everything above.
+    Playback playback{*this};
 };

@@ -194,6 +194,9 @@ template <class Form> Form *MDIForm1::openChild(QPointer<Form> &slot, const std:
         break;
     }
     m_area->setActiveSubWindow(sub);
+    // Give the new window the keyboard focus, so that a focus change still pending in the window
+    // beneath cannot take the activation back.
+    sub->setFocus();
     updateMenuBar();
     return form;
 }

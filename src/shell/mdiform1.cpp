@@ -143,6 +143,15 @@ FrmAbout *MDIForm1::about() const
     return m_about;
 }
 
+void MDIForm1::closeEvent(QCloseEvent *event)
+{
+    QMainWindow::closeEvent(event);
+    // Ending the application ends it at once, even from inside a playback or pause wait: leaving
+    // every running event loop lets those waits return and close their files.
+    if (event->isAccepted())
+        QCoreApplication::exit(0);
+}
+
 QMdiArea *MDIForm1::area() const
 {
     return m_area;

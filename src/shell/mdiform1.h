@@ -52,6 +52,9 @@ public slots:
     // Closes a child window; the only way a child goes, short of the end of the application.
     void closeChild(ChildForm *form);
 
+protected:
+    void closeEvent(QCloseEvent *event) override;
+
 private:
     template <class Form> Form *openChild(QPointer<Form> &slot, const std::function<Form *()> &make);
     QAction *addFrameEntry(const char *objectName, const QString &text, void (MDIForm1::*slot)());

@@ -1,0 +1,170 @@
+#include "gameindex/form7.h"
+#include "shell/appcontext.h"
+#include "testfolder.h"
+
+#include <QAbstractButton>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTest>
+
+namespace {
+
+struct Editor {
+    TestFolder dir{false};
+    ScriptedMessageBoxes boxes;
+    AppContext context{dir.path(), boxes};
+    std::unique_ptr<Form7> form;
+
+    explicit Editor(const QByteArray &index)
+    {
+        if (!index.isNull())
+            dir.write(QStringLiteral("GIndex.dat"), index);
+        form = std::make_unique<Form7>(context);
+    }
+    void click(const char *name) { QTest::mouseClick(form->findChild<QAbstractButton *>(name), Qt::LeftButton); }
+    void file(bool yes)
+    {
+        boxes.answers = {yes};
+        click("Command1");
+    }
+    QByteArray index() const { return dir.read(QStringLiteral("GIndex.dat")); }
+};
+
+QByteArray numbered(int lines)
+{
+    QByteArray bytes;
+    for (int i = 0; i < lines; ++i)
+        bytes += QByteArray::number(i).rightJustified(3, '0') + "Game " + QByteArray::number(i) + "\r\n";
+    return bytes;
+}
+
+} // namespace
+
+class TestForm7 : public QObject {
+    Q_OBJECT
+private slots:
+    void layout();
+    void twelveLines();
+    void fileAnsweredNoKeepsTheEdits();
+    void editIndexBringsBackTheFile();
+    void linesKeptExactly();
+    void moreThanSixtyLines();
+    void emptyAndMissingIndex();
+    void failedWriteKeepsTheOldFile();
+};
+
+void TestForm7::layout()
+{
+    Editor editor(numbered(2));
+    Form7 *form = editor.form.get();
+    QCOMPARE(form->windowTitle(), QStringLiteral("Index File Editor"));
+    auto *label = form->findChild<QLabel *>("Label1");
+    QCOMPARE(label->text(), QStringLiteral("Index File Editor"));
+    QCOMPARE(label->geometry(), QRect(312, 0, 369, 25));
+    QCOMPARE(form->findChild<QLineEdit *>("Text1(0)")->geometry(), QRect(72, 32, 33, 20));
+    QCOMPARE(form->findChild<QLineEdit *>("Text2(0)")->geometry(), QRect(120, 32, 169, 20));
+    QCOMPARE(form->findChild<QLineEdit *>("Text1(19)")->geometry().top(), 640);
+    QCOMPARE(form->findChild<QLineEdit *>("Text1(20)")->geometry().topLeft(), QPoint(380, 32));
+    QCOMPARE(form->findChild<QLineEdit *>("Text2(59)")->geometry().topLeft(), QPoint(712, 640));
+    QCOMPARE(form->findChild<QAbstractButton *>("cmdIndex")->text(), QStringLiteral("Edit Index"));
+    QCOMPARE(form->findChild<QAbstractButton *>("Command1")->text(), QStringLiteral("File Index"));
+    QCOMPARE(form->menuActions().size(), 1);
+    QCOMPARE(form->menuActions().first()->text(), QStringLiteral("Exit"));
+}
+
+void TestForm7::twelveLines()
+{
+    Editor editor(numbered(12));
+    Form7 *form = editor.form.get();
+    QCOMPARE(form->indexLineCount(), 12);
+    QCOMPARE(form->numberBox(11)->text(), QStringLiteral("011"));
+    QCOMPARE(form->titleBox(11)->text(), QStringLiteral("Game 11"));
+    QVERIFY(!form->numberBox(11)->isEnabled());
+    QCOMPARE(form->numberBox(12)->text(), QStringLiteral("Text1"));
+    QCOMPARE(form->titleBox(12)->text(), QStringLiteral("Text2"));
+    QVERIFY(form->numberBox(12)->isEnabled());
+
+    form->titleBox(3)->setText(QStringLiteral(" New, \"quoted\" title"));
+    form->titleBox(30)->setText(QStringLiteral("not filed"));
+    editor.file(true);
+    QCOMPARE(editor.boxes.shown,
+             (QStringList{"Do you really want to file a new Index?", "All changes have been filed."}));
+    QByteArray expected = numbered(12);
+    expected.replace("003Game 3", "003 New, \"quoted\" title");
+    QCOMPARE(editor.index(), expected);
+}
+
+void TestForm7::fileAnsweredNoKeepsTheEdits()
+{
+    Editor editor(numbered(3));
+    editor.form->titleBox(1)->setText(QStringLiteral("Edited"));
+    editor.file(false);
+    QCOMPARE(editor.boxes.shown.last(), QStringLiteral("All changes have been cancelled."));
+    QCOMPARE(editor.index(), numbered(3));
+    QCOMPARE(editor.form->titleBox(1)->text(), QStringLiteral("Edited"));
+    editor.file(true);
+    QVERIFY(editor.index().contains("001Edited\r\n"));
+}
+
+void TestForm7::editIndexBringsBackTheFile()
+{
+    Editor editor(numbered(3));
+    editor.form->titleBox(1)->setText(QStringLiteral("Edited"));
+    editor.form->titleBox(40)->setText(QStringLiteral("kept"));
+    editor.dir.write(QStringLiteral("GIndex.dat"), numbered(2));
+    editor.click("cmdIndex");
+    QCOMPARE(editor.form->titleBox(1)->text(), QStringLiteral("Game 1"));
+    QCOMPARE(editor.form->titleBox(2)->text(), QStringLiteral("Game 2")); // not read: keeps what it shows
+    QCOMPARE(editor.form->titleBox(40)->text(), QStringLiteral("kept"));
+    QCOMPARE(editor.form->indexLineCount(), 2);
+    editor.file(true);
+    QCOMPARE(editor.index(), numbered(2));
+}
+
+void TestForm7::linesKeptExactly()
+{
+    const QByteArray index("000\r\n7\r\n\r\n003 lead\r\n004Caf\xe9\r\n");
+    Editor editor(index);
+    QCOMPARE(editor.form->titleBox(0)->text(), QString());
+    QCOMPARE(editor.form->numberBox(1)->text(), QStringLiteral("7"));
+    QCOMPARE(editor.form->titleBox(4)->text(), QStringLiteral("Caf\u00e9"));
+    editor.file(true);
+    QCOMPARE(editor.index(), index);
+}
+
+void TestForm7::moreThanSixtyLines()
+{
+    Editor editor(numbered(65));
+    QCOMPARE(editor.form->indexLineCount(), 60);
+    editor.form->titleBox(59)->setText(QStringLiteral("Last shown"));
+    editor.file(true);
+    QByteArray expected = numbered(65);
+    expected.replace("059Game 59", "059Last shown");
+    QCOMPARE(editor.index(), expected);
+}
+
+void TestForm7::emptyAndMissingIndex()
+{
+    Editor empty{QByteArray("")};
+    QCOMPARE(empty.form->indexLineCount(), 0);
+    QCOMPARE(empty.form->numberBox(0)->text(), QStringLiteral("Text1"));
+    empty.file(true);
+    QCOMPARE(empty.index(), QByteArray(""));
+
+    Editor missing{QByteArray()};
+    QCOMPARE(missing.form->indexLineCount(), 0);
+    QVERIFY(!missing.dir.exists(QStringLiteral("GIndex.dat")));
+}
+
+void TestForm7::failedWriteKeepsTheOldFile()
+{
+    Editor editor(numbered(3));
+    editor.context.folder = ProgramFolder(QStringLiteral("/nonexistent-knightquill-folder"));
+    editor.form->titleBox(0)->setText(QStringLiteral("Lost?"));
+    editor.file(true);
+    QVERIFY(editor.boxes.shown.last().contains(QStringLiteral("could not be written")));
+    QCOMPARE(editor.index(), numbered(3));
+}
+
+QTEST_MAIN(TestForm7)
+#include "test_form7.moc"

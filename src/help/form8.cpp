@@ -1,8 +1,21 @@
 #include "form8.h"
 
+#include "helptexts.h"
+#include "shell/twips.h"
+
+#include <QLabel>
+
 Form8::Form8(QWidget *parent) : ChildForm(QStringLiteral("Form8"), QStringLiteral("Recording and Play Back"), parent)
 {
     setOpenState(OpenState::Normal, 4680, 3090);
     setBackground(Qt::white);
     addExitEntry();
+
+    auto *steps = new QLabel(this);
+    steps->setObjectName(QStringLiteral("Label4"));
+    steps->setFont(sansFont(9.75, true));
+    steps->setWordWrap(true);
+    steps->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    placeTwips(steps, 3600, 840, 6255, 7095);
+    steps->setText(HelpTexts::recordingAndPlayBack());
 }

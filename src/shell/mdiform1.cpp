@@ -18,6 +18,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenuBar>
+#include <QScrollArea>
 
 namespace {
 
@@ -54,7 +55,36 @@ private:
 
 ChildSubWindow *frameOf(QWidget *form)
 {
-    return form ? dynamic_cast<ChildSubWindow *>(form->parentWidget()) : nullptr;
+    for (QWidget *parent = form ? form->parentWidget() : nullptr; parent; parent = parent->parentWidget()) {
+        if (auto *frame = dynamic_cast<ChildSubWindow *>(parent))
+            return frame;
+    }
+    return nullptr;
+}
+
+// The child window a frame holds, directly or inside the scroll area of a normal-sized window.
+ChildForm *formIn(QMdiSubWindow *sub)
+{
+    QWidget *content = sub ? sub->widget() : nullptr;
+    if (auto *scroll = qobject_cast<QScrollArea *>(content))
+        content = scroll->widget();
+    return qobject_cast<ChildForm *>(content);
+}
+
+// A window opened at a normal size smaller than its design scrolls, so all of it can be read.
+QWidget *scrollingFor(ChildForm *form)
+{
+    auto *scroll = new QScrollArea;
+    scroll->setObjectName(form->objectName());
+    scroll->setWindowTitle(form->windowTitle());
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setPalette(form->palette());
+    scroll->setBackgroundRole(QPalette::Window);
+    scroll->viewport()->setAutoFillBackground(false);
+    const QRect used = form->childrenRect();
+    form->resize(used.right() + 16, used.bottom() + 16);
+    scroll->setWidget(form);
+    return scroll;
 }
 
 } // namespace
@@ -97,8 +127,8 @@ MDIForm1::~MDIForm1()
     // this frame is half gone, so stop listening first.
     disconnect(m_area, nullptr, this, nullptr);
     for (QMdiSubWindow *sub : m_area->subWindowList()) {
-        if (sub->widget())
-            sub->widget()->disconnect(this);
+        if (ChildForm *form = formIn(sub))
+            form->disconnect(this);
     }
     delete m_area;
 }
@@ -184,7 +214,7 @@ template <class Form> Form *MDIForm1::openChild(QPointer<Form> &slot, const std:
     Form *form = make();
     slot = form;
     auto *sub = new ChildSubWindow;
-    sub->setWidget(form);
+    sub->setWidget(form->openState() == ChildForm::OpenState::Normal ? scrollingFor(form) : form);
     sub->setWindowTitle(form->windowTitle());
     m_area->addSubWindow(sub);
     connect(form, &ChildForm::exitRequested, this, [this, form] { closeChild(form); });
@@ -228,8 +258,7 @@ void MDIForm1::updateMenuBar()
     if (!sub)
         sub = m_area->currentSubWindow(); // the frame itself may be inactive behind a message box
     auto *childFrame = dynamic_cast<ChildSubWindow *>(sub);
-    const ChildForm *form =
-        childFrame && !childFrame->closing() ? qobject_cast<ChildForm *>(childFrame->widget()) : nullptr;
+    const ChildForm *form = childFrame && !childFrame->closing() ? formIn(childFrame) : nullptr;
     const QList<QAction *> &wanted = form && !form->menuActions().isEmpty() ? form->menuActions() : m_frameMenu;
     if (menuBar()->actions() == wanted)
         return;

@@ -1,0 +1,365 @@
+#!/usr/bin/env python3
+"""Drives the real Knightquill window under Xvfb with real pointer and key input (xdotool),
+checking the files byte for byte and the screen by pixels of screenshots."""
+
+import argparse
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+import traceback
+
+WIDTH, HEIGHT = 1280, 800
+MENU_H = 19  # the frame's menu bar
+ROW_TOPS = [8280, 7275, 6285, 5280, 4275, 3285, 2280, 1275]
+COLUMN_LEFTS = [3675, 4680, 5685, 6675, 7680, 8685, 9675, 10680]
+ROW6_LEFTS = [3675, 4675, 5675, 6675, 7665, 8665, 9665, 10665]
+BLACK, BLUE, CYAN = (22, 22, 26), (40, 92, 178), (192, 255, 255)
+
+# Menu entries and controls, in screen pixels (the frame fills the screen).
+FRAME_MENU = {"Help": 23, "Index Editor": 88, "Recording / Play Back": 203, "Start": 297,
+              "Resources": 357, "About": 420, "Exit": 463}
+BOARD_MENU = {"Directions": 40, "Index Editor": 120, "Exit": 183}
+RESET, CANCEL = (508, 55), (120, 283)
+RECORD_COMBO, START_RECORDING = (850, 109), (888, 223)
+PLAY_COMBO, DELAY, PLAY, PAUSE, STOP = (850, 365), (880, 455), (892, 503), (892, 559), (892, 615)
+YELLOW_QUEEN, END_YELLOW = (60, 363), (120, 491)
+EDITOR_TITLE_1, FILE_INDEX = (200, 93), (972, 407)
+
+
+def tw(value):
+    return int(value / 15.0 + 0.5)
+
+
+def square_rect(i):
+    row, column = divmod(i, 8)
+    left = (ROW6_LEFTS if row == 6 else COLUMN_LEFTS)[column]
+    return tw(left), tw(ROW_TOPS[row]) + MENU_H, tw(1000), tw(1000)
+
+
+def square_centre(i):
+    x, y, w, h = square_rect(i)
+    return x + w // 2, y + h // 2
+
+
+class Failure(Exception):
+    pass
+
+
+class Session:
+    def __init__(self, program_dir, fixtures, artifacts):
+        self.fixtures = fixtures
+        self.artifacts = artifacts
+        self.work = tempfile.mkdtemp(prefix="knightquill-e2e-")
+        self.folder = os.path.join(self.work, "program")
+        shutil.copytree(program_dir, self.folder)
+        self.shot_count = 0
+        self.display = self._free_display()
+        self.env = dict(os.environ, DISPLAY=self.display, QT_QPA_PLATFORM="xcb",
+                        XDG_RUNTIME_DIR=self.work)
+        self.env.pop("WAYLAND_DISPLAY", None)
+        self.xvfb = subprocess.Popen(["Xvfb", self.display, "-screen", "0", f"{WIDTH}x{HEIGHT}x24",
+                                      "-nolisten", "tcp"], stdout=subprocess.DEVNULL,
+                                     stderr=subprocess.DEVNULL)
+        self.app = None
+        socket = f"/tmp/.X11-unix/X{self.display[1:]}"
+        self.wait_for(lambda: os.path.exists(socket), "the X server to start")
+
+    @staticmethod
+    def _free_display():
+        for n in range(120, 400):
+            if not os.path.exists(f"/tmp/.X{n}-lock") and not os.path.exists(f"/tmp/.X11-unix/X{n}"):
+                return f":{n}"
+        raise Failure("no free X display")
+
+    def start_app(self):
+        self.app = subprocess.Popen([os.path.join(self.folder, "knightquill")], env=self.env,
+                                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self.wait_for(lambda: self.window_shown("^Chess"), "the frame to be mapped")
+        self.wait_for(lambda: self.pixel(640, 600) == CYAN, "the welcome screen")
+
+    def close(self):
+        for process in (self.app, self.xvfb):
+            if process and process.poll() is None:
+                process.terminate()
+                try:
+                    process.wait(5)
+                except subprocess.TimeoutExpired:
+                    process.kill()
+        shutil.rmtree(self.work, ignore_errors=True)
+
+    # Input, real pointer and keys.
+    def xdo(self, *args):
+        subprocess.run(["xdotool", *map(str, args)], env=self.env, check=True)
+
+    def click(self, point):
+        self.xdo("mousemove", point[0], point[1], "click", "1")
+        time.sleep(0.15)
+
+    def menu(self, entries, name):
+        self.click((entries[name], 8))
+        time.sleep(0.2)
+
+    def drag(self, source, target):
+        (x1, y1), (x2, y2) = square_centre(source), square_centre(target)
+        self.xdo("mousemove", x1, y1, "mousedown", "1", "sleep", "0.05",
+                 "mousemove", (x1 + x2) // 2, (y1 + y2) // 2, "sleep", "0.05",
+                 "mousemove", x2, y2, "sleep", "0.05", "mouseup", "1")
+        time.sleep(0.15)
+
+    def key(self, *keys):
+        self.xdo("key", *keys)
+        time.sleep(0.15)
+
+    def type_text(self, text):
+        self.xdo("type", "--delay", "20", text)
+
+    def windows(self, name):
+        found = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", name], env=self.env,
+                               stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+        return set(found.stdout.split())
+
+    def window_shown(self, name):
+        return bool(self.windows(name))
+
+    def answer(self, key):
+        """Answers the message box that must be showing (Return: its default, Yes or OK)."""
+        self.wait_for(lambda: self.window_shown("^Knightquill$"), "a message box")
+        box = self.windows("^Knightquill$")
+        self.key(key)
+        self.wait_for(lambda: not (self.windows("^Knightquill$") & box), "the message box to close")
+
+    # The screen.
+    def screenshot(self):
+        path = os.path.join(self.work, "shot.rgb")
+        subprocess.run(["import", "-window", "root", "-depth", "8", f"rgb:{path}"], env=self.env,
+                       check=True)
+        with open(path, "rb") as f:
+            return f.read()
+
+    def pixel(self, x, y, shot=None):
+        shot = shot or self.screenshot()
+        at = (y * WIDTH + x) * 3
+        return tuple(shot[at:at + 3])
+
+    def keep_screenshot(self, name):
+        os.makedirs(self.artifacts, exist_ok=True)
+        self.shot_count += 1
+        target = os.path.join(self.artifacts, f"{self.shot_count:02d}-{name}.png")
+        subprocess.run(["import", "-window", "root", target], env=self.env, check=False)
+        return target
+
+    # Files.
+    def file(self, name):
+        path = os.path.join(self.folder, name)
+        if not os.path.exists(path):
+            return None
+        with open(path, "rb") as f:
+            return f.read()
+
+    def fixture(self, name):
+        with open(os.path.join(self.fixtures, name), "rb") as f:
+            return f.read()
+
+    @staticmethod
+    def wait_for(condition, what, timeout=10.0):
+        deadline = time.monotonic() + timeout
+        while time.monotonic() < deadline:
+            if condition():
+                return
+            time.sleep(0.05)
+        raise Failure(f"timed out waiting for {what}")
+
+
+def near(colour, expected, tolerance=10):
+    return all(abs(a - b) <= tolerance for a, b in zip(colour, expected))
+
+
+def is_yellow(c):
+    return c[0] > 200 and c[1] > 150 and c[2] < 110
+
+
+def is_white(c):
+    return min(c) > 200
+
+
+def check(condition, message):
+    if not condition:
+        raise Failure(message)
+
+
+def board_pixels(s, shot, squares):
+    return {i: s.pixel(*square_centre(i), shot=shot) for i in squares}
+
+
+# The scenarios.
+
+def starting_position(s):
+    s.menu(FRAME_MENU, "Start")
+    s.click(RESET)
+    s.wait_for(lambda: near(s.pixel(*square_centre(16)), BLACK), "the board after Reset Board")
+    shot = s.screenshot()
+    corners = {0: BLACK, 7: BLUE, 56: BLUE, 63: BLACK}
+    for i, colour in corners.items():
+        x, y, _, _ = square_rect(i)
+        check(near(s.pixel(x + 1, y + 1, shot), colour), f"corner square {i} has the wrong colour")
+    for i in list(range(16, 48)):
+        expected = BLACK if (i // 8 + i % 8) % 2 == 0 else BLUE
+        check(s.pixel(*square_centre(i), shot=shot) == expected, f"square {i} should be empty")
+    for i in (0, 4, 8, 9, 12, 15, 7):
+        check(is_yellow(s.pixel(*square_centre(i), shot=shot)), f"square {i} should hold a Yellow piece")
+    for i in (48, 51, 55, 56, 60, 63):
+        check(is_white(s.pixel(*square_centre(i), shot=shot)), f"square {i} should hold a White piece")
+
+
+def record_worked_example(s):
+    journal_before = s.file("LastMove.dat") or b""
+    s.click(RECORD_COMBO)
+    s.key("Down")
+    s.click(START_RECORDING)
+    s.answer("Return")  # Yes
+    check(s.file("RF000.dat") == b"", "a confirmed start leaves the record file empty")
+    s.drag(9, 17)
+    s.wait_for(lambda: len(s.file("LastMove.dat") or b"") >= len(journal_before) + 64, "the journal record")
+    check(s.file("LastMove.dat") == journal_before + s.fixture("journal-worked-example.dat"),
+          "LastMove.dat does not end with the 64-byte record of the worked example")
+    check(s.file("RF000.dat") == s.fixture("record-worked-example.dat"),
+          "RF000.dat does not hold the 65-byte record of the worked example")
+    check(is_yellow(s.pixel(*square_centre(17))), "the pawn does not show on square 17")
+
+
+def short_game_and_playback(s):
+    s.drag(52, 44)                   # White pawn forward
+    s.drag(17, 44)                   # Yellow pawn takes it (both blue)
+    s.wait_for(lambda: is_yellow(s.pixel(*square_centre(44))), "the capture")
+    s.click(CANCEL)                  # undone on the board, kept in the record
+    s.wait_for(lambda: is_white(s.pixel(*square_centre(44))), "Cancel Last Move")
+    check(is_yellow(s.pixel(*square_centre(17))), "Cancel Last Move did not bring the pawn back")
+    s.drag(17, 58)                   # onto the White Bishop on the far row
+    s.click(square_centre(58))       # the click opens Yellow's promotion panel
+    s.click(YELLOW_QUEEN)
+    s.click(END_YELLOW)
+    s.wait_for(lambda: is_yellow(s.pixel(*square_centre(58))), "the promoted queen")
+    records = s.file("RF000.dat")
+    check(records.count(b"\n") == 40, "the record file should hold four records")
+
+    s.click(RESET)
+    s.wait_for(lambda: is_yellow(s.pixel(*square_centre(9))), "the reset before playback")
+    s.click(PLAY_COMBO)
+    s.key("Down")
+    s.click(DELAY)
+    s.key("ctrl+a")
+    s.type_text("0.2")
+    s.click(PLAY)
+    s.answer("Return")
+
+    def played():
+        shot = s.screenshot()
+        return is_yellow(s.pixel(*square_centre(58), shot=shot)) and \
+            is_yellow(s.pixel(*square_centre(44), shot=shot))
+    s.wait_for(played, "the playback to reach its last move", timeout=15)
+    shot = s.screenshot()
+    for i in (9, 17, 52):
+        expected = BLACK if (i // 8 + i % 8) % 2 == 0 else BLUE
+        check(near(s.pixel(*square_centre(i), shot=shot), expected), f"square {i} should be empty after playback")
+
+
+def pause_during_playback(s):
+    s.click(RESET)
+    s.wait_for(lambda: is_yellow(s.pixel(*square_centre(9))), "the reset before the second playback")
+    s.click(DELAY)
+    s.key("ctrl+a")
+    s.type_text("2")
+    s.click(PLAY)
+    s.answer("Return")
+    time.sleep(0.5)
+    s.click(PAUSE)                   # pause inside the first 2-second wait
+    board = list(range(64))
+    before = board_pixels(s, s.screenshot(), board)
+    time.sleep(4.5)                  # longer than two moves' delays
+    after = board_pixels(s, s.screenshot(), board)
+    check(before == after, "the board moved during a pause")
+    check(is_yellow(s.pixel(*square_centre(9))), "the first move was played during the pause")
+    s.click(PAUSE)                   # continue
+    s.wait_for(lambda: not is_yellow(s.pixel(*square_centre(9))), "the playback to go on after Continue", 6)
+    s.click(STOP)
+    s.answer("Return")               # "The Game has been stopped"
+
+
+def every_window(s):
+    white = (255, 255, 255)
+    s.menu(BOARD_MENU, "Directions")
+    s.wait_for(lambda: s.pixel(1100, 700) == white, "the Directions window")
+    s.menu({"Exit": 20}, "Exit")
+    s.wait_for(lambda: not s.pixel(1100, 700) == white, "the Directions window to close")
+    s.menu(BOARD_MENU, "Index Editor")
+    s.wait_for(lambda: s.pixel(200, 93) == white, "the index editor from the board window")
+    s.menu({"Exit": 20}, "Exit")
+    s.menu(BOARD_MENU, "Exit")       # the board window
+    s.wait_for(lambda: s.pixel(640, 600) == CYAN, "the welcome screen after the board window")
+    for entry, probe in (("Help", (1100, 700)), ("Recording / Play Back", (150, 150)),
+                         ("Resources", (150, 150))):
+        s.menu(FRAME_MENU, entry)
+        s.wait_for(lambda: s.pixel(*probe) == white, f"the {entry} window")
+        s.menu({"Exit": 20}, "Exit")
+        s.wait_for(lambda: s.pixel(640, 600) == CYAN, f"the {entry} window to close")
+    s.menu(FRAME_MENU, "About")
+    s.wait_for(lambda: s.pixel(640, 600) != CYAN, "the About box")
+    s.key("Escape")
+    s.wait_for(lambda: s.pixel(640, 600) == CYAN, "the welcome screen after the About box")
+
+    index_before = s.file("GIndex.dat")
+    s.menu(FRAME_MENU, "Index Editor")
+    s.wait_for(lambda: s.pixel(200, 93) == white, "the index editor")
+    s.click(EDITOR_TITLE_1)
+    s.key("ctrl+a")
+    s.type_text("Club final")
+    s.click(FILE_INDEX)
+    s.answer("Return")               # Yes
+    s.answer("Return")               # "All changes have been filed."
+    lines = index_before.split(b"\r\n")
+    lines[1] = lines[1][:3] + b"Club final"
+    check(s.file("GIndex.dat") == b"\r\n".join(lines), "GIndex.dat does not hold exactly the new title")
+    s.menu({"Exit": 20}, "Exit")
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--program-dir", required=True)
+    parser.add_argument("--fixtures", required=True)
+    parser.add_argument("--artifacts", required=True)
+    args = parser.parse_args()
+    shutil.rmtree(args.artifacts, ignore_errors=True)
+
+    scenarios = [starting_position, record_worked_example, short_game_and_playback, pause_during_playback,
+                 every_window]
+    session = Session(args.program_dir, args.fixtures, args.artifacts)
+    failed = False
+    try:
+        session.start_app()
+        for scenario in scenarios:
+            started = time.monotonic()
+            try:
+                scenario(session)
+                print(f"PASS {scenario.__name__} ({time.monotonic() - started:.1f} s)")
+            except Exception as error:  # keep what the screen showed, then stop: later scenarios build on it
+                failed = True
+                shot = session.keep_screenshot(scenario.__name__)
+                print(f"FAIL {scenario.__name__}: {error}")
+                traceback.print_exc()
+                print(f"screenshot of the failure: {shot}")
+                break
+        if not failed:
+            session.menu(FRAME_MENU, "Exit")
+            session.wait_for(lambda: session.app.poll() is not None, "the application to end")
+    finally:
+        session.close()
+    if failed:
+        print(f"screenshots kept in {args.artifacts}")
+    return 1 if failed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -64,6 +64,7 @@ class Session:
                                       "-nolisten", "tcp"], stdout=subprocess.DEVNULL,
                                      stderr=subprocess.DEVNULL)
         self.app = None
+        self.log = None
         socket = f"/tmp/.X11-unix/X{self.display[1:]}"
         self.wait_for(lambda: os.path.exists(socket), "the X server to start")
 
@@ -75,8 +76,9 @@ class Session:
         raise Failure("no free X display")
 
     def start_app(self):
+        self.log = open(os.path.join(self.work, "knightquill.log"), "wb")
         self.app = subprocess.Popen([os.path.join(self.folder, "knightquill")], env=self.env,
-                                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+                                    stdout=self.log, stderr=subprocess.STDOUT)
         self.wait_for(lambda: self.window_shown("^Chess"), "the frame to be mapped")
         self.wait_for(lambda: self.pixel(640, 600) == CYAN, "the welcome screen")
 
@@ -88,6 +90,8 @@ class Session:
                     process.wait(5)
                 except subprocess.TimeoutExpired:
                     process.kill()
+        if self.log:
+            self.log.close()
         shutil.rmtree(self.work, ignore_errors=True)
 
     # Input, real pointer and keys.
@@ -350,6 +354,9 @@ def main():
                 print(f"FAIL {scenario.__name__}: {error}")
                 traceback.print_exc()
                 print(f"screenshot of the failure: {shot}")
+                session.log.flush()
+                with open(session.log.name, "rb") as log:
+                    print("what the program printed:\n" + log.read()[-4000:].decode(errors="replace"))
                 break
         if not failed:
             session.menu(FRAME_MENU, "Exit")

@@ -78,6 +78,36 @@ QImage pieceSquare(const QFont &baseFont, char16_t glyph, bool yellow, int shade
     return image;
 }
 
+// The application's icon: a Yellow knight across a black and a blue square.
+QImage icon(const QFont &baseFont)
+{
+    constexpr int size = 256;
+    QImage image(size, size, QImage::Format_ARGB32);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QPainterPath rounded;
+    rounded.addRoundedRect(QRectF(8, 8, size - 16, size - 16), 28, 28);
+    painter.setClipPath(rounded);
+    painter.fillRect(QRect(0, 0, size / 2, size), squareColour(5));
+    painter.fillRect(QRect(size / 2, 0, size / 2, size), squareColour(10));
+    painter.setClipping(false);
+    QFont font = baseFont;
+    font.setPixelSize(200);
+    QPainterPath knight;
+    knight.addText(0, 0, font, QString(QChar(u'\u265E')));
+    const QRectF bounds = knight.boundingRect();
+    QTransform transform;
+    transform.translate(size / 2.0, size / 2.0);
+    transform.scale(size * 0.72 / bounds.height(), size * 0.72 / bounds.height());
+    transform.translate(-bounds.center().x(), -bounds.center().y());
+    painter.setPen(QPen(QColor(110, 70, 0), 6, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    painter.setBrush(QColor(255, 212, 0));
+    painter.drawPath(transform.map(knight));
+    painter.end();
+    return image.scaled(128, 128, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+}
+
 bool save(const QImage &large, const QDir &dir, const QString &name, const char *format)
 {
     const QImage image = large.scaled(pictureSize, pictureSize, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
@@ -95,7 +125,7 @@ int main(int argc, char *argv[])
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
     if (argc < 2) {
-        std::fprintf(stderr, "usage: drawpictures <folder>\n");
+        std::fprintf(stderr, "usage: drawpictures <folder> [icon.png]\n");
         return 2;
     }
     QDir dir(QString::fromLocal8Bit(argv[1]));
@@ -114,6 +144,10 @@ int main(int argc, char *argv[])
                 ok = save(pieceSquare(font, piece.glyph, yellow, shade), dir, name, "JPG") && ok;
             }
         }
+    }
+    if (argc > 2 && !icon(font).save(QString::fromLocal8Bit(argv[2]), "PNG")) {
+        std::fprintf(stderr, "drawpictures: cannot write %s\n", argv[2]);
+        ok = false;
     }
     return ok ? 0 : 1;
 }

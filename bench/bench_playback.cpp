@@ -9,7 +9,11 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QLabel>
 #include <QTemporaryDir>
+
+#include <algorithm>
+#include <vector>
 
 #include <cstdio>
 
@@ -49,19 +53,50 @@ int main(int argc, char *argv[])
     form.show();
     resetBoard(context.state.board, &form);
 
+    // Reference for playback: reading and applying the same records, with no window.
     QElapsedTimer timer;
-    for (int round = 0; round < 5; ++round) {
+    std::vector<double> playback, reading;
+    for (int round = 0; round < 7; ++round) {
         boxes.answers = {true};
         resetBoard(context.state.board, &form);
         timer.start();
         context.playback.play(QStringLiteral("000 First"), 0, QStringLiteral("0"));
-        std::printf("playback of 1000 moves at delay 0: %.2f us per move\n", timer.nsecsElapsed() / 1000.0 / 1000);
+        playback.push_back(timer.nsecsElapsed() / 1000.0 / 1000);
+
+        QFile records(dir.filePath(QStringLiteral("RF000.dat")));
+        records.open(QIODevice::ReadOnly);
+        MoveRecords::Reader reader(records);
+        MoveRecord record;
+        timer.start();
+        while (reader.next(record) == MoveRecords::ReadResult::Record)
+            MoveRecords::apply(record, context.state);
+        reading.push_back(timer.nsecsElapsed() / 1000.0 / 1000);
     }
 
+    // Reference for showing a square: handing an already decoded picture to a label.
     constexpr int shows = 100000;
-    timer.start();
-    for (int i = 0; i < shows; ++i)
-        form.showSquare(i % 64, i % 2 ? QStringLiteral("PYU.JPG") : QStringLiteral("black.bmp"));
-    std::printf("showing a square's picture, second time on: %.2f us\n", timer.nsecsElapsed() / 1000.0 / shows);
+    std::vector<double> showing, bare;
+    QLabel label;
+    const QPixmap pixmaps[2] = {QPixmap(dir.filePath(QStringLiteral("black.bmp"))),
+                                QPixmap(dir.filePath(QStringLiteral("PYU.jpg")))};
+    for (int round = 0; round < 7; ++round) {
+        timer.start();
+        for (int i = 0; i < shows; ++i)
+            form.showSquare(i % 64, i % 2 ? QStringLiteral("PYU.JPG") : QStringLiteral("black.bmp"));
+        showing.push_back(timer.nsecsElapsed() / 1000.0 / shows);
+        timer.start();
+        for (int i = 0; i < shows; ++i)
+            label.setPixmap(pixmaps[i % 2]);
+        bare.push_back(timer.nsecsElapsed() / 1000.0 / shows);
+    }
+
+    const auto median = [](std::vector<double> values) {
+        std::sort(values.begin(), values.end());
+        return values[values.size() / 2];
+    };
+    std::printf("playback_us_per_move %.3f\n", median(playback));
+    std::printf("reading_us_per_move %.3f\n", median(reading));
+    std::printf("show_square_us %.3f\n", median(showing));
+    std::printf("bare_set_pixmap_us %.3f\n", median(bare));
     return 0;
 }

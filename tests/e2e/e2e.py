@@ -61,7 +61,7 @@ class Session:
                         XDG_RUNTIME_DIR=self.work)
         self.env.pop("WAYLAND_DISPLAY", None)
         self.xvfb = subprocess.Popen(["Xvfb", self.display, "-screen", "0", f"{WIDTH}x{HEIGHT}x24",
-                                      "-nolisten", "tcp"], stdout=subprocess.DEVNULL,
+                                      "-nolisten", "tcp", "-noreset"], stdout=subprocess.DEVNULL,
                                      stderr=subprocess.DEVNULL)
         self.app = None
         self.log = None

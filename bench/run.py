@@ -1,0 +1,183 @@
+#!/usr/bin/env python3
+"""Runs every benchmark of Knightquill and prints one table. Each figure is set against a
+reference measured in the same run, since absolute times on a shared machine are noise.
+Usage: bench/run.py <build folder configured with -DKNIGHTQUILL_BENCH=ON>"""
+
+import json
+import os
+import shutil
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+ROOT = os.path.dirname(HERE)
+
+
+def wait_for(condition, timeout=15.0):
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        if condition():
+            return True
+        time.sleep(0.002)
+    raise RuntimeError("timed out")
+
+
+class Display:
+    def __init__(self):
+        for n in range(400, 600):
+            if not os.path.exists(f"/tmp/.X{n}-lock") and not os.path.exists(f"/tmp/.X11-unix/X{n}"):
+                self.name = f":{n}"
+                break
+        self.work = tempfile.mkdtemp(prefix="knightquill-bench-")
+        self.env = dict(os.environ, DISPLAY=self.name, QT_QPA_PLATFORM="xcb", XDG_RUNTIME_DIR=self.work)
+        self.server = subprocess.Popen(["Xvfb", self.name, "-screen", "0", "1280x800x24", "-nolisten", "tcp", "-noreset"],
+                                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        wait_for(lambda: os.path.exists(f"/tmp/.X11-unix/X{self.name[1:]}"))
+
+    def shown(self, name):
+        return subprocess.run(["xdotool", "search", "--onlyvisible", "--name", name], env=self.env,
+                              stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True).stdout.split()
+
+    def xdo(self, *args):
+        subprocess.run(["xdotool", *map(str, args)], env=self.env, check=True)
+        time.sleep(0.15)
+
+    def close(self):
+        self.server.terminate()
+        self.server.wait()
+        shutil.rmtree(self.work, ignore_errors=True)
+
+
+def cpu_seconds(pid):
+    with open(f"/proc/{pid}/stat") as f:
+        fields = f.read().rsplit(")", 1)[1].split()
+    return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
+
+
+def peak_kb(pid):
+    with open(f"/proc/{pid}/status") as f:
+        for line in f:
+            if line.startswith("VmHWM"):
+                return int(line.split()[1])
+    return 0
+
+
+def start_up(display, program, name):
+    begin = time.monotonic()
+    process = subprocess.Popen([program], env=display.env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    wait_for(lambda: display.shown(name))
+    elapsed = time.monotonic() - begin
+    time.sleep(0.3)
+    memory = peak_kb(process.pid)
+    process.terminate()
+    process.wait()
+    return elapsed * 1000, memory
+
+
+def startup_figures(display, build, runs=7):
+    app, bare = [], []
+    program_dir = os.path.join(build, "program")
+    for _ in range(runs):  # alternating, so both see the same machine
+        app.append(start_up(display, os.path.join(program_dir, "knightquill"), "^Chess"))
+        bare.append(start_up(display, os.path.join(build, "bench", "barewindow"), "^Bare"))
+    med = lambda rows, k: statistics.median(r[k] for r in rows)
+    return med(app, 0), med(bare, 0), med(app, 1), med(bare, 1)
+
+
+def wait_cpu_figures(display, build):
+    """Processor share of the real program during a 5-second playback wait."""
+    folder = os.path.join(display.work, "program")
+    shutil.copytree(os.path.join(build, "program"), folder)
+    shutil.copy(os.path.join(ROOT, "tests", "data", "record-worked-example.dat"), os.path.join(folder, "RF000.dat"))
+    process = subprocess.Popen([os.path.join(folder, "knightquill")], env=display.env,
+                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    wait_for(lambda: display.shown("^Chess"))
+    time.sleep(0.5)
+    display.xdo("mousemove", 297, 8, "click", 1)   # Start
+    display.xdo("mousemove", 508, 55, "click", 1)  # Reset Board
+    display.xdo("mousemove", 850, 365, "click", 1)  # the first game
+    display.xdo("key", "Down")
+    display.xdo("mousemove", 880, 455, "click", 1)  # the delay
+    display.xdo("key", "ctrl+a")
+    display.xdo("type", "5")
+    display.xdo("mousemove", 892, 503, "click", 1)  # Play
+    wait_for(lambda: display.shown("^Knightquill$"))
+    display.xdo("key", "Return")
+    time.sleep(0.3)
+    before, begin = cpu_seconds(process.pid), time.monotonic()
+    time.sleep(4.0)
+    share = (cpu_seconds(process.pid) - before) / (time.monotonic() - begin)
+    process.terminate()
+    process.wait()
+
+    spinner = subprocess.Popen([sys.executable, "-c", "while True: pass"])
+    time.sleep(0.3)
+    before, begin = cpu_seconds(spinner.pid), time.monotonic()
+    time.sleep(2.0)
+    spin = (cpu_seconds(spinner.pid) - before) / (time.monotonic() - begin)
+    spinner.kill()
+    spinner.wait()
+    return share * 100, spin * 100
+
+
+def google_benchmarks(build):
+    out = subprocess.run([os.path.join(build, "bench", "bench_moves"), "--benchmark_format=json",
+                          "--benchmark_repetitions=7", "--benchmark_report_aggregates_only=true"],
+                         stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, check=True, text=True).stdout
+    figures = {}
+    for row in json.loads(out)["benchmarks"]:
+        if row.get("aggregate_name") == "median":
+            figures[row["run_name"]] = row["real_time"] * {"ns": 1e-3, "us": 1, "ms": 1e3}[row["time_unit"]]
+    return figures  # microseconds
+
+
+def playback_benchmarks(build):
+    out = subprocess.run([os.path.join(build, "bench", "bench_playback")], stdout=subprocess.PIPE,
+                         stderr=subprocess.DEVNULL, check=True, text=True).stdout
+    return {key: float(value) for key, value in (line.split() for line in out.splitlines())}
+
+
+def main():
+    build = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else os.path.join(ROOT, "build-bench"))
+    display = Display()
+    try:
+        start_ms, bare_ms, start_kb, bare_kb = startup_figures(display, build)
+        wait_share, spin_share = wait_cpu_figures(display, build)
+    finally:
+        display.close()
+    moves = google_benchmarks(build)
+    play = playback_benchmarks(build)
+
+    rows = [
+        ("Start-up to mapped window (ms)", start_ms, "bare Qt window", bare_ms, 1.15),
+        ("Start-up peak memory (kB)", start_kb, "bare Qt window", bare_kb, 1.2),
+        ("Accepted drop, no painting (us)", moves["BM_AcceptedDrop"], "two bare appends",
+         moves["BM_BareAppends"], 2.0),
+        ("Cancel Last Move, 1M records (ms)", moves["BM_CancelOnAMillionRecords"] / 1000, "wc -l",
+         moves["BM_WcOnAMillionRecords"] / 1000, 1.5),
+        ("Show a square's picture (us)", play["show_square_us"], "setPixmap, decoded",
+         play["bare_set_pixmap_us"], None),
+        ("Playback at delay 0, per move (us)", play["playback_us_per_move"], "read+apply only",
+         play["reading_us_per_move"], None),
+        ("CPU during a 5 s playback wait (%)", wait_share, "spinning loop", spin_share, None),
+    ]
+    print(f"| {'measure':36} | {'Knightquill':>11} | {'reference':18} | {'ref. value':>10} | {'ratio':>6} | aim |")
+    print(f"|{'-' * 38}|{'-' * 13}|{'-' * 20}|{'-' * 12}|{'-' * 8}|-----|")
+    aims = {"Show a square's picture (us)": ("< 20 us", play["show_square_us"] < 20),
+            "CPU during a 5 s playback wait (%)": ("<= 2 %", wait_share <= 2)}
+    for name, value, ref_name, ref, aim in rows:
+        ratio = value / ref if ref else float("nan")
+        if aim is not None:
+            verdict = f"<= {aim}: {'met' if ratio <= aim else 'NOT met'}"
+        elif name in aims:
+            verdict = f"{aims[name][0]}: {'met' if aims[name][1] else 'NOT met'}"
+        else:
+            verdict = "-"
+        print(f"| {name:36} | {value:11.2f} | {ref_name:18} | {ref:10.2f} | {ratio:6.2f} | {verdict} |")
+
+
+if __name__ == "__main__":
+    main()

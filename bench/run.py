@@ -57,6 +57,17 @@ def cpu_seconds(pid):
     return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
 
 
+def processor_share(process, seconds):
+    """The share of one core a process uses over the given time; the process is ended after."""
+    time.sleep(0.3)
+    before, begin = cpu_seconds(process.pid), time.monotonic()
+    time.sleep(seconds)
+    share = (cpu_seconds(process.pid) - before) / (time.monotonic() - begin)
+    process.terminate()
+    process.wait()
+    return share
+
+
 def peak_kb(pid):
     with open(f"/proc/{pid}/status") as f:
         for line in f:
@@ -106,20 +117,8 @@ def wait_cpu_figures(display, build):
     display.xdo("mousemove", 892, 503, "click", 1)  # Play
     wait_for(lambda: display.shown("^Knightquill$"))
     display.xdo("key", "Return")
-    time.sleep(0.3)
-    before, begin = cpu_seconds(process.pid), time.monotonic()
-    time.sleep(4.0)
-    share = (cpu_seconds(process.pid) - before) / (time.monotonic() - begin)
-    process.terminate()
-    process.wait()
-
-    spinner = subprocess.Popen([sys.executable, "-c", "while True: pass"])
-    time.sleep(0.3)
-    before, begin = cpu_seconds(spinner.pid), time.monotonic()
-    time.sleep(2.0)
-    spin = (cpu_seconds(spinner.pid) - before) / (time.monotonic() - begin)
-    spinner.kill()
-    spinner.wait()
+    share = processor_share(process, 4.0)
+    spin = processor_share(subprocess.Popen([sys.executable, "-c", "while True: pass"]), 2.0)
     return share * 100, spin * 100
 
 

@@ -21,11 +21,8 @@ Form7::Form7(AppContext &context, QWidget *parent)
     setOpenState(OpenState::Maximized);
     addExitEntry();
 
-    auto *title = new QLabel(QStringLiteral("Index File Editor"), this);
-    title->setObjectName(QStringLiteral("Label1"));
-    title->setAlignment(Qt::AlignCenter);
-    title->setFont(sansFont(13.5, true));
-    placeTwips(title, 4680, 0, 5535, 375);
+    addLabel("Label1", QStringLiteral("Index File Editor"), sansFont(13.5, true), 4680, 0, 5535, 375)
+        ->setAlignment(Qt::AlignCenter);
 
     for (int i = 0; i < rowCount; ++i) {
         const int column = i / 20;

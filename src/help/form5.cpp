@@ -12,16 +12,9 @@ Form5::Form5(QWidget *parent) : ChildForm(QStringLiteral("Form5"), QStringLitera
     setBackground(Qt::white);
     addExitEntry();
 
-    auto *heading = new QLabel(QStringLiteral("Resources"), this);
-    heading->setObjectName(QStringLiteral("Label1"));
-    heading->setFont(sansFont(13.5, true));
-    heading->setAlignment(Qt::AlignCenter);
-    placeTwips(heading, 6840, 1320, 2055, 375);
-
-    auto *subHeading = new QLabel(QStringLiteral("The Rules of Chess"), this);
-    subHeading->setObjectName(QStringLiteral("Label2"));
-    subHeading->setFont(sansFont(12, true));
-    placeTwips(subHeading, 5280, 3120, 2895, 495);
+    addLabel("Label1", QStringLiteral("Resources"), sansFont(13.5, true), 6840, 1320, 2055, 375)
+        ->setAlignment(Qt::AlignCenter);
+    addLabel("Label2", QStringLiteral("The Rules of Chess"), sansFont(12, true), 5280, 3120, 2895, 495);
 
     // The rules page, then five places kept free for further headings and links.
     const struct {

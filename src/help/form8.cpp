@@ -11,11 +11,5 @@ Form8::Form8(QWidget *parent) : ChildForm(QStringLiteral("Form8"), QStringLitera
     setBackground(Qt::white);
     addExitEntry();
 
-    auto *steps = new QLabel(this);
-    steps->setObjectName(QStringLiteral("Label4"));
-    steps->setFont(sansFont(9.75, true));
-    steps->setWordWrap(true);
-    steps->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    placeTwips(steps, 3600, 840, 6255, 7095);
-    steps->setText(HelpTexts::recordingAndPlayBack());
+    addLabel("Label4", HelpTexts::recordingAndPlayBack(), sansFont(9.75, true), 3600, 840, 6255, 7095, true);
 }

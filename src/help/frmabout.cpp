@@ -15,14 +15,6 @@
 
 namespace {
 
-QLabel *makeLabel(QWidget *parent, const char *name, const QString &text, int left, int top, int width, int height)
-{
-    auto *label = new QLabel(text, parent);
-    label->setObjectName(QString::fromLatin1(name));
-    placeTwips(label, left, top, width, height);
-    return label;
-}
-
 // One line of the etched rule across the box.
 QFrame *makeRuleLine(QWidget *parent, const char *name, int left, int width, const QColor &colour)
 {
@@ -70,13 +62,11 @@ FrmAbout::FrmAbout(AppContext &context, QWidget *parent)
     icon->move(twips(120), twips(240));
     icon->adjustSize();
 
-    auto *title = makeLabel(this, "lblTitle", QString(), 1650, 240, 3135, 480);
-    auto *version = makeLabel(this, "lblVersion", QString(), 1650, 780, 4095, 225);
-    auto *description = makeLabel(this, "lblDescription", QString(), 1650, 1125, 2895, 1050);
-    auto *disclaimer = makeLabel(this, "lblDisclaimer", QString(), 255, 2880, 3870, 825);
+    auto *title = addLabel("lblTitle", QString(), font(), 1650, 240, 3135, 480);
+    auto *version = addLabel("lblVersion", QString(), font(), 1650, 780, 4095, 225);
+    auto *description = addLabel("lblDescription", QString(), font(), 1650, 1125, 2895, 1050, true);
+    auto *disclaimer = addLabel("lblDisclaimer", QString(), font(), 255, 2880, 3870, 825, true);
     for (QLabel *label : {description, disclaimer}) {
-        label->setWordWrap(true);
-        label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
         QPalette pal = label->palette();
         pal.setColor(QPalette::WindowText, Qt::black);
         label->setPalette(pal);

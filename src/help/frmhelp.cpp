@@ -30,11 +30,8 @@ FrmHelp::FrmHelp(QWidget *parent)
         {"Label9", "No telephone", 3720, 4560, 1935, 375, true},
     };
     for (const auto &note : notes) {
-        auto *label = new QLabel(QString::fromLatin1(note.text), this);
-        label->setObjectName(QString::fromLatin1(note.name));
-        label->setFont(sansFont(12, true, note.italic));
-        label->setWordWrap(note.italic);
-        placeTwips(label, note.left, note.top, note.width, note.height);
+        addLabel(note.name, QString::fromLatin1(note.text), sansFont(12, true, note.italic), note.left, note.top,
+                 note.width, note.height, note.italic);
     }
 
     auto *link = new LinkLabel(this);

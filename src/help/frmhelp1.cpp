@@ -11,17 +11,7 @@ FrmHelp1::FrmHelp1(QWidget *parent) : ChildForm(QStringLiteral("frmHelp1"), QStr
     setBackground(Qt::white);
     addExitEntry();
 
-    auto *heading = new QLabel(this);
-    heading->setObjectName(QStringLiteral("Label10"));
-    heading->setFont(sansFont(13.5, true));
-    placeTwips(heading, 6000, 0, 2895, 615);
-    heading->setText(QStringLiteral("The Rules"));
-
-    auto *rules = new QLabel(this);
-    rules->setObjectName(QStringLiteral("Label3"));
-    rules->setFont(sansFont(9.75, true));
-    rules->setWordWrap(true);
-    rules->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    placeTwips(rules, 1680, 720, 10575, 9855);
-    rules->setText(HelpTexts::directions());
+    // The load builds both texts.
+    addLabel("Label10", QStringLiteral("The Rules"), sansFont(13.5, true), 6000, 0, 2895, 615);
+    addLabel("Label3", HelpTexts::directions(), sansFont(9.75, true), 1680, 720, 10575, 9855, true);
 }

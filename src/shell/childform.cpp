@@ -3,6 +3,7 @@
 #include "twips.h"
 
 #include <QAction>
+#include <QLabel>
 
 ChildForm::ChildForm(const QString &objectName, const QString &caption, QWidget *parent) : QWidget(parent)
 {
@@ -29,6 +30,20 @@ void ChildForm::setOpenState(OpenState state, int widthTwips, int heightTwips)
 {
     m_openState = state;
     m_normalSize = QSize(twips(widthTwips), twips(heightTwips));
+}
+
+QLabel *ChildForm::addLabel(const char *objectName, const QString &text, const QFont &font, int left, int top,
+                            int width, int height, bool wrap)
+{
+    auto *label = new QLabel(text, this);
+    label->setObjectName(QString::fromLatin1(objectName));
+    label->setFont(font);
+    placeTwips(label, left, top, width, height);
+    if (wrap) {
+        label->setWordWrap(true);
+        label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    }
+    return label;
 }
 
 void ChildForm::setBackground(const QColor &colour)

@@ -5,6 +5,7 @@
 #include <QWidget>
 
 class QAction;
+class QLabel;
 
 // A child window of the frame: its caption, how it opens, its size and ground, and its own menu.
 // The frame puts the menu in its menu bar while the window is the active child.
@@ -29,6 +30,9 @@ protected:
     QAction *addExitEntry();
     void setOpenState(OpenState state, int widthTwips = 0, int heightTwips = 0);
     void setBackground(const QColor &colour);
+    // A label at its place in twips, with its design font; long texts wrap from the top left.
+    QLabel *addLabel(const char *objectName, const QString &text, const QFont &font, int left, int top, int width,
+                     int height, bool wrap = false);
 
 private:
     QList<QAction *> m_menu;

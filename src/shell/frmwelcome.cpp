@@ -9,19 +9,10 @@ FrmWelcome::FrmWelcome(QWidget *parent) : ChildForm(QStringLiteral("frmWelcome")
 {
     setBackground(QColor(192, 255, 255));
 
-    auto *title = new QLabel(applicationTitle(), this);
-    title->setObjectName(QStringLiteral("Label3"));
-    title->setFont(designFont(QStringLiteral("Times New Roman"), 48, true, true));
-    title->setAlignment(Qt::AlignCenter);
-    placeTwips(title, 3720, 2280, 7455, 1215);
-
-    auto *version = new QLabel(this);
-    version->setObjectName(QStringLiteral("Label5"));
-    version->setFont(designFont(QStringLiteral("Times New Roman"), 22.5, true, true));
-    version->setAlignment(Qt::AlignCenter);
-    placeTwips(version, 5520, 5040, 4455, 495);
-    version->setText(versionText());
-
+    const QString serif = QStringLiteral("Times New Roman");
+    QLabel *title = addLabel("Label3", applicationTitle(), designFont(serif, 48, true, true), 3720, 2280, 7455, 1215);
+    // The load sets the version text.
+    QLabel *version = addLabel("Label5", versionText(), designFont(serif, 22.5, true, true), 5520, 5040, 4455, 495);
     for (QLabel *label : {title, version})
-        label->setForegroundRole(QPalette::WindowText);
+        label->setAlignment(Qt::AlignCenter);
 }

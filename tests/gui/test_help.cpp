@@ -7,7 +7,7 @@
 #include "shell/appcontext.h"
 #include "shell/frmwelcome.h"
 #include "shell/mdiform1.h"
-#include "testfolder.h"
+#include "shellfixture.h"
 
 #include <QAbstractButton>
 #include <QDesktopServices>
@@ -28,17 +28,8 @@ public slots:
 
 namespace {
 
-struct Shell {
-    TestFolder dir{false};
-    ScriptedMessageBoxes boxes;
-    AppContext context{dir.path(), boxes};
-    MDIForm1 frame{context};
-    Shell() { frame.show(); }
-    QWidget *active() const
-    {
-        QMdiSubWindow *sub = frame.area()->activeSubWindow();
-        return sub ? sub->widget() : nullptr;
-    }
+struct Shell : ShellFixture {
+    Shell() : ShellFixture(false, QByteArray()) {}
 };
 
 } // namespace

@@ -7,7 +7,7 @@
 #include "moves/drophandler.h"
 #include "shell/appcontext.h"
 #include "shell/mdiform1.h"
-#include "testfolder.h"
+#include "shellfixture.h"
 
 #include <QAbstractButton>
 #include <QComboBox>
@@ -19,16 +19,9 @@
 
 namespace {
 
-struct Shell {
-    TestFolder dir;
-    ScriptedMessageBoxes boxes;
-    AppContext context{dir.path(), boxes};
-    MDIForm1 frame{context};
-
+struct Shell : ShellFixture {
     Shell()
     {
-        dir.write(QStringLiteral("GIndex.dat"), "000First\r\n001Second\r\n");
-        frame.show();
         // A recorded game of three moves in RF000.dat.
         resetBoard(context.state.board, nullptr);
         context.state.recordFileName = QStringLiteral("RF000.dat");

@@ -4,7 +4,7 @@
 #include "shell/appcontext.h"
 #include "shell/frmwelcome.h"
 #include "shell/mdiform1.h"
-#include "testfolder.h"
+#include "shellfixture.h"
 
 #include <QAction>
 #include <QLabel>
@@ -16,18 +16,7 @@
 
 namespace {
 
-struct Shell {
-    TestFolder dir;
-    ScriptedMessageBoxes boxes;
-    AppContext context{dir.path(), boxes};
-    MDIForm1 frame{context};
-
-    Shell()
-    {
-        dir.write(QStringLiteral("GIndex.dat"), "000First\r\n001Second\r\n");
-        frame.show();
-    }
-
+struct Shell : ShellFixture {
     QStringList menu() const
     {
         QStringList texts;

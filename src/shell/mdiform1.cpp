@@ -93,7 +93,7 @@ MDIForm1::MDIForm1(AppContext &context, QWidget *parent) : QMainWindow(parent), 
 {
     setObjectName(QStringLiteral("MDIForm1"));
     setWindowTitle(QStringLiteral("Chess"));
-    resize(twipsSize(3480, 2895));
+    resize(twips(3480), twips(2895)); // the normal size, under the maximised state
 
     m_area = new QMdiArea(this);
     m_area->setObjectName(QStringLiteral("mdiArea"));
@@ -185,11 +185,6 @@ void MDIForm1::closeEvent(QCloseEvent *event)
 QMdiArea *MDIForm1::area() const
 {
     return m_area;
-}
-
-QSize MDIForm1::twipsSize(int width, int height)
-{
-    return {twips(width), twips(height)};
 }
 
 QAction *MDIForm1::addFrameEntry(const char *objectName, const QString &text, void (MDIForm1::*slot)())

@@ -59,7 +59,6 @@ private:
     template <class Form> Form *openChild(QPointer<Form> &slot, const std::function<Form *()> &make);
     QAction *addFrameEntry(const char *objectName, const QString &text, void (MDIForm1::*slot)());
     void updateMenuBar();
-    static QSize twipsSize(int width, int height);
 
     AppContext &m_context;
     QMdiArea *m_area = nullptr;

@@ -13,6 +13,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QFile>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -254,9 +255,18 @@ void Form1::setTrace(int box, const QString &text)
 
 void Form1::load()
 {
-    const QStringList lines = GameIndex::readLines(m_context.folder);
-    for (const QString &line : lines) {
-        const QString entry = GameIndex::listEntry(line);
+    // The lists are read within fixed bounds, so that no index, however long, holds the window up.
+    GameIndex::Head index;
+    if (const auto file = m_context.openForReading(QString::fromLatin1(GameIndex::fileName)))
+        index = GameIndex::readHead(*file, GameIndex::listedLines, GameIndex::listedLineChars);
+    if (index.more && !m_context.toldIndexTooLong) {
+        m_context.toldIndexTooLong = true;
+        m_context.boxes.inform(QStringLiteral("The game index GIndex.dat has more lines than the lists show: only its "
+                                              "first %1 are listed. The file itself is unchanged.")
+                                   .arg(GameIndex::listedLines));
+    }
+    for (const GameIndex::Line &line : std::as_const(index.lines)) {
+        const QString entry = GameIndex::listEntry(line.text);
         m_combo1->addItem(entry);
         m_combo2->addItem(entry);
     }

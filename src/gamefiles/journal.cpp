@@ -69,10 +69,18 @@ QString cancelLastMove(AppContext &context)
     if (context.view)
         context.view->setTrace(1, QString());
 
+    // A record cut short by a crash is cut off first, so the last whole move can be cancelled.
+    // The first Cancel of a run reads the journal once for both.
+    const qint64 counted = MoveRecords::ensureWholeRecords(context, journalName());
     qint64 count = 0;
-    std::unique_ptr<QFile> file = context.folder.openForReading(journalName());
+    ProgramFolder::Problem problem;
+    std::unique_ptr<QFile> file = context.folder.openForReading(journalName(), &problem);
+    if (!file && problem != ProgramFolder::Problem::Missing) {
+        context.reportRefused(journalName(), problem);
+        return QString();
+    }
     if (file)
-        count = countLines(*file);
+        count = counted >= 0 ? counted : countLines(*file);
     if (count < 10)
         context.boxes.inform(QStringLiteral("Cancel Not Now Posible"));
 
@@ -105,7 +113,7 @@ QString cancelLastMove(AppContext &context)
 QString listing(AppContext &context)
 {
     QString text;
-    std::unique_ptr<QFile> file = context.folder.openForReading(journalName());
+    std::unique_ptr<QFile> file = context.openForReading(journalName());
     if (file) {
         MoveRecords::Reader reader(*file);
         MoveRecord record;

@@ -3,7 +3,10 @@
 #include "board/board.h"
 #include "shell/appcontext.h"
 
+#include <QFile>
 #include <QIODevice>
+
+#include <algorithm>
 
 namespace MoveRecords {
 
@@ -112,6 +115,78 @@ ReadResult Reader::next(MoveRecord &record)
     return ReadResult::Record;
 }
 
+WholeRecords scanWholeRecords(QIODevice &device)
+{
+    constexpr qint64 blockSize = 1 << 20;
+    QByteArray block(blockSize, Qt::Uninitialized);
+    WholeRecords whole;
+    const qint64 start = device.pos();
+    qint64 newlines = 0;
+    char last = '\n';
+    for (;;) {
+        const qint64 got = device.read(block.data(), blockSize);
+        if (got <= 0)
+            break;
+        newlines += std::count(block.constData(), block.constData() + got, '\n');
+        last = block.at(got - 1);
+        whole.size += got;
+    }
+    whole.lines = newlines - newlines % 10;
+    if (newlines % 10 == 0 && last == '\n') {
+        whole.end = whole.size;
+        return whole;
+    }
+    if (whole.lines == 0)
+        return whole;
+    // The whole records end after the line end that comes before the record cut short.
+    qint64 toPass = newlines % 10 + 1;
+    qint64 blockEnd = start + whole.size;
+    while (blockEnd > start) {
+        const qint64 blockStart = std::max(start, blockEnd - blockSize);
+        if (!device.seek(blockStart))
+            break;
+        const qint64 got = device.read(block.data(), blockEnd - blockStart);
+        if (got != blockEnd - blockStart)
+            break;
+        for (qint64 i = got - 1; i >= 0; --i) {
+            if (block.at(i) == '\n' && --toPass == 0) {
+                whole.end = blockStart + i + 1 - start;
+                return whole;
+            }
+        }
+        blockEnd = blockStart;
+    }
+    // The file changed while it was read: keep it all rather than cut a record.
+    whole.end = whole.size;
+    return whole;
+}
+
+qint64 ensureWholeRecords(AppContext &context, const QString &fileName)
+{
+    if (context.checkedTails.contains(fileName))
+        return -1;
+    context.checkedTails.insert(fileName);
+    // A file that is missing or refused is reported by the write that follows.
+    std::unique_ptr<QFile> file = context.folder.openForReading(fileName);
+    if (!file)
+        return -1;
+    const WholeRecords whole = scanWholeRecords(*file);
+    file.reset();
+    if (whole.end >= whole.size)
+        return whole.lines;
+    QString error;
+    if (!context.folder.truncate(fileName, whole.end, &error)) {
+        context.boxes.inform(QStringLiteral("The file %1 ends in a record cut short, which could not be removed (%2).")
+                                 .arg(fileName, error));
+        return -1;
+    }
+    context.boxes.inform(QStringLiteral("The file %1 ended in a record cut short, probably by a crash. Its last %2 "
+                                        "bytes were removed, so that it holds whole records again.")
+                             .arg(fileName)
+                             .arg(whole.size - whole.end));
+    return whole.lines;
+}
+
 void apply(const MoveRecord &record, Module1 &state)
 {
     const auto put = [&state](int index, const Square &from) {
@@ -146,6 +221,7 @@ bool appendReporting(AppContext &context, const QString &fileName, const QByteAr
 
 bool writeMoveRecord(AppContext &context, const QString &fileName)
 {
+    ensureWholeRecords(context, fileName);
     return appendReporting(context, fileName, formatRecord(context.state));
 }
 

@@ -46,6 +46,17 @@ private:
 // Parses one number line; false when the line holds no number that fits.
 bool parseNumber(const QByteArray &line, int &value);
 
+// Where the whole ten-line records of a file end. A crash can leave a record cut short at the
+// end; everything before `end` is whole records, `lines` of them.
+struct WholeRecords {
+    qint64 lines = 0;
+    qint64 end = 0;
+    qint64 size = 0;
+};
+// Reads the file from its current position in large blocks: one pass over it, and a short one
+// back from its end when the end is not whole.
+WholeRecords scanWholeRecords(QIODevice &device);
+
 // Puts a record into the shared state: the current move and both square records.
 void apply(const MoveRecord &record, Module1 &state);
 
@@ -57,6 +68,11 @@ bool appendToJournal(AppContext &context);
 // The after-state of a move, to the record file named by recordFileName; nothing while no file
 // is named.
 bool appendToRecordFile(AppContext &context);
+// Once per file and run, before the first write to it: a record cut short at its end is cut off,
+// and the player is told which file was repaired and how many bytes were dropped. Returns the
+// number of lines the file holds afterwards when it looked at the file and the file now ends
+// in whole records; -1 otherwise.
+qint64 ensureWholeRecords(AppContext &context, const QString &fileName);
 // Appends bytes to a file, reporting a failure once per file until a write succeeds again.
 bool appendReporting(AppContext &context, const QString &fileName, const QByteArray &bytes);
 

@@ -84,7 +84,12 @@ void Playback::play(const QString &comboText, int position, const QString &delay
     }
     state.playbackDelay = delayFromText(delayText);
 
-    m_file = m_context.folder.openForReading(state.playbackFileName);
+    ProgramFolder::Problem problem;
+    m_file = m_context.folder.openForReading(state.playbackFileName, &problem);
+    if (!m_file && problem != ProgramFolder::Problem::Missing) {
+        m_context.reportRefused(state.playbackFileName, problem);
+        return;
+    }
     if (!m_file || m_file->size() < 5) {
         m_context.boxes.inform(QStringLiteral("There is no game to play"));
         m_file.reset();

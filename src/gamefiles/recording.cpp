@@ -57,6 +57,7 @@ void startNewGame(AppContext &context, const QString &comboText, int position)
     // The question announced it: the new game starts from an empty file, so playback plays it
     // alone.
     QString error;
+    context.checkedTails.insert(fileName);
     if (!context.folder.replace(fileName, QByteArray(), &error))
         context.boxes.inform(QStringLiteral("The file %1 could not be emptied (%2).").arg(fileName, error));
 }

@@ -5,6 +5,7 @@
 #include "shell/twips.h"
 #include "shell/wrapbutton.h"
 
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 
@@ -55,21 +56,25 @@ Form7::Form7(AppContext &context, QWidget *parent)
 
 void Form7::readIndex(bool disableNumbers)
 {
-    const QStringList lines = GameIndex::readLines(m_context.folder);
+    m_read = {};
+    if (const auto file = m_context.openForReading(QString::fromLatin1(GameIndex::fileName)))
+        m_read = GameIndex::readHead(*file, rowCount, shownLineChars);
     m_indexLineCount = 0;
-    for (const QString &line : lines) {
-        if (m_indexLineCount == rowCount)
-            break;
+    for (const GameIndex::Line &line : std::as_const(m_read.lines)) {
         QLineEdit *number = m_numbers[m_indexLineCount];
-        number->setText(line.left(3));
+        QLineEdit *title = m_titles[m_indexLineCount];
+        number->setText(line.text.left(3));
         number->setCursorPosition(0);
-        if (disableNumbers)
+        if (disableNumbers || line.cut)
             number->setEnabled(false);
-        m_titles[m_indexLineCount]->setText(line.mid(3));
-        m_titles[m_indexLineCount]->setCursorPosition(0);
+        title->setText(line.text.mid(3));
+        title->setCursorPosition(0);
+        title->setReadOnly(line.cut);
+        title->setToolTip(line.cut ? QStringLiteral("This title is longer than the editor shows; it is filed back "
+                                                    "unchanged.")
+                                   : QString());
         ++m_indexLineCount;
     }
-    m_unshownLines = lines.mid(rowCount);
 }
 
 void Form7::fileIndex()
@@ -78,12 +83,18 @@ void Form7::fileIndex()
         m_context.boxes.inform(QStringLiteral("All changes have been cancelled."));
         return;
     }
-    QStringList lines;
-    for (int i = 0; i < m_indexLineCount; ++i)
-        lines.append(m_numbers[i]->text() + m_titles[i]->text());
-    lines += m_unshownLines;
+    QList<ProgramFolder::Piece> pieces;
+    for (int i = 0; i < m_indexLineCount; ++i) {
+        const GameIndex::Line &line = m_read.lines[i];
+        if (line.cut)
+            pieces.append({QByteArray(), line.start, line.next});
+        else
+            pieces.append({GameIndex::fileBytes({m_numbers[i]->text() + m_titles[i]->text()})});
+    }
+    if (m_read.more)
+        pieces.append({QByteArray(), m_read.restFrom, -1});
     QString error;
-    if (!m_context.folder.replace(QString::fromLatin1(GameIndex::fileName), GameIndex::fileBytes(lines), &error)) {
+    if (!m_context.folder.replace(QString::fromLatin1(GameIndex::fileName), pieces, &error)) {
         m_context.boxes.inform(
             QStringLiteral("The game index GIndex.dat could not be written (%1). The index on disk is unchanged.")
                 .arg(error));

@@ -2,7 +2,7 @@
 
 #include "shell/childform.h"
 
-#include <QStringList>
+#include "gameindex/gameindex.h"
 
 class QLineEdit;
 struct AppContext;
@@ -12,6 +12,8 @@ class Form7 : public ChildForm {
     Q_OBJECT
 public:
     static constexpr int rowCount = 60;
+    // Characters of a line the editor shows; a longer line is shown cut and cannot be edited.
+    static constexpr int shownLineChars = 1000;
 
     explicit Form7(AppContext &context, QWidget *parent = nullptr);
 
@@ -28,5 +30,7 @@ private:
     QLineEdit *m_numbers[rowCount] = {};
     QLineEdit *m_titles[rowCount] = {};
     int m_indexLineCount = 0;
-    QStringList m_unshownLines; // lines past the sixtieth, filed back unchanged
+    // The lines as read: a line too long for the editor and every line past the sixtieth are
+    // filed back byte for byte from the file.
+    GameIndex::Head m_read;
 };

@@ -8,6 +8,8 @@
 
 #include <QSet>
 
+class QFile;
+
 // What every operation works with: the shared state, the program folder and the message boxes,
 // plus the board window while one is open (null otherwise).
 struct AppContext {
@@ -21,6 +23,16 @@ struct AppContext {
     // Files whose last write failed and was reported, so that a folder that cannot be written
     // does not bury the player in message boxes.
     QSet<QString> failingFiles;
+    // Record files whose end was checked for a record cut short, once per run.
+    QSet<QString> checkedTails;
+    // Set once the player was told that the game index is longer than the lists show.
+    bool toldIndexTooLong = false;
+
+    // Opens a file of the program folder for reading. A link or a special file under its name is
+    // reported in a message box naming it; a missing file is left to the caller.
+    std::unique_ptr<QFile> openForReading(const QString &name);
+    // Says in a message box that a file was left alone, and why.
+    void reportRefused(const QString &name, ProgramFolder::Problem problem);
 
     // Declared last: it works with everything above.
     Playback playback{*this};

@@ -2,14 +2,70 @@
 
 #include <QDir>
 #include <QFile>
-#include <QSaveFile>
+#include <QRandomGenerator>
 
-#ifdef Q_OS_UNIX
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
-#endif
+
+namespace {
+
+QString systemText(int error)
+{
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+// Writes all bytes, going on after a short write or an interruption.
+bool writeAll(int fd, const char *data, qint64 size, const std::function<int()> &fault, int *error)
+{
+    while (size > 0) {
+        if (const int injected = fault()) {
+            *error = injected;
+            return false;
+        }
+        const ssize_t written = ::write(fd, data, static_cast<size_t>(size));
+        if (written < 0) {
+            if (errno == EINTR)
+                continue;
+            *error = errno;
+            return false;
+        }
+        if (written == 0) {
+            *error = ENOSPC;
+            return false;
+        }
+        data += written;
+        size -= written;
+    }
+    return true;
+}
+
+class Descriptor {
+public:
+    explicit Descriptor(int fd = -1) : m_fd(fd) {}
+    ~Descriptor()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    Descriptor(const Descriptor &) = delete;
+    Descriptor &operator=(const Descriptor &) = delete;
+    void reset(int fd)
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+        m_fd = fd;
+    }
+    int get() const { return m_fd; }
+    int release() { return std::exchange(m_fd, -1); }
+
+private:
+    int m_fd;
+};
+
+} // namespace
 
 ProgramFolder::ProgramFolder(QString dir) : m_dir(std::move(dir))
 {
@@ -26,6 +82,25 @@ bool ProgramFolder::isBareName(const QString &name)
     return true;
 }
 
+QString ProgramFolder::describe(Problem problem, int systemError)
+{
+    switch (problem) {
+    case Problem::None:
+        return {};
+    case Problem::NotBare:
+        return QStringLiteral("not a plain file name");
+    case Problem::Missing:
+        return QStringLiteral("there is no such file");
+    case Problem::Link:
+        return QStringLiteral("it is a symbolic link, which Knightquill does not follow");
+    case Problem::NotRegular:
+        return QStringLiteral("it is not an ordinary file (a folder, a pipe or a device)");
+    case Problem::Failed:
+        break;
+    }
+    return systemError ? systemText(systemError) : QStringLiteral("the system refused it");
+}
+
 QString ProgramFolder::pathOf(const QString &name) const
 {
     if (!isBareName(name))
@@ -33,115 +108,265 @@ QString ProgramFolder::pathOf(const QString &name) const
     return m_dir + u'/' + name;
 }
 
-bool ProgramFolder::exists(const QString &name) const
+ProgramFolder::Problem ProgramFolder::inspect(const QString &name) const
 {
     const QString path = pathOf(name);
-    return !path.isEmpty() && QFile::exists(path);
+    if (path.isEmpty())
+        return Problem::NotBare;
+    struct stat info;
+    if (::lstat(QFile::encodeName(path).constData(), &info) != 0)
+        return errno == ENOENT || errno == ENOTDIR ? Problem::Missing : Problem::Failed;
+    if (S_ISLNK(info.st_mode))
+        return Problem::Link;
+    return S_ISREG(info.st_mode) ? Problem::None : Problem::NotRegular;
 }
 
-QString ProgramFolder::picturePath(const QString &name) const
+int ProgramFolder::openNoFollow(const QString &name, int flags, Problem *problem, int *systemError) const
+{
+    *problem = Problem::None;
+    *systemError = 0;
+    const QString path = pathOf(name);
+    if (path.isEmpty()) {
+        *problem = Problem::NotBare;
+        return -1;
+    }
+    // Looked at before opening, so that no special file is ever opened; checked again on the open
+    // descriptor, so that nothing swapped in meanwhile gets through.
+    const Problem before = inspect(name);
+    if (before == Problem::Link || before == Problem::NotRegular ||
+        (before == Problem::Missing && !(flags & O_CREAT))) {
+        *problem = before;
+        return -1;
+    }
+    const int fd = ::open(QFile::encodeName(path).constData(), flags | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
+    if (fd < 0) {
+        *systemError = errno;
+        switch (errno) {
+        case ELOOP:
+            *problem = Problem::Link;
+            break;
+        case ENOENT:
+            *problem = Problem::Missing;
+            break;
+        case ENXIO:
+        case EISDIR:
+            *problem = Problem::NotRegular;
+            break;
+        default:
+            *problem = Problem::Failed;
+        }
+        return -1;
+    }
+    struct stat info;
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(fd);
+        *problem = Problem::NotRegular;
+        return -1;
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    return fd;
+}
+
+QString ProgramFolder::pictureFile(const QString &name) const
 {
     if (!isBareName(name))
         return {};
     if (!m_listed) {
         m_byFoldedName.clear();
-        const QStringList files = QDir(m_dir).entryList(QDir::Files | QDir::Hidden);
+        const QStringList files = QDir(m_dir).entryList(QDir::Files | QDir::Hidden | QDir::NoSymLinks);
         for (const QString &file : files)
             m_byFoldedName.insert(file.toCaseFolded(), file);
         m_listed = true;
     }
-    const auto it = m_byFoldedName.constFind(name.toCaseFolded());
-    return it == m_byFoldedName.constEnd() ? QString() : m_dir + u'/' + *it;
+    return m_byFoldedName.value(name.toCaseFolded());
+}
+
+QString ProgramFolder::picturePath(const QString &name) const
+{
+    const QString file = pictureFile(name);
+    return file.isEmpty() ? QString() : m_dir + u'/' + file;
 }
 
 bool ProgramFolder::ensureExists(const QString &name) const
 {
-    const QString path = pathOf(name);
-    if (path.isEmpty())
-        return false;
-    if (QFile::exists(path))
-        return true;
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly | QIODevice::Append);
+    const Problem found = inspect(name);
+    if (found != Problem::Missing)
+        return found == Problem::None;
+    Problem problem;
+    int error;
+    Descriptor fd(openNoFollow(name, O_WRONLY | O_CREAT | O_EXCL, &problem, &error));
+    return fd.get() >= 0;
 }
 
 bool ProgramFolder::append(const QString &name, const QByteArray &bytes, QString *error) const
 {
-    const QString path = pathOf(name);
-    if (path.isEmpty()) {
-        if (error)
-            *error = QStringLiteral("not a plain file name");
-        return false;
-    }
-#ifdef Q_OS_UNIX
     // Every accepted move appends twice: one open, one write, one close, and nothing more.
-    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
-    if (fd < 0) {
+    Problem problem;
+    int systemError;
+    Descriptor fd(openNoFollow(name, O_WRONLY | O_APPEND | O_CREAT, &problem, &systemError));
+    if (fd.get() < 0) {
         if (error)
-            *error = QString::fromLocal8Bit(std::strerror(errno));
+            *error = describe(problem, systemError);
         return false;
     }
     ssize_t written;
     do {
-        written = ::write(fd, bytes.constData(), static_cast<size_t>(bytes.size()));
+        written = ::write(fd.get(), bytes.constData(), static_cast<size_t>(bytes.size()));
     } while (written < 0 && errno == EINTR);
     const int writeError = errno;
     if (written >= 0 && written != bytes.size()) {
         // A short write would leave half a record: take it back so the file stays whole records.
-        const off_t end = ::lseek(fd, 0, SEEK_END);
+        const off_t end = ::lseek(fd.get(), 0, SEEK_END);
         if (end >= written) [[maybe_unused]]
-            int ignored = ::ftruncate(fd, end - written);
+            int ignored = ::ftruncate(fd.get(), end - written);
     }
-    ::close(fd);
     if (written != bytes.size()) {
         if (error)
-            *error = written < 0 ? QString::fromLocal8Bit(std::strerror(writeError)) : QStringLiteral("disk full");
+            *error = written < 0 ? systemText(writeError) : QStringLiteral("disk full");
         return false;
     }
     return true;
-#else
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered)) {
+}
+
+bool ProgramFolder::truncate(const QString &name, qint64 size, QString *error) const
+{
+    Problem problem;
+    int systemError;
+    Descriptor fd(openNoFollow(name, O_WRONLY, &problem, &systemError));
+    if (fd.get() < 0 || ::ftruncate(fd.get(), size) != 0) {
         if (error)
-            *error = file.errorString();
-        return false;
-    }
-    const qint64 written = file.write(bytes);
-    if (written != bytes.size()) {
-        if (written > 0)
-            file.resize(file.size() - written);
-        if (error)
-            *error = file.errorString();
+            *error = fd.get() < 0 ? describe(problem, systemError) : systemText(errno);
         return false;
     }
     return true;
-#endif
 }
 
 bool ProgramFolder::replace(const QString &name, const QByteArray &bytes, QString *error) const
 {
+    return replace(name, QList<Piece>{Piece{bytes}}, error);
+}
+
+bool ProgramFolder::replace(const QString &name, const QList<Piece> &pieces, QString *error) const
+{
+    const auto fail = [error](const QString &reason) {
+        if (error)
+            *error = reason;
+        return false;
+    };
     const QString path = pathOf(name);
-    if (path.isEmpty()) {
-        if (error)
-            *error = QStringLiteral("not a plain file name");
-        return false;
+    const Problem found = inspect(name);
+    if (found != Problem::None && found != Problem::Missing)
+        return fail(describe(found));
+
+    // The old file, when a piece is taken from it.
+    Descriptor old;
+    for (const Piece &piece : pieces) {
+        if (piece.oldFrom >= 0 && old.get() < 0) {
+            Problem problem;
+            int systemError;
+            old.reset(openNoFollow(name, O_RDONLY, &problem, &systemError));
+            if (old.get() < 0)
+                return fail(describe(problem, systemError));
+        }
     }
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
-        if (error)
-            *error = file.errorString();
-        return false;
+
+    // The new file is made beside the old one, so that the rename stays on one file system.
+    QString tempPath;
+    Descriptor temp;
+    for (int attempt = 0; attempt < 16 && temp.get() < 0; ++attempt) {
+        tempPath = m_dir + QStringLiteral("/.") + name + u'.' +
+                   QString::number(QRandomGenerator::global()->generate(), 36) + QStringLiteral(".new");
+        if (const int injected = fault(Step::Create))
+            return fail(systemText(injected));
+        temp.reset(::open(QFile::encodeName(tempPath).constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                          0666));
+        if (temp.get() < 0 && errno != EEXIST)
+            return fail(systemText(errno));
     }
+    if (temp.get() < 0)
+        return fail(systemText(EEXIST));
+
+    const QByteArray tempName = QFile::encodeName(tempPath);
+    const auto discard = [&](int systemError) {
+        if (temp.get() >= 0)
+            ::close(temp.release());
+        ::unlink(tempName.constData());
+        return fail(systemText(systemError));
+    };
+    const std::function<int()> writeFault = [this] { return fault(Step::Write); };
+    int systemError = 0;
+    for (const Piece &piece : pieces) {
+        if (piece.oldFrom < 0) {
+            if (!writeAll(temp.get(), piece.bytes.constData(), piece.bytes.size(), writeFault, &systemError))
+                return discard(systemError);
+            continue;
+        }
+        QByteArray buffer(1 << 16, Qt::Uninitialized);
+        const bool toEnd = piece.oldTo < 0;
+        for (qint64 at = piece.oldFrom; toEnd || at < piece.oldTo;) {
+            const qint64 want = toEnd ? buffer.size() : std::min<qint64>(buffer.size(), piece.oldTo - at);
+            const ssize_t got = ::pread(old.get(), buffer.data(), static_cast<size_t>(want), at);
+            if (got < 0 && errno == EINTR)
+                continue;
+            if (got == 0 && toEnd)
+                break;
+            if (got <= 0)
+                return discard(got < 0 ? errno : EIO); // the old file shrank meanwhile
+            if (!writeAll(temp.get(), buffer.constData(), got, writeFault, &systemError))
+                return discard(systemError);
+            at += got;
+        }
+    }
+    if (const int injected = fault(Step::Sync))
+        return discard(injected);
+    if (::fsync(temp.get()) != 0)
+        return discard(errno);
+    if (const int injected = fault(Step::Close))
+        return discard(injected);
+    if (::close(temp.release()) != 0)
+        return discard(errno);
+    if (const int injected = fault(Step::Rename))
+        return discard(injected);
+    if (::rename(tempName.constData(), QFile::encodeName(path).constData()) != 0)
+        return discard(errno);
+    // The rename itself reaches the disk with the folder's own sync.
+    Descriptor folder(::open(QFile::encodeName(m_dir).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (folder.get() >= 0)
+        ::fsync(folder.get());
     return true;
 }
 
-std::unique_ptr<QFile> ProgramFolder::openForReading(const QString &name) const
+std::unique_ptr<QFile> ProgramFolder::openForReading(const QString &name, Problem *problem) const
 {
-    const QString path = pathOf(name);
-    if (path.isEmpty())
+    Problem found;
+    int systemError;
+    const int fd = openNoFollow(name, O_RDONLY, &found, &systemError);
+    if (problem)
+        *problem = found;
+    if (fd < 0)
         return nullptr;
-    auto file = std::make_unique<QFile>(path);
-    if (!file->open(QIODevice::ReadOnly))
+    auto file = std::make_unique<QFile>();
+    if (!file->open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        if (problem)
+            *problem = Problem::Failed;
         return nullptr;
+    }
     return file;
+}
+
+QByteArray ProgramFolder::readAll(const QString &name, qint64 maxBytes, Problem *problem) const
+{
+    std::unique_ptr<QFile> file = openForReading(name, problem);
+    if (!file)
+        return {};
+    if (file->size() > maxBytes) {
+        if (problem)
+            *problem = Problem::Failed;
+        return {};
+    }
+    QByteArray bytes = file->read(maxBytes);
+    if (bytes.isNull())
+        bytes = QByteArray("");
+    return bytes;
 }

@@ -2,15 +2,19 @@
 
 #include <QByteArray>
 #include <QHash>
+#include <QList>
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 class QFile;
 
 // The one place that reaches the disk. Every file is found by its bare name in the program
 // folder; a name with a separator, "..", a drive or an absolute path names no file at all, so
-// nothing read from a file can lead outside the folder.
+// nothing read from a file can lead outside the folder. A name that is a symbolic link is never
+// followed, and only regular files are opened, without blocking: a pipe, a socket, a device or a
+// folder under a file's name is refused, so nothing in the folder can freeze the program.
 class ProgramFolder {
 public:
     explicit ProgramFolder(QString dir);
@@ -19,27 +23,66 @@ public:
 
     static bool isBareName(const QString &name);
 
+    // Why a file could not be used.
+    enum class Problem {
+        None,
+        NotBare,    // the name is not a bare file name
+        Missing,    // no such file
+        Link,       // a symbolic link, never followed
+        NotRegular, // a pipe, socket, device or folder
+        Failed,     // the system refused (permissions, disk full, ...)
+    };
+    // A short reason for a message box, such as "it is a symbolic link, which is not followed".
+    static QString describe(Problem problem, int systemError = 0);
+
     // The path of a bare name in the folder, or an empty text for a name that is not bare.
     QString pathOf(const QString &name) const;
-    bool exists(const QString &name) const;
+    // What stands under a name, without following a link: None for a regular file.
+    Problem inspect(const QString &name) const;
+    bool exists(const QString &name) const { return inspect(name) == Problem::None; }
 
     // The path of a picture, found without regard to letter case; empty when there is none.
-    // The folder is listed once and remembered, not on every load.
+    // The folder is listed once and remembered, not on every load; links are not listed.
     QString picturePath(const QString &name) const;
+    // The same picture's name as the folder spells it; empty when there is none.
+    QString pictureFile(const QString &name) const;
     // Forgets the remembered listing (after pictures were added or removed).
     void rescan() const { m_listed = false; }
 
-    // Creates an empty file when there is none; true when the file exists afterwards.
+    // Creates an empty file when there is none; true when a regular file exists afterwards.
     bool ensureExists(const QString &name) const;
-    // Appends the bytes in one write, creating the file when missing. On failure the reason is
-    // put in *error.
+    // Appends the bytes in one write, creating the file when missing. A short write is taken
+    // back, so the file keeps whole records. On failure the reason is put in *error.
     bool append(const QString &name, const QByteArray &bytes, QString *error = nullptr) const;
-    // Replaces the whole file atomically (a new file, then a rename).
+    // Cuts a file back to its first `size` bytes.
+    bool truncate(const QString &name, qint64 size, QString *error = nullptr) const;
+
+    // One piece of a new file: literal bytes, or a byte range of the file being replaced.
+    struct Piece {
+        QByteArray bytes;
+        qint64 oldFrom = -1; // from 0 on: copy [oldFrom, oldTo) of the old file
+        qint64 oldTo = -1;   // -1: to the old file's end
+    };
+    // Replaces the whole file: a new file beside it, every write checked, then the sync and the
+    // close, then a rename over the old one. On any failure the new file is removed and the old
+    // one stays byte for byte as it was. A link or special file under the name is refused.
     bool replace(const QString &name, const QByteArray &bytes, QString *error = nullptr) const;
-    // Opens a file for reading; null when it is missing or cannot be read.
-    std::unique_ptr<QFile> openForReading(const QString &name) const;
+    bool replace(const QString &name, const QList<Piece> &pieces, QString *error = nullptr) const;
+
+    // Opens a regular file for reading; null when it cannot, with the reason in *problem.
+    std::unique_ptr<QFile> openForReading(const QString &name, Problem *problem = nullptr) const;
+    // The whole content of a regular file of at most maxBytes bytes; null when there is none.
+    QByteArray readAll(const QString &name, qint64 maxBytes, Problem *problem = nullptr) const;
+
+    // The steps of a whole-file replace, so that a test can make any one of them fail.
+    enum class Step { Create, Write, Sync, Close, Rename };
+    // When set, called before each step; returning an errno value makes the step fail with it.
+    std::function<int(Step)> faultInjector;
 
 private:
+    int openNoFollow(const QString &name, int flags, Problem *problem, int *systemError) const;
+    int fault(Step step) const { return faultInjector ? faultInjector(step) : 0; }
+
     QString m_dir;
     mutable bool m_listed = false;
     mutable QHash<QString, QString> m_byFoldedName;

@@ -1,5 +1,6 @@
 // Feeds arbitrary bytes to the move record reader and to Cancel Last Move: neither may crash,
-// hang, write outside squares 0 to 63 or name a file outside the program folder.
+// hang, write outside squares 0 to 63, name a file outside the program folder, or cut from the
+// journal anything but a record cut short at its end.
 #include "gamefiles/journal.h"
 #include "gamefiles/moverecord.h"
 #include "shell/appcontext.h"
@@ -52,5 +53,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     context.view = &view;
     Journal::cancelLastMove(context);
     Journal::listing(context);
+    // A repair only ever cuts a record short at the end: what is left is a prefix of whole records.
+    if (!journal.open(QIODevice::ReadOnly))
+        std::abort();
+    const QByteArray left = journal.readAll();
+    journal.close();
+    if (!bytes.startsWith(left))
+        std::abort();
+    if (left.size() != bytes.size() && (left.count('\n') % 10 != 0 || (!left.isEmpty() && !left.endsWith('\n'))))
+        std::abort();
     return 0;
 }

@@ -1,6 +1,8 @@
 #include "board/form1.h"
+#include "board/picturecache.h"
 #include "board/squarecolours.h"
 #include "board/squarelabel.h"
+#include "gameindex/gameindex.h"
 #include "shell/appcontext.h"
 #include "testfolder.h"
 
@@ -71,6 +73,9 @@ private slots:
     void drags();
     void dragMovesAPawnAndCancelTakesItBack();
     void promotionThroughThePanel();
+    void hugeIndexListsItsHead_data();
+    void hugeIndexListsItsHead();
+    void pictureCacheKeepsNoMisses();
 };
 
 void TestForm1::controls_data()
@@ -425,6 +430,47 @@ void TestForm1::promotionThroughThePanel()
     QTest::mouseClick(form->findChild<QAbstractButton *>("Command9"), Qt::LeftButton);
     QCOMPARE(form->square(60)->shownPicture(), QStringLiteral("NYU.jpg"));
     QVERIFY(board.boxes.shown.isEmpty());
+}
+
+void TestForm1::hugeIndexListsItsHead_data()
+{
+    QTest::addColumn<QByteArray>("index");
+    QByteArray million;
+    for (int i = 0; i < 1000000; ++i)
+        million += QByteArray::number(i % 1000).rightJustified(3, '0') + "Game\r\n";
+    QTest::newRow("a million lines") << million;
+    QTest::newRow("20 MB of line ends") << QByteArray(20 << 20, '\n');
+}
+
+void TestForm1::hugeIndexListsItsHead()
+{
+    QFETCH(QByteArray, index);
+    Board1 board(index);
+    board.open();
+    QCOMPARE(board.items("Combo1").size(), GameIndex::listedLines);
+    QCOMPARE(board.items("Combo2").size(), GameIndex::listedLines);
+    const QString told = QStringLiteral("The game index GIndex.dat has more lines than the lists show: only its first "
+                                        "1000 are listed. The file itself is unchanged.");
+    QCOMPARE(board.boxes.shown, QStringList{told});
+    // Said once a run, however often the window opens.
+    board.open();
+    QCOMPARE(board.boxes.shown, QStringList{told});
+    QCOMPARE(board.dir.read(QStringLiteral("GIndex.dat")), index);
+}
+
+void TestForm1::pictureCacheKeepsNoMisses()
+{
+    TestFolder dir;
+    ProgramFolder folder(dir.path());
+    PictureCache cache(folder);
+    // A game file can name any number of pictures that are not there.
+    for (int i = 0; i < 20000; ++i)
+        QVERIFY(cache.picture(QStringLiteral("missing%1.jpg").arg(i)).isNull());
+    QCOMPARE(cache.size(), 0);
+    QVERIFY(!cache.picture(QStringLiteral("PYU.JPG")).isNull());
+    QVERIFY(!cache.picture(QStringLiteral("pyu.jpg")).isNull());
+    QVERIFY(!cache.picture(QStringLiteral("black.bmp")).isNull());
+    QCOMPARE(cache.size(), 2); // one entry per file, whatever the spelling
 }
 
 QTEST_MAIN(TestForm1)

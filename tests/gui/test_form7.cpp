@@ -3,6 +3,7 @@
 #include "testfolder.h"
 
 #include <QAbstractButton>
+#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTest>
@@ -50,7 +51,10 @@ private slots:
     void linesKeptExactly();
     void moreThanSixtyLines();
     void emptyAndMissingIndex();
+    void failedWriteKeepsTheOldFile_data();
     void failedWriteKeepsTheOldFile();
+    void hugeIndexFiledBackWhole();
+    void overlongTitleFiledBackUnchanged();
 };
 
 void TestForm7::layout()
@@ -156,14 +160,61 @@ void TestForm7::emptyAndMissingIndex()
     QVERIFY(!missing.dir.exists(QStringLiteral("GIndex.dat")));
 }
 
+void TestForm7::failedWriteKeepsTheOldFile_data()
+{
+    QTest::addColumn<int>("step"); // -1: a folder that is not there
+    QTest::newRow("no folder") << -1;
+    QTest::newRow("a write fails (disk full)") << int(ProgramFolder::Step::Write);
+    QTest::newRow("the sync fails") << int(ProgramFolder::Step::Sync);
+    QTest::newRow("the close fails") << int(ProgramFolder::Step::Close);
+}
+
 void TestForm7::failedWriteKeepsTheOldFile()
 {
+    QFETCH(int, step);
     Editor editor(numbered(3));
-    editor.context.folder = ProgramFolder(QStringLiteral("/nonexistent-knightquill-folder"));
+    if (step < 0)
+        editor.context.folder = ProgramFolder(QStringLiteral("/nonexistent-knightquill-folder"));
+    else
+        editor.context.folder.faultInjector = [step](ProgramFolder::Step at) { return int(at) == step ? ENOSPC : 0; };
     editor.form->titleBox(0)->setText(QStringLiteral("Lost?"));
     editor.file(true);
-    QVERIFY(editor.boxes.shown.last().contains(QStringLiteral("could not be written")));
+    QCOMPARE(editor.boxes.shown.size(), 2); // the question, then what happened
+    QVERIFY(editor.boxes.shown.last().startsWith(QStringLiteral("The game index GIndex.dat could not be written (")));
+    QVERIFY(editor.boxes.shown.last().endsWith(QStringLiteral("The index on disk is unchanged.")));
     QCOMPARE(editor.index(), numbered(3));
+    QCOMPARE(QDir(editor.dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("GIndex.dat")});
+}
+
+void TestForm7::hugeIndexFiledBackWhole()
+{
+    QByteArray index = numbered(60);
+    for (int i = 0; i < 1000000; ++i)
+        index += i % 3 ? "123Later game\r\n" : "\n";
+    index += "999No line end";
+    Editor editor(index);
+    QCOMPARE(editor.form->indexLineCount(), 60);
+    editor.form->titleBox(1)->setText(QStringLiteral("Edited"));
+    editor.file(true);
+    QByteArray expected = index;
+    expected.replace(index.indexOf("001Game 1\r\n"), 11, "001Edited\r\n");
+    QCOMPARE(editor.index(), expected);
+    QCOMPARE(editor.boxes.shown.last(), QStringLiteral("All changes have been filed."));
+}
+
+void TestForm7::overlongTitleFiledBackUnchanged()
+{
+    const QByteArray longLine = "002" + QByteArray(100000, 't') + "\n"; // a bare LF, kept as it is
+    const QByteArray index = "000A\r\n001B\r\n" + longLine + "003D\r\n";
+    Editor editor(index);
+    QCOMPARE(editor.form->indexLineCount(), 4);
+    QLineEdit *title = editor.form->titleBox(2);
+    QVERIFY(title->isReadOnly());
+    QCOMPARE(title->text().size(), Form7::shownLineChars - 3);
+    QVERIFY(!editor.form->numberBox(2)->isEnabled());
+    editor.form->titleBox(3)->setText(QStringLiteral("Four"));
+    editor.file(true);
+    QCOMPARE(editor.index(), "000A\r\n001B\r\n" + longLine + "003Four\r\n");
 }
 
 QTEST_MAIN(TestForm7)

@@ -4,6 +4,12 @@
 #include <QFile>
 #include <QTest>
 
+#include <cstring>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
 TestFolder::TestFolder(bool withPictures)
 {
     if (!m_dir.isValid())
@@ -44,4 +50,32 @@ QByteArray fixture(const QString &name)
     if (!file.open(QIODevice::ReadOnly))
         qFatal("missing fixture %s", qPrintable(name));
     return file.readAll();
+}
+
+bool makeEntry(Entry kind, const QString &path, const QString &outside)
+{
+    const QByteArray target = QFile::encodeName(outside);
+    const QByteArray where = QFile::encodeName(path);
+    switch (kind) {
+    case Entry::LinkToOutside:
+        return ::symlink(target.constData(), where.constData()) == 0;
+    case Entry::DanglingLink:
+        return ::symlink((target + ".none").constData(), where.constData()) == 0;
+    case Entry::Fifo:
+        return ::mkfifo(where.constData(), 0666) == 0;
+    case Entry::Folder:
+        return QDir().mkdir(path);
+    case Entry::Socket: {
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        if (size_t(where.size()) >= sizeof(address.sun_path))
+            return false;
+        std::memcpy(address.sun_path, where.constData(), size_t(where.size()));
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        const bool bound = ::bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof(address)) == 0;
+        ::close(fd);
+        return bound;
+    }
+    }
+    return false;
 }

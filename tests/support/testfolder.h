@@ -20,5 +20,11 @@ private:
     QTemporaryDir m_dir;
 };
 
+// What a hostile or broken folder can hold under a file's name.
+enum class Entry { LinkToOutside, DanglingLink, Fifo, Folder, Socket };
+// Puts an entry of the given kind at `path`; a link points to `outside` (a dangling one to a
+// name beside it that does not exist). False when the system refused.
+bool makeEntry(Entry kind, const QString &path, const QString &outside);
+
 // The bytes of a fixture in tests/data.
 QByteArray fixture(const QString &name);

@@ -2,6 +2,7 @@
 #include "shell/programfolder.h"
 #include "testfolder.h"
 
+#include <QBuffer>
 #include <QTest>
 
 class TestGameIndex : public QObject {
@@ -14,6 +15,10 @@ private slots:
     void missingIndexIsEmptyAndStaysMissing();
     void defaultIndexHasSixtyNumberedLines();
     void hostileBytes();
+    void readHeadWithinBounds_data();
+    void readHeadWithinBounds();
+    void hugeIndexIsReadQuickly_data();
+    void hugeIndexIsReadQuickly();
 };
 
 void TestGameIndex::parseLines_data()
@@ -63,7 +68,7 @@ void TestGameIndex::missingIndexIsEmptyAndStaysMissing()
 {
     TestFolder dir(false);
     ProgramFolder folder(dir.path());
-    QVERIFY(GameIndex::readLines(folder).isEmpty());
+    QVERIFY(GameIndex::readHead(folder, 60, 100).lines.isEmpty());
     QVERIFY(!dir.exists(QStringLiteral("GIndex.dat")));
 }
 
@@ -91,6 +96,90 @@ void TestGameIndex::hostileBytes()
     QCOMPARE(lines.size(), 2);
     QCOMPARE(lines[0].size(), (1 << 20) + 4);
     QCOMPARE(lines[1], QStringLiteral("\u00ff\u00fe"));
+}
+
+void TestGameIndex::readHeadWithinBounds_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<int>("maxLines");
+    QTest::addColumn<QStringList>("texts");
+    QTest::addColumn<QList<qint64>>("starts");
+    QTest::addColumn<QList<bool>>("cut");
+    QTest::addColumn<bool>("more");
+    QTest::addColumn<qint64>("restFrom");
+    QTest::newRow("all lines") << QByteArray("000A\r\n001B\n002") << 10 << QStringList{"000A", "001B", "002"}
+                               << QList<qint64>{0, 6, 11} << QList<bool>{false, false, false} << false << qint64(14);
+    QTest::newRow("stops after two") << QByteArray("000A\r\n001B\r\n002C\r\n") << 2 << QStringList{"000A", "001B"}
+                                     << QList<qint64>{0, 6} << QList<bool>{false, false} << true << qint64(12);
+    QTest::newRow("exactly two") << QByteArray("000A\r\n001B\r\n") << 2 << QStringList{"000A", "001B"}
+                                 << QList<qint64>{0, 6} << QList<bool>{false, false} << false << qint64(12);
+    QTest::newRow("long line cut, CR kept out")
+        << QByteArray("000" + QByteArray(20, 'x') + "\r\n001B\r\n") << 5 << QStringList{"000xxxxxxx", "001B"}
+        << QList<qint64>{0, 25} << QList<bool>{true, false} << false << qint64(31);
+    QTest::newRow("exactly as long as kept") << QByteArray("0123456789\r\n") << 5 << QStringList{"0123456789"}
+                                             << QList<qint64>{0} << QList<bool>{false} << false << qint64(12);
+    QTest::newRow("empty lines") << QByteArray("\r\n\n\r\n") << 2 << QStringList{"", ""} << QList<qint64>{0, 2}
+                                 << QList<bool>{false, false} << true << qint64(3);
+    // A line running over the 64 KiB block the reader uses, its CR in one block and LF in the next.
+    QByteArray acrossBlocks(65535, 'y');
+    acrossBlocks.prepend("000");
+    acrossBlocks.chop(3);
+    acrossBlocks += "\r\n001Z";
+    QTest::newRow("line across blocks") << acrossBlocks << 5 << QStringList{"000yyyyyyy", "001Z"}
+                                        << QList<qint64>{0, 65537} << QList<bool>{true, false} << false
+                                        << qint64(65541);
+}
+
+void TestGameIndex::readHeadWithinBounds()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(int, maxLines);
+    QFETCH(QStringList, texts);
+    QFETCH(QList<qint64>, starts);
+    QFETCH(QList<bool>, cut);
+    QFETCH(bool, more);
+    QFETCH(qint64, restFrom);
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::ReadOnly);
+    const GameIndex::Head head = GameIndex::readHead(buffer, maxLines, 10);
+    QCOMPARE(head.texts(), texts);
+    QList<qint64> gotStarts;
+    QList<bool> gotCut;
+    for (const GameIndex::Line &line : head.lines) {
+        gotStarts.append(line.start);
+        gotCut.append(line.cut);
+        // The bytes from the line's start to its end are its text, untouched.
+        if (!line.cut)
+            QCOMPARE(QString::fromLatin1(bytes.mid(line.start, line.end - line.start)), line.text);
+    }
+    QCOMPARE(gotStarts, starts);
+    QCOMPARE(gotCut, cut);
+    QCOMPARE(head.more, more);
+    QCOMPARE(head.restFrom, restFrom);
+}
+
+void TestGameIndex::hugeIndexIsReadQuickly_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QByteArray million;
+    for (int i = 0; i < 1000000; ++i)
+        million += "123Game\r\n";
+    QTest::newRow("a million lines") << million;
+    QTest::newRow("20 MB of line ends") << QByteArray(20 << 20, '\n');
+    QTest::newRow("one line of 20 MB") << QByteArray(20 << 20, 'x');
+}
+
+void TestGameIndex::hugeIndexIsReadQuickly()
+{
+    QFETCH(QByteArray, bytes);
+    TestFolder dir(false);
+    dir.write(QStringLiteral("GIndex.dat"), bytes);
+    const GameIndex::Head head =
+        GameIndex::readHead(ProgramFolder(dir.path()), GameIndex::listedLines, GameIndex::listedLineChars);
+    QVERIFY(head.lines.size() <= GameIndex::listedLines);
+    for (const GameIndex::Line &line : head.lines)
+        QVERIFY(line.text.size() <= GameIndex::listedLineChars);
+    QCOMPARE(head.more, head.lines.size() == GameIndex::listedLines);
 }
 
 QTEST_APPLESS_MAIN(TestGameIndex)

@@ -110,7 +110,6 @@ void TestJournal::shortOrMissingJournal_data()
     QTest::addColumn<QString>("trace");
     QTest::newRow("missing") << QByteArray() << "0\r\n-10";
     QTest::newRow("empty") << QByteArray("") << "0\r\n-10";
-    QTest::newRow("nine lines") << fixture(QStringLiteral("journal-worked-example.dat")).left(57) << "9\r\n-1";
 }
 
 void TestJournal::shortOrMissingJournal()
@@ -133,8 +132,6 @@ void TestJournal::damagedJournal_data()
     QTest::addColumn<QByteArray>("journal");
     const QByteArray good = fixture(QStringLiteral("journal-worked-example.dat"));
     auto edit = [&](const QByteArray &from, const QByteArray &to) { return good + QByteArray(good).replace(from, to); };
-    QTest::newRow("cut short") << good + good.left(40);
-    QTest::newRow("a line too many") << good + "x\r\n";
     QTest::newRow("number not a number") << edit(" 17 ", "seventeen");
     QTest::newRow("square past 63") << edit(" 17 ", " 64 ");
     QTest::newRow("huge square") << edit(" 17 ", " 4294967313 ");

@@ -3,6 +3,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTest>
 
 class TestProgramFolder : public QObject {
@@ -16,6 +17,11 @@ private slots:
     void ensureExistsKeepsContent();
     void appendAndReplace();
     void failedWritesSayWhy();
+    void failedReplaceKeepsTheOldFile_data();
+    void failedReplaceKeepsTheOldFile();
+    void replaceCopiesRangesOfTheOldFile();
+    void linksAndSpecialFilesAreRefused_data();
+    void linksAndSpecialFilesAreRefused();
 };
 
 void TestProgramFolder::pictureFoundWhateverTheCase_data()
@@ -117,6 +123,98 @@ void TestProgramFolder::failedWritesSayWhy()
     QVERIFY(!error.isEmpty());
     QVERIFY(!folder.ensureExists(QStringLiteral("a.dat")));
     QVERIFY(folder.picturePath(QStringLiteral("a.jpg")).isEmpty());
+}
+
+void TestProgramFolder::failedReplaceKeepsTheOldFile_data()
+{
+    QTest::addColumn<ProgramFolder::Step>("step");
+    QTest::addColumn<int>("failAt"); // the how-many-th time the step is reached
+    QTest::newRow("create") << ProgramFolder::Step::Create << 1;
+    QTest::newRow("first write") << ProgramFolder::Step::Write << 1;
+    QTest::newRow("second write") << ProgramFolder::Step::Write << 2;
+    QTest::newRow("sync") << ProgramFolder::Step::Sync << 1;
+    QTest::newRow("close") << ProgramFolder::Step::Close << 1;
+    QTest::newRow("rename") << ProgramFolder::Step::Rename << 1;
+}
+
+void TestProgramFolder::failedReplaceKeepsTheOldFile()
+{
+    QFETCH(ProgramFolder::Step, step);
+    QFETCH(int, failAt);
+    TestFolder dir(false);
+    const QByteArray old = "000Old index\r\n001Second\r\n";
+    dir.write(QStringLiteral("GIndex.dat"), old);
+    ProgramFolder folder(dir.path());
+    int reached = 0;
+    folder.faultInjector = [&](ProgramFolder::Step at) { return at == step && ++reached == failAt ? ENOSPC : 0; };
+    QString error;
+    // Two pieces, so that there are two writes.
+    const QList<ProgramFolder::Piece> pieces{{"000New\r\n"}, {QByteArray(), 0, 14}}; // "000Old index\r\n"
+    QVERIFY(!folder.replace(QStringLiteral("GIndex.dat"), pieces, &error));
+    QCOMPARE(error, QString::fromLocal8Bit(std::strerror(ENOSPC)));
+    QCOMPARE(dir.read(QStringLiteral("GIndex.dat")), old);
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("GIndex.dat")});
+
+    folder.faultInjector = nullptr;
+    QVERIFY(folder.replace(QStringLiteral("GIndex.dat"), pieces, &error));
+    QCOMPARE(dir.read(QStringLiteral("GIndex.dat")), QByteArray("000New\r\n000Old index\r\n"));
+}
+
+void TestProgramFolder::replaceCopiesRangesOfTheOldFile()
+{
+    TestFolder dir(false);
+    QByteArray big(300000, 'x'); // several copy buffers
+    big += "end";
+    dir.write(QStringLiteral("a.dat"), "head\n" + big);
+    ProgramFolder folder(dir.path());
+    QVERIFY(folder.replace(QStringLiteral("a.dat"), QList<ProgramFolder::Piece>{{"new\n"}, {QByteArray(), 5, -1}}));
+    QCOMPARE(dir.read(QStringLiteral("a.dat")), "new\n" + big);
+}
+
+void TestProgramFolder::linksAndSpecialFilesAreRefused_data()
+{
+    QTest::addColumn<Entry>("kind");
+    QTest::addColumn<ProgramFolder::Problem>("problem");
+    QTest::newRow("link to a file outside") << Entry::LinkToOutside << ProgramFolder::Problem::Link;
+    QTest::newRow("dangling link") << Entry::DanglingLink << ProgramFolder::Problem::Link;
+    QTest::newRow("named pipe") << Entry::Fifo << ProgramFolder::Problem::NotRegular;
+    QTest::newRow("folder") << Entry::Folder << ProgramFolder::Problem::NotRegular;
+    QTest::newRow("socket") << Entry::Socket << ProgramFolder::Problem::NotRegular;
+}
+
+void TestProgramFolder::linksAndSpecialFilesAreRefused()
+{
+    QFETCH(Entry, kind);
+    QFETCH(ProgramFolder::Problem, problem);
+    TestFolder outer(false);
+    QVERIFY(QDir(outer.path()).mkdir(QStringLiteral("program")));
+    const QString outside = outer.filePath(QStringLiteral("outside.dat"));
+    outer.write(QStringLiteral("outside.dat"), "precious\r\n");
+    const QString name = QStringLiteral("RF000.dat");
+    const QString inner = outer.filePath(QStringLiteral("program"));
+    QVERIFY(makeEntry(kind, inner + u'/' + name, outside));
+
+    // Nothing here may block: a pipe without a writer would hold an ordinary open forever.
+    ProgramFolder folder(inner);
+    QCOMPARE(folder.inspect(name), problem);
+    QVERIFY(!folder.exists(name));
+    ProgramFolder::Problem got = ProgramFolder::Problem::None;
+    QVERIFY(!folder.openForReading(name, &got));
+    QCOMPARE(got, problem);
+    QVERIFY(folder.readAll(name, 100).isNull());
+    QString error;
+    QVERIFY(!folder.append(name, "record\r\n", &error));
+    QCOMPARE(error, ProgramFolder::describe(problem));
+    QVERIFY(!folder.replace(name, "new\r\n", &error));
+    QCOMPARE(error, ProgramFolder::describe(problem));
+    QVERIFY(!folder.truncate(name, 0));
+    QVERIFY(!folder.ensureExists(name));
+    QVERIFY(folder.picturePath(name).isEmpty());
+
+    QCOMPARE(outer.read(QStringLiteral("outside.dat")), QByteArray("precious\r\n"));
+    QVERIFY(!QFile::exists(outside + QStringLiteral(".none")));
+    QCOMPARE(QFileInfo(inner + u'/' + name).isSymLink(),
+             kind == Entry::LinkToOutside || kind == Entry::DanglingLink); // left where it was
 }
 
 QTEST_APPLESS_MAIN(TestProgramFolder)

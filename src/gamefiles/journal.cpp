@@ -58,7 +58,7 @@ qint64 countLines(QIODevice &device)
         const qint64 got = device.read(chunk.data(), chunkSize);
         if (got <= 0)
             break;
-        lines += std::count(chunk.constData(), chunk.constData() + got, '\n');
+        lines += MoveRecords::countLineEnds(chunk.constData(), got);
         last = chunk.at(got - 1);
     }
     return last == '\n' ? lines : lines + 1;

@@ -115,6 +115,31 @@ ReadResult Reader::next(MoveRecord &record)
     return ReadResult::Record;
 }
 
+qint64 countLineEnds(const char *bytes, qint64 size)
+{
+    // Sixteen one-byte counters, emptied before they can overflow: the compiler turns the inner
+    // loop into a few vector instructions per sixteen bytes.
+    constexpr qint64 lanes = 16;
+    constexpr qint64 stretch = 255 * lanes;
+    qint64 total = 0;
+    while (size > 0) {
+        const qint64 length = std::min(size, stretch);
+        unsigned char counts[lanes] = {};
+        qint64 i = 0;
+        for (; i + lanes <= length; i += lanes) {
+            for (qint64 k = 0; k < lanes; ++k)
+                counts[k] += bytes[i + k] == '\n';
+        }
+        for (qint64 k = 0; k < lanes; ++k)
+            total += counts[k];
+        for (; i < length; ++i)
+            total += bytes[i] == '\n';
+        bytes += length;
+        size -= length;
+    }
+    return total;
+}
+
 WholeRecords scanWholeRecords(QIODevice &device)
 {
     constexpr qint64 blockSize = 1 << 20;
@@ -127,7 +152,7 @@ WholeRecords scanWholeRecords(QIODevice &device)
         const qint64 got = device.read(block.data(), blockSize);
         if (got <= 0)
             break;
-        newlines += std::count(block.constData(), block.constData() + got, '\n');
+        newlines += countLineEnds(block.constData(), got);
         last = block.at(got - 1);
         whole.size += got;
     }

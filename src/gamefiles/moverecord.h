@@ -46,6 +46,10 @@ private:
 // Parses one number line; false when the line holds no number that fits.
 bool parseNumber(const QByteArray &line, int &value);
 
+// The number of line ends in a block of bytes; the journal is counted this way on every Cancel,
+// so it runs at memory speed.
+qint64 countLineEnds(const char *bytes, qint64 size);
+
 // Where the whole ten-line records of a file end. A crash can leave a record cut short at the
 // end; everything before `end` is whole records, `lines` of them.
 struct WholeRecords {

@@ -130,14 +130,9 @@ int ProgramFolder::openNoFollow(const QString &name, int flags, Problem *problem
         *problem = Problem::NotBare;
         return -1;
     }
-    // Looked at before opening, so that no special file is ever opened; checked again on the open
-    // descriptor, so that nothing swapped in meanwhile gets through.
-    const Problem before = inspect(name);
-    if (before == Problem::Link || before == Problem::NotRegular ||
-        (before == Problem::Missing && !(flags & O_CREAT))) {
-        *problem = before;
-        return -1;
-    }
+    // O_NOFOLLOW refuses a link and O_NONBLOCK keeps a pipe or device from holding the open; the
+    // descriptor is then checked to be a regular file before anything is read or written. On a
+    // regular file O_NONBLOCK changes nothing, so it stays set.
     const int fd = ::open(QFile::encodeName(path).constData(), flags | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
     if (fd < 0) {
         *systemError = errno;
@@ -163,7 +158,6 @@ int ProgramFolder::openNoFollow(const QString &name, int flags, Problem *problem
         *problem = Problem::NotRegular;
         return -1;
     }
-    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     return fd;
 }
 

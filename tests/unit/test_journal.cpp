@@ -1,5 +1,6 @@
 #include "game.h"
 #include "gamefiles/journal.h"
+#include "gamefiles/moverecord.h"
 #include "moves/drophandler.h"
 
 #include <QBuffer>
@@ -205,6 +206,20 @@ void TestJournal::countLines()
         buffer.open(QIODevice::ReadOnly);
         QCOMPARE(Journal::countLines(buffer), qint64(lines));
     }
+    // Line ends at every distance from the counters' sixteen-byte and 4,080-byte stretches, and
+    // more than 255 of them in one counter's lane.
+    QByteArray mixed;
+    qint64 expected = 0;
+    for (int i = 0; i < 20000; ++i) {
+        const bool end = i % 16 == 3 || i % 7 == 0 || (i > 9000 && i < 14000);
+        mixed += end ? '\n' : 'x';
+        expected += end;
+    }
+    for (qint64 from : {0, 1, 15, 4079, 4081}) {
+        const qint64 slow = std::count(mixed.constData() + from, mixed.constData() + mixed.size(), '\n');
+        QCOMPARE(MoveRecords::countLineEnds(mixed.constData() + from, mixed.size() - from), slow);
+    }
+    QCOMPARE(MoveRecords::countLineEnds(mixed.constData(), mixed.size()), expected);
 }
 
 QTEST_APPLESS_MAIN(TestJournal)

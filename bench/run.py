@@ -106,6 +106,9 @@ def wait_cpu_figures(display, build):
     process = subprocess.Popen([os.path.join(folder, "knightquill")], env=display.env,
                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     wait_for(lambda: display.shown("^Chess"))
+    # A bare X server maximises nothing: give the frame the screen, as a desktop would.
+    frame = display.shown("^Chess")[0]
+    display.xdo("windowmove", frame, 0, 0, "windowsize", frame, 1280, 800)
     time.sleep(0.5)
     display.xdo("mousemove", 297, 8, "click", 1)   # Start
     display.xdo("mousemove", 508, 55, "click", 1)  # Reset Board

@@ -40,12 +40,24 @@ Widget *makeControl(QWidget *parent, const char *name, const QString &text, int 
     return widget;
 }
 
+// The list position of the entry last chosen from a game list, -1 once its text is edited.
+constexpr char chosenProperty[] = "chosenPosition";
+
 QComboBox *makeCombo(QWidget *parent, const char *name, int left, int top, int width, int height)
 {
     auto *combo = new QComboBox(parent);
     combo->setObjectName(QString::fromLatin1(name));
     combo->setEditable(true);
     combo->setInsertPolicy(QComboBox::NoInsert);
+    // A typed text stays as typed: no completion, and no entry picked for it when the box loses
+    // the focus. Only an entry chosen from the list gives a list position.
+    combo->setCompleter(nullptr);
+    QObject::disconnect(combo->lineEdit(), &QLineEdit::editingFinished, combo, nullptr);
+    combo->setProperty(chosenProperty, -1);
+    QObject::connect(combo, &QComboBox::activated, combo,
+                     [combo](int index) { combo->setProperty(chosenProperty, index); });
+    QObject::connect(combo->lineEdit(), &QLineEdit::textEdited, combo,
+                     [combo] { combo->setProperty(chosenProperty, -1); });
     combo->setFont(plainFont());
     placeTwips(combo, left, top, width, height);
     return combo;
@@ -209,8 +221,8 @@ namespace {
 // The chosen entry's place in the list, or -1 when the text was typed rather than chosen.
 int listPosition(const QComboBox *combo)
 {
-    const int index = combo->currentIndex();
-    return index >= 0 && combo->itemText(index) == combo->currentText() ? index : -1;
+    const int index = combo->property(chosenProperty).toInt();
+    return index >= 0 && index < combo->count() && combo->itemText(index) == combo->currentText() ? index : -1;
 }
 
 } // namespace
@@ -274,6 +286,8 @@ void Form1::load()
     m_combo1->setEditText(QStringLiteral("Select Game"));
     m_combo2->setCurrentIndex(-1);
     m_combo2->setEditText(QStringLiteral("Select File for Recording"));
+    for (QComboBox *combo : {m_combo1, m_combo2})
+        combo->setProperty(chosenProperty, -1);
     for (QComboBox *combo : {m_combo1, m_combo2})
         combo->lineEdit()->setCursorPosition(0);
 
@@ -366,7 +380,8 @@ void Form1::finishDrag(const QPoint &globalPos)
     QWidget *target = childAt(mapFromGlobal(globalPos));
     if (auto *square = qobject_cast<SquareLabel *>(target)) {
         emit squareDropped(sourceIndex, square->index());
-    } else if (target && (target == m_frame2 || m_frame2->isAncestorOf(target))) {
+    } else if (target && target == m_frame2) {
+        // Only the panel itself takes a drop; its options and button do not.
         emit whitePromotionDropped(sourceIndex);
     }
     // Anything else: nothing happens.

@@ -15,10 +15,12 @@
 #include <QAction>
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QLayout>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenuBar>
 #include <QScrollArea>
+#include <QScrollBar>
 
 namespace {
 
@@ -85,6 +87,23 @@ QWidget *scrollingFor(ChildForm *form)
     form->resize(used.right() + 16, used.bottom() + 16);
     scroll->setWidget(form);
     return scroll;
+}
+
+// A normal-sized window opens at the size that shows all of its content, within the frame's
+// client area: its design size was too small to read its text without dragging its corner.
+void fitToContent(QMdiSubWindow *sub)
+{
+    auto *scroll = qobject_cast<QScrollArea *>(sub->widget());
+    QMdiArea *area = sub->mdiArea();
+    if (!scroll || !scroll->widget() || !area)
+        return;
+    if (sub->layout())
+        sub->layout()->activate();
+    const QSize decoration = sub->size() - scroll->size();
+    const QSize wanted = scroll->widget()->size() + decoration;
+    sub->resize(wanted.boundedTo(area->viewport()->size()));
+    if (!area->viewport()->rect().contains(sub->geometry()))
+        sub->move(0, 0);
 }
 
 } // namespace
@@ -225,12 +244,18 @@ template <class Form> Form *MDIForm1::openChild(QPointer<Form> &slot, const std:
     case ChildForm::OpenState::Normal:
         sub->resize(form->normalSize());
         sub->show();
+        fitToContent(sub);
         break;
     }
     m_area->setActiveSubWindow(sub);
     // Give the new window the keyboard focus, so that a focus change still pending in the window
     // beneath cannot take the activation back.
     sub->setFocus();
+    // A window's text reads from its top left, whatever took the focus inside it.
+    if (auto *scroll = qobject_cast<QScrollArea *>(sub->widget())) {
+        scroll->horizontalScrollBar()->setValue(0);
+        scroll->verticalScrollBar()->setValue(0);
+    }
     updateMenuBar();
     return form;
 }

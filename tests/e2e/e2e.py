@@ -49,9 +49,11 @@ class Failure(Exception):
 
 
 class Session:
-    def __init__(self, program_dir, fixtures, artifacts):
+    def __init__(self, program_dir, fixtures, artifacts, width=WIDTH, height=HEIGHT, window_manager=False):
         self.fixtures = fixtures
         self.artifacts = artifacts
+        self.width, self.height = width, height
+        self.window_manager = None
         self.work = tempfile.mkdtemp(prefix="knightquill-e2e-")
         self.folder = os.path.join(self.work, "program")
         shutil.copytree(program_dir, self.folder)
@@ -60,13 +62,23 @@ class Session:
         self.env = dict(os.environ, DISPLAY=self.display, QT_QPA_PLATFORM="xcb",
                         XDG_RUNTIME_DIR=self.work)
         self.env.pop("WAYLAND_DISPLAY", None)
-        self.xvfb = subprocess.Popen(["Xvfb", self.display, "-screen", "0", f"{WIDTH}x{HEIGHT}x24",
+        self.xvfb = subprocess.Popen(["Xvfb", self.display, "-screen", "0", f"{width}x{height}x24",
                                       "-nolisten", "tcp", "-noreset"], stdout=subprocess.DEVNULL,
                                      stderr=subprocess.DEVNULL)
         self.app = None
         self.log = None
         socket = f"/tmp/.X11-unix/X{self.display[1:]}"
         self.wait_for(lambda: os.path.exists(socket), "the X server to start")
+        if window_manager:
+            self.window_manager = subprocess.Popen(["openbox", "--sm-disable"], env=self.env,
+                                                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            self.wait_for(lambda: "_NET_SUPPORTING_WM_CHECK(WINDOW)" in self.root_property("_NET_SUPPORTING_WM_CHECK"),
+                          "the window manager to start")
+
+    def root_property(self, name, window="-root"):
+        args = ["xprop", window, name] if window == "-root" else ["xprop", "-id", window, name]
+        return subprocess.run(args, env=self.env, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
+                              text=True).stdout
 
     @staticmethod
     def _free_display():
@@ -80,10 +92,14 @@ class Session:
         self.app = subprocess.Popen([os.path.join(self.folder, "knightquill")], env=self.env,
                                     stdout=self.log, stderr=subprocess.STDOUT)
         self.wait_for(lambda: self.window_shown("^Chess"), "the frame to be mapped")
+        if not self.window_manager:
+            # A bare X server honours no maximise request: the test gives the frame the screen.
+            frame = sorted(self.windows("^Chess"))[0]
+            self.xdo("windowmove", frame, 0, 0, "windowsize", frame, self.width, self.height)
         self.wait_for(lambda: self.pixel(640, 600) == CYAN, "the welcome screen")
 
     def close(self):
-        for process in (self.app, self.xvfb):
+        for process in (self.app, self.window_manager, self.xvfb):
             if process and process.poll() is None:
                 process.terminate()
                 try:
@@ -128,10 +144,17 @@ class Session:
     def window_shown(self, name):
         return bool(self.windows(name))
 
+    def focused(self):
+        found = subprocess.run(["xdotool", "getwindowfocus"], env=self.env, stdout=subprocess.PIPE,
+                               stderr=subprocess.DEVNULL, text=True)
+        return found.stdout.strip()
+
     def answer(self, key):
         """Answers the message box that must be showing (Return: its default, Yes or OK)."""
         self.wait_for(lambda: self.window_shown("^Knightquill$"), "a message box")
         box = self.windows("^Knightquill$")
+        # A key sent before the box has the keyboard goes to the window beneath it.
+        self.wait_for(lambda: self.focused() in box, "the message box to take the keyboard")
         self.key(key)
         self.wait_for(lambda: not (self.windows("^Knightquill$") & box), "the message box to close")
 
@@ -145,7 +168,7 @@ class Session:
 
     def pixel(self, x, y, shot=None):
         shot = shot or self.screenshot()
-        at = (y * WIDTH + x) * 3
+        at = (y * self.width + x) * 3
         return tuple(shot[at:at + 3])
 
     def keep_screenshot(self, name):
@@ -224,7 +247,8 @@ def record_worked_example(s):
     s.key("Down")
     s.click(START_RECORDING)
     s.answer("Return")  # Yes
-    check(s.file("RF000.dat") == b"", "a confirmed start leaves the record file empty")
+    # The box closes before the program goes on to empty the file: wait for the file.
+    s.wait_for(lambda: s.file("RF000.dat") == b"", "a confirmed start to leave the record file empty")
     s.drag(9, 17)
     s.wait_for(lambda: len(s.file("LastMove.dat") or b"") >= len(journal_before) + 64, "the journal record")
     check(s.file("LastMove.dat") == journal_before + s.fixture("journal-worked-example.dat"),
@@ -329,13 +353,73 @@ def every_window(s):
     s.menu({"Exit": 20}, "Exit")
 
 
+def white_box(s, shot, area):
+    """The bounding box of pure white pixels inside area (left, top, right, bottom)."""
+    left, top, right, bottom = area
+    xs, ys = [], []
+    for y in range(top, bottom, 2):
+        row = shot[(y * s.width + left) * 3:(y * s.width + right) * 3]
+        whites = [i // 3 for i in range(0, len(row), 3) if row[i:i + 3] == b"\xff\xff\xff"]
+        if whites:
+            xs += [left + whites[0], left + whites[-1]]
+            ys.append(y)
+    return (min(xs), min(ys), max(xs), max(ys)) if ys else None
+
+
+def under_a_window_manager(program_dir, fixtures, artifacts, keep=False):
+    """The frame under openbox: maximised by the desktop, title bar on the screen, and a help
+    window opened from the menu showing all of its content."""
+    s = Session(program_dir, fixtures, artifacts, 1366, 768, window_manager=True)
+    try:
+        s.start_app()
+        frame = sorted(s.windows("^Chess"))[0]
+        s.wait_for(lambda: "_NET_WM_STATE_MAXIMIZED_VERT" in s.root_property("_NET_WM_STATE", frame) and
+                   "_NET_WM_STATE_MAXIMIZED_HORZ" in s.root_property("_NET_WM_STATE", frame),
+                   "the window manager to maximise the frame")
+        # xwininfo, not xdotool: xdotool counts a reparented window's frame offset twice.
+        info = subprocess.run(["xwininfo", "-id", frame], env=s.env, stdout=subprocess.PIPE, text=True,
+                              check=True).stdout
+        g = {k.strip(): v.strip() for k, v in (line.split(":", 1) for line in info.splitlines() if ":" in line)}
+        x, y = int(g["Absolute upper-left X"]), int(g["Absolute upper-left Y"])
+        width, height = int(g["Width"]), int(g["Height"])
+        extents = s.root_property("_NET_FRAME_EXTENTS", frame).split("=")[-1]
+        left, right, top, bottom = (int(v) for v in extents.split(","))
+        check(top > 0, "the frame has no title bar")
+        check(y - top >= 0 and x - left >= 0, f"the frame's title bar is off the screen (client at {x},{y})")
+        check(x + width + right <= s.width and y + height + bottom <= s.height,
+              f"the frame's bottom or right edge is off the screen ({x},{y} {width}x{height})")
+        if keep:
+            s.keep_screenshot("openbox-frame")
+
+        s.click((x + FRAME_MENU["Recording / Play Back"], y + 8))
+        s.wait_for(lambda: white_box(s, s.screenshot(), (x, y + MENU_H, x + width, y + height)) is not None,
+                   "the Recording and Play Back window")
+        time.sleep(0.3)
+        box = white_box(s, s.screenshot(), (x, y + MENU_H, x + width, y + height))
+        if keep:
+            s.keep_screenshot("openbox-recording-help")
+        # Its text needs about 660 by 530 pixels; the design's size was 312 by 206.
+        check(box[2] - box[0] >= 640 and box[3] - box[1] >= 500,
+              f"the Recording and Play Back window shows only {box[2] - box[0]}x{box[3] - box[1]} pixels")
+        s.click((x + 20, y + 8))  # its Exit
+        s.click((x + FRAME_MENU["Exit"], y + 8))
+        s.wait_for(lambda: s.app.poll() is not None, "the application to end")
+    except Exception:
+        print(f"screenshot of the failure: {s.keep_screenshot('under_a_window_manager')}")
+        raise
+    finally:
+        s.close()
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--program-dir", required=True)
     parser.add_argument("--fixtures", required=True)
     parser.add_argument("--artifacts", required=True)
+    parser.add_argument("--keep-screenshots", action="store_true", help="also keep screenshots of a run that passes")
     args = parser.parse_args()
-    shutil.rmtree(args.artifacts, ignore_errors=True)
+    # Each run keeps its screenshots in a folder of its own, so a rerun never deletes a failure's.
+    args.artifacts = os.path.join(args.artifacts, time.strftime("%Y%m%d-%H%M%S") + f"-{os.getpid()}")
 
     scenarios = [starting_position, record_worked_example, short_game_and_playback, pause_during_playback,
                  every_window]
@@ -363,6 +447,15 @@ def main():
             session.wait_for(lambda: session.app.poll() is not None, "the application to end")
     finally:
         session.close()
+    if not failed:
+        started = time.monotonic()
+        try:
+            under_a_window_manager(args.program_dir, args.fixtures, args.artifacts, args.keep_screenshots)
+            print(f"PASS under_a_window_manager ({time.monotonic() - started:.1f} s)")
+        except Exception as error:
+            failed = True
+            print(f"FAIL under_a_window_manager: {error}")
+            traceback.print_exc()
     if failed:
         print(f"screenshots kept in {args.artifacts}")
     return 1 if failed else 0

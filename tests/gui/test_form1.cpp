@@ -76,6 +76,8 @@ private slots:
     void hugeIndexListsItsHead_data();
     void hugeIndexListsItsHead();
     void pictureCacheKeepsNoMisses();
+    void typedGameNamesStayTyped_data();
+    void typedGameNamesStayTyped();
 };
 
 void TestForm1::controls_data()
@@ -318,7 +320,9 @@ void TestForm1::drags_data()
     QTest::newRow("White promotion panel") << 9 << "Frame2"
                                            << "white 9";
     QTest::newRow("option on the panel") << 9 << "Option1"
-                                         << "white 9";
+                                         << "";
+    QTest::newRow("button on the panel") << 9 << "Command8"
+                                         << "";
     QTest::newRow("Yellow promotion panel") << 9 << "Frame3"
                                             << "";
     QTest::newRow("a button") << 9 << "Command1"
@@ -353,7 +357,10 @@ void TestForm1::drags()
         bool isSquare = false;
         const int square = target.toInt(&isSquare);
         QWidget *to = isSquare ? form->square(square) : form->findChild<QWidget *>(target);
-        const QPoint end = from->mapFromGlobal(to->mapToGlobal(to->rect().center()));
+        // The panel's own ground lies beside and below its controls.
+        const QPoint inside =
+            target == QLatin1String("Frame2") ? to->rect().bottomRight() - QPoint(8, 8) : to->rect().center();
+        const QPoint end = from->mapFromGlobal(to->mapToGlobal(inside));
         QTest::mouseMove(from, start + QPoint(10, 10));
         QTest::mouseMove(from, end);
         QVERIFY(isSquare && square == source ? true : form->findChild<QLabel *>("dragImage")->isVisible());
@@ -471,6 +478,56 @@ void TestForm1::pictureCacheKeepsNoMisses()
     QVERIFY(!cache.picture(QStringLiteral("pyu.jpg")).isNull());
     QVERIFY(!cache.picture(QStringLiteral("black.bmp")).isNull());
     QCOMPARE(cache.size(), 2); // one entry per file, whatever the spelling
+}
+
+void TestForm1::typedGameNamesStayTyped_data()
+{
+    QTest::addColumn<QString>("typed");     // typed into the box after the list action
+    QTest::addColumn<int>("downs");         // Down keys pressed in the box first: entries chosen
+    QTest::addColumn<QString>("comboText"); // as the question repeats it
+    QTest::addColumn<QString>("file");
+    QTest::newRow("one digit") << "0" << 0 << "0"
+                               << "RF001.dat";
+    QTest::newRow("an entry's text in other letters") << "002 third" << 0 << "002 third"
+                                                      << "RF001.dat";
+    QTest::newRow("an entry's very text, typed") << "002 Third" << 0 << "002 Third"
+                                                 << "RF001.dat";
+    QTest::newRow("chosen from the list") << "" << 3 << "002 Third"
+                                          << "RF002.dat";
+    QTest::newRow("chosen, then edited") << "x" << 1 << "000 Firstx"
+                                         << "RF001.dat";
+}
+
+void TestForm1::typedGameNamesStayTyped()
+{
+    QFETCH(QString, typed);
+    QFETCH(int, downs);
+    QFETCH(QString, comboText);
+    QFETCH(QString, file);
+    Board1 board("000First\r\n001Second\r\n002Third\r\n");
+    Form1 *form = board.open();
+    auto *combo = form->findChild<QComboBox *>("Combo2");
+    combo->setFocus();
+    combo->lineEdit()->selectAll();
+    for (int i = 0; i < downs; ++i)
+        QTest::keyClick(combo, Qt::Key_Down);
+    if (!typed.isEmpty()) {
+        if (downs == 0)
+            QTest::keyClick(combo->lineEdit(), Qt::Key_Delete);
+        else
+            QTest::keyClick(combo->lineEdit(), Qt::Key_End);
+        QTest::keyClicks(combo->lineEdit(), typed);
+    }
+    // Leaving the box picks no entry for a typed text.
+    form->findChild<QWidget *>("Text3")->setFocus();
+    QCOMPARE(combo->currentText(), comboText);
+
+    board.boxes.answers = {true};
+    QTest::mouseClick(form->findChild<QAbstractButton *>("cmdRecord"), Qt::LeftButton);
+    QCOMPARE(board.boxes.asked.value(0), QStringLiteral("This will delete the present content of \r\n\r\n") +
+                                             QString(20, u' ') + comboText +
+                                             QStringLiteral("\r\n\r\nDo you really want to continue?"));
+    QCOMPARE(board.context.state.recordFileName, file);
 }
 
 QTEST_MAIN(TestForm1)

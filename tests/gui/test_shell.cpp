@@ -12,6 +12,7 @@
 #include <QMdiSubWindow>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTest>
 
 namespace {
@@ -65,6 +66,8 @@ private slots:
     void childrenCloseOnlyThroughTheirExit();
     void aboutAndWelcomeTakeTurns();
     void exitEndsTheFrame();
+    void helpWindowsInASmallFrameScroll_data();
+    void helpWindowsInASmallFrameScroll();
 };
 
 void TestShell::startsWithTheWelcomeScreen()
@@ -121,6 +124,7 @@ void TestShell::childWindows()
     QFETCH(bool, white);
 
     Shell shell;
+    shell.frame.resize(1366, 768);
     shell.choose(entry.constData());
     QCOMPARE(shell.activeWindow(), window);
     QMdiSubWindow *sub = shell.frame.area()->activeSubWindow();
@@ -130,7 +134,14 @@ void TestShell::childWindows()
         QVERIFY(sub->isMaximized());
     } else {
         QVERIFY(!sub->isMaximized());
-        QCOMPARE(sub->size(), normalSize);
+        // Larger than its design size: all of its content shows, from the top left.
+        auto *scroll = qobject_cast<QScrollArea *>(sub->widget());
+        QVERIFY(scroll);
+        QVERIFY(sub->width() > normalSize.width() && sub->height() > normalSize.height());
+        QVERIFY(!scroll->horizontalScrollBar()->isVisible());
+        QVERIFY(!scroll->verticalScrollBar()->isVisible());
+        QVERIFY(scroll->viewport()->rect().contains(scroll->widget()->childrenRect()));
+        QVERIFY(shell.frame.area()->viewport()->rect().contains(sub->geometry()));
     }
     if (white)
         QCOMPARE(sub->widget()->palette().color(QPalette::Window), QColor(Qt::white));
@@ -227,6 +238,27 @@ void TestShell::exitEndsTheFrame()
     QVERIFY(shell.frame.isVisible());
     shell.choose("mnuExit"); // the frame's
     QVERIFY(!shell.frame.isVisible());
+}
+
+void TestShell::helpWindowsInASmallFrameScroll_data()
+{
+    QTest::addColumn<QByteArray>("entry");
+    QTest::newRow("Recording / Play Back") << QByteArray("mnuRecPlay");
+    QTest::newRow("Resources") << QByteArray("mnuRes");
+}
+
+void TestShell::helpWindowsInASmallFrameScroll()
+{
+    QFETCH(QByteArray, entry);
+    Shell shell;
+    shell.frame.resize(420, 300);
+    shell.choose(entry.constData());
+    QMdiSubWindow *sub = shell.frame.area()->activeSubWindow();
+    auto *scroll = qobject_cast<QScrollArea *>(sub->widget());
+    QCOMPARE(sub->geometry(), shell.frame.area()->viewport()->rect()); // as large as the frame allows
+    QVERIFY(scroll->verticalScrollBar()->isVisible());
+    QCOMPARE(scroll->verticalScrollBar()->value(), 0);
+    QCOMPARE(scroll->horizontalScrollBar()->value(), 0);
 }
 
 QTEST_MAIN(TestShell)

@@ -15,7 +15,9 @@ program="$prefix/lib/knightquill"
 [ -f "$program/black.bmp" ] && [ -f "$program/blue.bmp" ] || fail "missing square pictures"
 [ "$(grep -c $'\r$' "$program/GIndex.dat")" -eq 60 ] || fail "the default game index should have 60 lines"
 [ -x "$prefix/bin/knightquill" ] || fail "no launcher in bin"
-grep -q '^Exec=knightquill$' "$prefix/share/applications/knightquill.desktop" || fail "desktop entry"
+grep -qx "Exec=$prefix/bin/knightquill" "$prefix/share/applications/knightquill.desktop" ||
+  fail "the desktop entry should start $prefix/bin/knightquill"
+desktop-file-validate "$prefix/share/applications/knightquill.desktop" || fail "desktop-file-validate refused the entry"
 grep -q '^Icon=knightquill$' "$prefix/share/applications/knightquill.desktop" || fail "desktop entry icon"
 [ -s "$prefix/share/icons/hicolor/128x128/apps/knightquill.png" ] || fail "no icon"
 

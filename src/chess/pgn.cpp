@@ -1,0 +1,278 @@
+#include "pgn.h"
+
+#include <cctype>
+
+namespace chess::pgn {
+
+namespace {
+
+bool isResult(std::string_view s)
+{
+    return s == "1-0" || s == "0-1" || s == "1/2-1/2" || s == "*";
+}
+
+bool symbolChar(char c)
+{
+    return std::isalnum(static_cast<unsigned char>(c)) ||
+           std::string_view("_+#=:/-!?.*").find(c) != std::string_view::npos;
+}
+
+// A comment's text as PGN can hold it: no closing brace inside.
+std::string commentText(const std::string &text)
+{
+    std::string out;
+    for (char c : text)
+        out += c == '}' ? ')' : (c == '\r' || c == '\n') ? ' ' : c;
+    return out;
+}
+
+std::string quoted(const std::string &value)
+{
+    std::string out = "\"";
+    for (char c : value) {
+        if (c == '"' || c == '\\')
+            out += '\\';
+        out += (c == '\r' || c == '\n') ? ' ' : c;
+    }
+    return out + '"';
+}
+
+} // namespace
+
+std::string Game::tag(std::string_view name) const
+{
+    for (const auto &[key, value] : tags) {
+        if (key == name)
+            return value;
+    }
+    return {};
+}
+
+std::vector<Game> readGames(std::string_view text)
+{
+    std::vector<Game> games;
+    Game game;
+    bool started = false; // the current game holds a tag or a move
+    bool inMoves = false; // the current game's move text has begun
+    int depth = 0, line = 1;
+    const auto finish = [&] {
+        if (started)
+            games.push_back(std::move(game));
+        game = Game{};
+        game.line = line;
+        started = inMoves = false;
+        depth = 0;
+    };
+    size_t i = 0;
+    const size_t n = text.size();
+    bool lineStart = true;
+    while (i < n) {
+        const char c = text[i];
+        if (c == '\n') {
+            ++line;
+            lineStart = true;
+            ++i;
+            continue;
+        }
+        if (lineStart && c == '%') { // an escape line: ignored whole
+            while (i < n && text[i] != '\n')
+                ++i;
+            continue;
+        }
+        lineStart = false;
+        if (std::isspace(static_cast<unsigned char>(c))) {
+            ++i;
+            continue;
+        }
+        if (c == '{') {
+            while (i < n && text[i] != '}')
+                line += text[i++] == '\n';
+            ++i;
+            continue;
+        }
+        if (c == ';') {
+            while (i < n && text[i] != '\n')
+                ++i;
+            continue;
+        }
+        if (c == '[' && depth == 0) {
+            if (inMoves)
+                finish();
+            if (!started)
+                game.line = line;
+            ++i;
+            while (i < n && std::isspace(static_cast<unsigned char>(text[i])) && text[i] != '\n')
+                ++i;
+            std::string name;
+            while (i < n && symbolChar(text[i]))
+                name += text[i++];
+            while (i < n && text[i] != '"' && text[i] != ']' && text[i] != '\n')
+                ++i;
+            std::string value;
+            if (i < n && text[i] == '"') {
+                ++i;
+                while (i < n && text[i] != '"' && text[i] != '\n') {
+                    if (text[i] == '\\' && i + 1 < n && text[i + 1] != '\n')
+                        ++i;
+                    value += text[i++];
+                }
+            }
+            while (i < n && text[i] != ']' && text[i] != '\n')
+                ++i;
+            if (i < n && text[i] == ']')
+                ++i;
+            if (!name.empty())
+                game.tags.emplace_back(name, value);
+            started = true;
+            continue;
+        }
+        if (c == '(') {
+            if (depth == 0)
+                ++game.skippedVariations;
+            ++depth;
+            ++i;
+            continue;
+        }
+        if (c == ')') {
+            depth = depth > 0 ? depth - 1 : 0;
+            ++i;
+            continue;
+        }
+        if (c == '$') {
+            ++i;
+            while (i < n && std::isdigit(static_cast<unsigned char>(text[i])))
+                ++i;
+            continue;
+        }
+        if (!symbolChar(c)) {
+            ++i; // a stray character: "[" inside a variation, a quote, ...
+            continue;
+        }
+        std::string symbol;
+        while (i < n && symbolChar(text[i]))
+            symbol += text[i++];
+        if (depth > 0)
+            continue;
+        if (isResult(symbol)) {
+            if (!started && game.moves.empty())
+                game.line = line;
+            game.result = symbol;
+            started = true;
+            finish();
+            continue;
+        }
+        // A move number ("12." or "12...") may run into its move: "12.Nf3".
+        size_t digits = 0;
+        while (digits < symbol.size() && std::isdigit(static_cast<unsigned char>(symbol[digits])))
+            ++digits;
+        if (digits > 0 && digits < symbol.size() && symbol[digits] == '.') {
+            size_t dots = digits;
+            while (dots < symbol.size() && symbol[dots] == '.')
+                ++dots;
+            symbol.erase(0, dots);
+        } else if (digits == symbol.size()) {
+            symbol.clear(); // a bare move number
+        }
+        if (symbol.empty() || symbol.find_first_not_of("!?.") == std::string::npos)
+            continue;
+        if (!started)
+            game.line = line;
+        game.moves.push_back(symbol);
+        started = inMoves = true;
+    }
+    finish();
+    return games;
+}
+
+Played play(const Game &game)
+{
+    Played played;
+    const std::string fen = game.tag("FEN");
+    if (!fen.empty()) {
+        std::string why;
+        const std::optional<Position> start = Position::fromFen(fen, &why);
+        if (!start) {
+            played.error = "the FEN tag holds no position: " + why;
+            return played;
+        }
+        played.start = *start;
+    }
+    Position position = played.start;
+    for (const std::string &san : game.moves) {
+        const std::optional<Move> move = position.parseSan(san);
+        if (!move) {
+            played.error = "move " + std::to_string(position.fullmoveNumber()) +
+                           (position.sideToMove() == White ? ". " : "... ") + san + ": not a legal move here";
+            return played;
+        }
+        played.moves.push_back(*move);
+        position.play(*move);
+    }
+    return played;
+}
+
+std::string writeGame(const Tags &tags, const Position &start, const std::vector<WrittenMove> &moves,
+                      const std::string &finalComment, const std::string &result)
+{
+    std::string out;
+    for (const auto &[name, value] : tags)
+        out += "[" + name + " " + quoted(value) + "]\n";
+    if (!(start == Position())) {
+        out += "[SetUp \"1\"]\n";
+        out += "[FEN " + quoted(start.fen()) + "]\n";
+    }
+    out += '\n';
+
+    std::string line;
+    const auto put = [&](const std::string &token) {
+        if (!line.empty() && line.size() + 1 + token.size() > 79) {
+            out += line + '\n';
+            line.clear();
+        }
+        if (!line.empty())
+            line += ' ';
+        line += token;
+    };
+    // A comment is written word by word, so that it wraps like the moves.
+    const auto putComment = [&](const std::string &text) {
+        std::string word, words = commentText(text);
+        words.insert(words.begin(), '{');
+        words.push_back('}');
+        for (size_t i = 0; i <= words.size(); ++i) {
+            if (i == words.size() || words[i] == ' ') {
+                if (!word.empty())
+                    put(word);
+                word.clear();
+            } else {
+                word += words[i];
+            }
+        }
+    };
+    Position position = start;
+    bool needNumber = true;
+    for (const WrittenMove &written : moves) {
+        if (!written.commentBefore.empty()) {
+            putComment(written.commentBefore);
+            needNumber = true;
+        }
+        if (position.sideToMove() == White)
+            put(std::to_string(position.fullmoveNumber()) + "." + " " + position.san(written.move));
+        else if (needNumber)
+            put(std::to_string(position.fullmoveNumber()) + "... " + position.san(written.move));
+        else
+            put(position.san(written.move));
+        needNumber = false;
+        position.play(written.move);
+        if (!written.commentAfter.empty()) {
+            putComment(written.commentAfter);
+            needNumber = true;
+        }
+    }
+    if (!finalComment.empty())
+        putComment(finalComment);
+    put(result);
+    out += line + "\n\n";
+    return out;
+}
+
+} // namespace chess::pgn

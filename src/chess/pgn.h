@@ -1,0 +1,54 @@
+#pragma once
+
+#include "position.h"
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+// PGN, the format every chess program reads and writes: games read as real files hold them, and
+// games written as the standard asks.
+namespace chess::pgn {
+
+using Tags = std::vector<std::pair<std::string, std::string>>;
+
+// One game as read: its tags and the moves of its main line, in SAN as written.
+struct Game {
+    Tags tags;
+    std::vector<std::string> moves;
+    std::string result = "*";
+    int skippedVariations = 0; // "( ... )" at the main line's level, left out
+    int line = 1;              // where the game starts in the file
+
+    std::string tag(std::string_view name) const;
+};
+
+// Splits PGN text into its games: tags, {} and ; comments, NAGs, variations, % escape lines,
+// results, CR LF or LF. Text without any move or tag gives no game.
+std::vector<Game> readGames(std::string_view text);
+
+// A game's main line played on a board.
+struct Played {
+    Position start;
+    std::vector<Move> moves;
+    std::string error; // empty when every move was legal
+};
+// Plays a game from its start (the FEN tag's position when there is one); stops at the first
+// move that is not legal or not readable, naming it ("move 14 ... Nf3: not a legal move here").
+Played play(const Game &game);
+
+// One move to write, with comments before and after it.
+struct WrittenMove {
+    Move move;
+    std::string commentBefore;
+    std::string commentAfter;
+};
+// Writes one game: the tags in the order given (the Seven Tag Roster first is the caller's part),
+// a SetUp/FEN pair when `start` is not the starting position, the moves in SAN with move numbers,
+// wrapped before 80 columns, then the result; ends with a blank line.
+std::string writeGame(const Tags &tags, const Position &start, const std::vector<WrittenMove> &moves,
+                      const std::string &finalComment, const std::string &result);
+
+} // namespace chess::pgn

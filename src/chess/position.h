@@ -1,0 +1,119 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// The rules of chess, on their own: a position, FEN, legal moves, SAN both ways and perft.
+// Written for clarity first: a plain 64-square board and moves tried on copies.
+namespace chess {
+
+enum Color : int8_t { White = 0, Black = 1 };
+enum PieceType : int8_t { NoPiece = 0, Pawn, Knight, Bishop, Rook, Queen, King };
+
+inline Color opposite(Color c)
+{
+    return c == White ? Black : White;
+}
+
+struct Piece {
+    PieceType type = NoPiece;
+    Color color = White;
+    bool empty() const { return type == NoPiece; }
+    bool operator==(const Piece &) const = default;
+};
+
+// Squares 0 to 63: a1 = 0, b1 = 1, ..., h8 = 63.
+inline int fileOf(int square)
+{
+    return square % 8;
+}
+inline int rankOf(int square)
+{
+    return square / 8;
+}
+inline int squareAt(int file, int rank)
+{
+    return rank * 8 + file;
+}
+std::string squareName(int square);
+// "e4" to 28; -1 for anything else.
+int parseSquare(std::string_view text);
+// 'N' for a Knight, 'P' for a Pawn, ...
+char pieceLetter(PieceType type);
+// The English name: "Pawn", "Knight", ...
+const char *pieceName(PieceType type);
+
+struct Move {
+    int from = 0;
+    int to = 0;
+    PieceType promotion = NoPiece;
+    bool operator==(const Move &) const = default;
+};
+
+// Castling rights, one bit each.
+enum Castling : uint8_t {
+    WhiteKingSide = 1,
+    WhiteQueenSide = 2,
+    BlackKingSide = 4,
+    BlackQueenSide = 8,
+};
+
+class Position {
+public:
+    // The starting position.
+    Position();
+    static Position empty();
+    // Reads FEN (the last two fields may be missing); nothing for text that is not a position
+    // both kings stand in, with the reason in *error.
+    static std::optional<Position> fromFen(std::string_view fen, std::string *error = nullptr);
+    std::string fen() const;
+
+    Piece at(int square) const { return m_board[square]; }
+    void put(int square, Piece piece) { m_board[square] = piece; }
+    Color sideToMove() const { return m_side; }
+    void setSideToMove(Color side) { m_side = side; }
+    uint8_t castling() const { return m_castling; }
+    void setCastling(uint8_t rights) { m_castling = rights; }
+    int enPassant() const { return m_enPassant; } // the square a pawn may take on, or -1
+    void setEnPassant(int square) { m_enPassant = square; }
+    int halfmoveClock() const { return m_halfmoves; }
+    int fullmoveNumber() const { return m_fullmove; }
+    void setFullmoveNumber(int number) { m_fullmove = number; }
+
+    bool attacked(int square, Color by) const;
+    bool inCheck() const;
+    std::vector<Move> legalMoves() const;
+    bool isLegal(const Move &move) const;
+    bool isCastling(const Move &move) const;
+    bool isEnPassant(const Move &move) const;
+    // Plays a legal move.
+    void play(const Move &move);
+
+    // SAN with its check or mate mark.
+    std::string san(const Move &move) const;
+    // Reads SAN as real files write it: "0-0", "e8Q", "Nbd7", "exd6e.p.", marks like "+", "#",
+    // "!?" present or missing. Only a legal move is ever returned.
+    std::optional<Move> parseSan(std::string_view text) const;
+    // "e2e4", "e2-e4", "e7e8q": the squares form.
+    std::optional<Move> parseSquares(std::string_view text) const;
+
+    uint64_t perft(int depth) const;
+
+    bool operator==(const Position &) const = default;
+
+private:
+    void pseudoMoves(std::vector<Move> &out) const;
+    int kingSquare(Color color) const;
+
+    Piece m_board[64];
+    Color m_side = White;
+    uint8_t m_castling = 0;
+    int m_enPassant = -1;
+    int m_halfmoves = 0;
+    int m_fullmove = 1;
+};
+
+} // namespace chess

@@ -1,0 +1,303 @@
+#include "chess/pgn.h"
+#include "chess/position.h"
+
+#include <QTest>
+
+using namespace chess;
+
+Q_DECLARE_METATYPE(std::string)
+
+namespace {
+
+const char *const kiwipete = "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1";
+
+Position at(const char *fen)
+{
+    const std::optional<Position> position = Position::fromFen(fen);
+    if (!position)
+        qFatal("bad test FEN %s", fen);
+    return *position;
+}
+
+} // namespace
+
+class TestChess : public QObject {
+    Q_OBJECT
+private slots:
+    void perft_data();
+    void perft();
+    void fenRoundTrip_data();
+    void fenRoundTrip();
+    void badFen_data();
+    void badFen();
+    void sanWritten_data();
+    void sanWritten();
+    void sanRead_data();
+    void sanRead();
+    void pgnGamesAsRealFilesHoldThem();
+    void pgnPlayNamesTheBadMove();
+    void pgnWrittenAsTheStandardAsks();
+};
+
+void TestChess::perft_data()
+{
+    // The published perft tables (chessprogramming.org "Perft Results"), at shallow depths.
+    QTest::addColumn<QString>("fen");
+    QTest::addColumn<int>("depth");
+    QTest::addColumn<quint64>("nodes");
+    const QString start = QString::fromStdString(Position().fen());
+    QTest::newRow("start 1") << start << 1 << quint64(20);
+    QTest::newRow("start 3") << start << 3 << quint64(8902);
+    QTest::newRow("start 4") << start << 4 << quint64(197281);
+    QTest::newRow("kiwipete 1") << kiwipete << 1 << quint64(48);
+    QTest::newRow("kiwipete 2") << kiwipete << 2 << quint64(2039);
+    QTest::newRow("kiwipete 3") << kiwipete << 3 << quint64(97862);
+    QTest::newRow("position 3, depth 4") << "8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - 0 1" << 4 << quint64(43238);
+    QTest::newRow("position 4, depth 3") << "r3k2r/Pppp1ppp/1b3nbN/nP6/BBP1P3/q4N2/Pp1P2PP/R2Q1RK1 w kq - 0 1" << 3
+                                         << quint64(9467);
+    QTest::newRow("position 4 mirrored, depth 3")
+        << "r2q1rk1/pP1p2pp/Q4n2/bbp1p3/Np6/1B3NBn/pPPP1PPP/R3K2R b KQ - 0 1" << 3 << quint64(9467);
+    QTest::newRow("position 5, depth 3") << "rnbq1k1r/pp1Pbppp/2p5/8/2B5/8/PPP1NnPP/RNBQK2R w KQ - 1 8" << 3
+                                         << quint64(62379);
+    QTest::newRow("position 6, depth 3") << "r4rk1/1pp1qppp/p1np1n2/2b1p1B1/2B1P1b1/P1NP1N2/1PP1QPPP/R4RK1 w - - 0 10"
+                                         << 3 << quint64(89890);
+}
+
+void TestChess::perft()
+{
+    QFETCH(QString, fen);
+    QFETCH(int, depth);
+    QFETCH(quint64, nodes);
+    QCOMPARE(quint64(at(fen.toLatin1().constData()).perft(depth)), nodes);
+}
+
+void TestChess::fenRoundTrip_data()
+{
+    QTest::addColumn<QString>("fen");
+    QTest::newRow("start") << "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
+    QTest::newRow("kiwipete") << kiwipete;
+    QTest::newRow("en passant square") << "rnbqkbnr/ppp1pppp/8/3pP3/8/8/PPPP1PPP/RNBQKBNR w KQkq d6 0 3";
+    QTest::newRow("black to move, counters") << "8/8/4k3/8/8/4K3/8/8 b - - 37 80";
+}
+
+void TestChess::fenRoundTrip()
+{
+    QFETCH(QString, fen);
+    QCOMPARE(QString::fromStdString(at(fen.toLatin1().constData()).fen()), fen);
+}
+
+void TestChess::badFen_data()
+{
+    QTest::addColumn<QString>("fen");
+    QTest::newRow("empty") << "";
+    QTest::newRow("seven ranks") << "8/8/8/8/8/8/8 w - - 0 1";
+    QTest::newRow("nine files") << "9/8/8/8/8/8/8/8 w - - 0 1";
+    QTest::newRow("no kings") << "8/8/8/8/8/8/8/8 w - - 0 1";
+    QTest::newRow("two white kings") << "k7/8/8/8/8/8/8/KK6 w - - 0 1";
+    QTest::newRow("pawn on the last rank") << "k6P/8/8/8/8/8/8/K7 w - - 0 1";
+    QTest::newRow("side not to move in check") << "k6R/8/8/8/8/8/8/K7 w - - 0 1";
+    QTest::newRow("bad side") << "k7/8/8/8/8/8/8/K7 x - - 0 1";
+    QTest::newRow("bad castling") << "k7/8/8/8/8/8/8/K7 w X - 0 1";
+    QTest::newRow("bad letter") << "k7/8/8/8/8/8/8/K6Z w - - 0 1";
+}
+
+void TestChess::badFen()
+{
+    QFETCH(QString, fen);
+    std::string why;
+    QVERIFY(!Position::fromFen(fen.toStdString(), &why));
+    QVERIFY(!why.empty());
+}
+
+void TestChess::sanWritten_data()
+{
+    QTest::addColumn<QString>("fen");
+    QTest::addColumn<QString>("move"); // squares form
+    QTest::addColumn<QString>("san");
+    QTest::newRow("pawn") << QString::fromStdString(Position().fen()) << "e2e4"
+                          << "e4";
+    QTest::newRow("knight") << QString::fromStdString(Position().fen()) << "g1f3"
+                            << "Nf3";
+    QTest::newRow("castle short") << kiwipete << "e1g1"
+                                  << "O-O";
+    QTest::newRow("castle long") << kiwipete << "e1c1"
+                                 << "O-O-O";
+    QTest::newRow("capture") << kiwipete << "e5f7"
+                             << "Nxf7";
+    QTest::newRow("by file") << kiwipete << "e2d1"
+                             << "Bd1";
+    QTest::newRow("two knights, by file") << "k7/8/8/8/8/8/8/KN3N2 w - - 0 1"
+                                          << "b1d2"
+                                          << "Nbd2";
+    QTest::newRow("two rooks, by rank") << "7k/8/8/R7/8/8/8/R1K5 w - - 0 1"
+                                        << "a1a3"
+                                        << "R1a3";
+    QTest::newRow("three queens, both") << "7k/8/8/8/Q1Q5/8/Q7/K7 w - - 0 1"
+                                        << "a4b3"
+                                        << "Qa4b3";
+    QTest::newRow("en passant") << "rnbqkbnr/ppp1pppp/8/3pP3/8/8/PPPP1PPP/RNBQKBNR w KQkq d6 0 3"
+                                << "e5d6"
+                                << "exd6";
+    QTest::newRow("promotion with check") << "k7/4P3/8/8/8/8/8/4K3 w - - 0 1"
+                                          << "e7e8q"
+                                          << "e8=Q+";
+    QTest::newRow("under-promotion") << "k7/4P3/8/8/8/8/8/4K3 w - - 0 1"
+                                     << "e7e8n"
+                                     << "e8=N";
+    QTest::newRow("mate") << "k7/8/1K6/8/8/8/8/7R w - - 0 1"
+                          << "h1h8"
+                          << "Rh8#";
+}
+
+void TestChess::sanWritten()
+{
+    QFETCH(QString, fen);
+    QFETCH(QString, move);
+    QFETCH(QString, san);
+    const Position position = at(fen.toLatin1().constData());
+    const std::optional<Move> m = position.parseSquares(move.toStdString());
+    QVERIFY(m);
+    QCOMPARE(QString::fromStdString(position.san(*m)), san);
+    // And it reads back as the same move.
+    QCOMPARE(position.parseSan(san.toStdString()), m);
+}
+
+void TestChess::sanRead_data()
+{
+    QTest::addColumn<QString>("fen");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("move"); // squares form; empty: refused
+    const QString start = QString::fromStdString(Position().fen());
+    QTest::newRow("zero castling") << kiwipete << "0-0"
+                                   << "e1g1";
+    QTest::newRow("zero long castling with check mark") << kiwipete << "0-0-0+"
+                                                        << "e1c1";
+    QTest::newRow("promotion without =") << "k7/4P3/8/8/8/8/8/4K3 w - - 0 1"
+                                         << "e8Q"
+                                         << "e7e8q";
+    QTest::newRow("promotion in brackets") << "k7/4P3/8/8/8/8/8/4K3 w - - 0 1"
+                                           << "e8(R)"
+                                           << "e7e8r";
+    QTest::newRow("annotations") << start << "Nf3!?"
+                                 << "g1f3";
+    QTest::newRow("needless check mark") << start << "e4+"
+                                         << "e2e4";
+    QTest::newRow("long form") << start << "Ng1-f3"
+                               << "g1f3";
+    QTest::newRow("e.p. mark") << "rnbqkbnr/ppp1pppp/8/3pP3/8/8/PPPP1PPP/RNBQKBNR w KQkq d6 0 3"
+                               << "exd6e.p."
+                               << "e5d6";
+    QTest::newRow("illegal") << start << "e5"
+                             << "";
+    QTest::newRow("ambiguous") << "k7/8/8/8/8/8/8/KN3N2 w - - 0 1"
+                               << "Nd2"
+                               << "";
+    QTest::newRow("castling through check") << "r3k2r/8/8/8/8/8/5r2/R3K2R w KQkq - 0 1"
+                                            << "O-O"
+                                            << "";
+    QTest::newRow("castling out of check") << "r3k2r/8/8/8/8/8/4r3/R3K2R w KQkq - 0 1"
+                                           << "O-O-O"
+                                           << "";
+    QTest::newRow("pinned en passant") << "8/8/8/KPp4r/8/8/8/7k w - c6 0 2"
+                                       << "bxc6"
+                                       << ""; // taking would open the rank to the king
+    QTest::newRow("promotion to a king") << "k7/4P3/8/8/8/8/8/4K3 w - - 0 1"
+                                         << "e8=K"
+                                         << "";
+    QTest::newRow("garbage") << start << "Zz9"
+                             << "";
+}
+
+void TestChess::sanRead()
+{
+    QFETCH(QString, fen);
+    QFETCH(QString, text);
+    QFETCH(QString, move);
+    const Position position = at(fen.toLatin1().constData());
+    const std::optional<Move> read = position.parseSan(text.toStdString());
+    if (move.isEmpty()) {
+        QVERIFY(!read);
+    } else {
+        QVERIFY(read);
+        QCOMPARE(read, position.parseSquares(move.toStdString()));
+    }
+}
+
+void TestChess::pgnGamesAsRealFilesHoldThem()
+{
+    const std::string text = "% an escape line [Event \"not a tag\"]\r\n"
+                             "[Event \"First\"]\r\n[White \"Caf\xe9, \\\"A\\\"\"]\r\n\r\n"
+                             "1. e4 {a comment (with brackets)} e5 $1 2.Nf3 (2. f4 exf4 (2... d5)) 2...Nc6 ; rest\r\n"
+                             "3. Bb5 a6 1-0\r\n\r\n"
+                             "[Event \"Second\"]\n[SetUp \"1\"]\n[FEN \"k7/4P3/8/8/8/8/8/4K3 w - - 0 1\"]\n\n"
+                             "1. e8=Q+ Kb7 *\n"
+                             "1. d4 d5 1/2-1/2\n";
+    const std::vector<pgn::Game> games = pgn::readGames(text);
+    QCOMPARE(games.size(), size_t(3));
+    QCOMPARE(games[0].tag("Event"), std::string("First"));
+    QCOMPARE(games[0].tag("White"), std::string("Caf\xe9, \"A\""));
+    QCOMPARE(games[0].moves, (std::vector<std::string>{"e4", "e5", "Nf3", "Nc6", "Bb5", "a6"}));
+    QCOMPARE(games[0].skippedVariations, 1);
+    QCOMPARE(games[0].result, std::string("1-0"));
+    QCOMPARE(games[1].moves, (std::vector<std::string>{"e8=Q+", "Kb7"}));
+    QCOMPARE(games[1].line, 8);
+    QCOMPARE(games[2].moves, (std::vector<std::string>{"d4", "d5"}));
+    QCOMPARE(games[2].result, std::string("1/2-1/2"));
+    const pgn::Played second = pgn::play(games[1]);
+    QVERIFY(second.error.empty());
+    QCOMPARE(second.start.fen(), std::string("k7/4P3/8/8/8/8/8/4K3 w - - 0 1"));
+    QCOMPARE(second.moves.size(), size_t(2));
+    QVERIFY(pgn::readGames("").empty());
+    QVERIFY(pgn::readGames("\n% only an escape\n\n").empty());
+}
+
+void TestChess::pgnPlayNamesTheBadMove()
+{
+    const std::vector<pgn::Game> games = pgn::readGames("1. e4 e5 2. Nf3 Nc6 3. Nf3 *\n1. e4 e5 2. Ke3 *");
+    QCOMPARE(pgn::play(games[0]).error, std::string("move 3. Nf3: not a legal move here"));
+    QCOMPARE(pgn::play(games[0]).moves.size(), size_t(4));
+    QCOMPARE(pgn::play(games[1]).error, std::string("move 2. Ke3: not a legal move here"));
+}
+
+void TestChess::pgnWrittenAsTheStandardAsks()
+{
+    const pgn::Tags tags{{"Event", "Club \"final\""},
+                         {"Site", "?"},
+                         {"Date", "????.??.??"},
+                         {"Round", "?"},
+                         {"White", "?"},
+                         {"Black", "?"},
+                         {"Result", "*"}};
+    std::vector<pgn::WrittenMove> moves;
+    Position position;
+    for (int i = 0; i < 40; ++i) { // knights out and back: long enough to wrap
+        const char *squares[] = {"g1f3", "g8f6", "f3g1", "f6g8"};
+        const Move move = *position.parseSquares(squares[i % 4]);
+        moves.push_back({move, "", i == 1 ? "a word" : ""});
+        position.play(move);
+    }
+    const std::string text = pgn::writeGame(tags, Position(), moves, "the end", "*");
+    QVERIFY(text.rfind("[Event \"Club \\\"final\\\"\"]\n[Site \"?\"]\n", 0) == 0);
+    QVERIFY(text.find("\n\n1. Nf3 Nf6 {a word} 2. Ng1 Ng8 3. Nf3") != std::string::npos);
+    QVERIFY(text.find("{the end} *\n\n") != std::string::npos);
+    size_t from = 0;
+    while (from < text.size()) {
+        const size_t end = text.find('\n', from);
+        QVERIFY(end - from < 80);
+        from = end + 1;
+    }
+    // Read back: the same moves.
+    const std::vector<pgn::Game> games = pgn::readGames(text);
+    QCOMPARE(games.size(), size_t(1));
+    QCOMPARE(pgn::play(games[0]).moves.size(), moves.size());
+
+    // A game that starts with Black's move.
+    Position black = Position();
+    black.setSideToMove(Black);
+    const std::string fromBlack = pgn::writeGame(tags, black, {{*black.parseSquares("e7e5"), "", ""}}, "", "*");
+    QVERIFY(fromBlack.find("[SetUp \"1\"]\n[FEN \"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR b KQkq - 0 1\"]\n\n"
+                           "1... e5 *\n") != std::string::npos);
+}
+
+QTEST_APPLESS_MAIN(TestChess)
+#include "test_chess.moc"

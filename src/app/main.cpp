@@ -1,4 +1,5 @@
 #include "shell/appcontext.h"
+#include "shell/commandline.h"
 #include "shell/mdiform1.h"
 #include "shell/qtmessageboxes.h"
 #include "shell/twips.h"
@@ -7,6 +8,9 @@
 
 int main(int argc, char *argv[])
 {
+    // A command runs without a display.
+    if (CommandLine::wanted(argc, argv))
+        return CommandLine::run(argc, argv);
     QApplication app(argc, argv);
     installDesignFonts();
 

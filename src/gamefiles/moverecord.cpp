@@ -36,10 +36,16 @@ QByteArray numberLine(int value)
 
 QByteArray formatRecord(const Module1 &state)
 {
+    return formatRecord(
+        MoveRecord{state.fromSquare, state.board[state.fromSquare], state.toSquare, state.board[state.toSquare]});
+}
+
+QByteArray formatRecord(const MoveRecord &record)
+{
     QByteArray out;
     out.reserve(80);
-    appendSquare(out, state.fromSquare, state.board[state.fromSquare]);
-    appendSquare(out, state.toSquare, state.board[state.toSquare]);
+    appendSquare(out, record.fromSquare, record.from);
+    appendSquare(out, record.toSquare, record.to);
     return out;
 }
 

@@ -26,6 +26,7 @@ inline constexpr char journalFile[] = "LastMove.dat";
 QByteArray numberLine(int value);
 // The record of fromSquare and toSquare as the board holds them now, ready to write.
 QByteArray formatRecord(const Module1 &state);
+QByteArray formatRecord(const MoveRecord &record);
 
 enum class ReadResult { Record, End, Damaged };
 

@@ -1,6 +1,6 @@
 #include "moverules.h"
 
-#include "board/square.h"
+#include "board/board.h"
 
 bool moveAccepted(const QString &pieceName, int moverSide, int fromShade, int toShade, int targetSide)
 {
@@ -28,4 +28,21 @@ QString pieceLetter(const QString &pieceName)
             return QString::fromLatin1(entry.letter);
     }
     return {};
+}
+
+Square occupiedSquare(int index, const QString &pieceName, int side)
+{
+    const int shade = Board::shadeOf(index);
+    return Square{index, shade, side,
+                  pieceLetter(pieceName) + (side == Side::Yellow ? u'Y' : u'W') +
+                      (shade == Shade::Black ? u'B' : u'U') + QStringLiteral(".JPG"),
+                  pieceName};
+}
+
+Square emptySquare(int index)
+{
+    const int shade = Board::shadeOf(index);
+    return Square{index, shade, Side::Empty,
+                  shade == Shade::Black ? QStringLiteral("BLACK.BMP") : QStringLiteral("BLUE.BMP"),
+                  QStringLiteral("Blank")};
 }

@@ -1,0 +1,61 @@
+#pragma once
+
+#include "chess/pgn.h"
+#include "gamefiles/chessgame.h"
+#include "shell/programfolder.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+
+// Games carried between the program folder and PGN files: export of record files, import of a
+// PGN game into a slot of the index, and the check of a whole folder. No windows: the board
+// window's menu and the command line both use it.
+namespace PgnTransfer {
+
+// The whole records of a record file, and what stopped the reading.
+struct RecordFile {
+    QList<MoveRecord> records;
+    bool damaged = false; // a damaged record follows the ones read
+    ProgramFolder::Problem problem = ProgramFolder::Problem::None;
+};
+RecordFile readRecordFile(const ProgramFolder &folder, const QString &name);
+
+// The title of the game at a list position in "GIndex.dat"; empty when there is none.
+QString gameTitle(const ProgramFolder &folder, int position);
+// "RF007.dat" for 7 or "7" or "RF007.dat"; empty for anything that names no record file.
+QString recordFileNamed(const QString &game);
+
+// One record file as a PGN game.
+struct Export {
+    std::string pgn; // empty when the file holds no move
+    QString problem; // why the export stops early; empty when it did not
+    ChessGame::Exported game;
+    ProgramFolder::Problem fileProblem = ProgramFolder::Problem::None;
+};
+Export exportGame(const ProgramFolder &folder, const QString &recordFile, const QString &title);
+
+// A file the player chose, outside the program folder: read whole when it is an ordinary file
+// of at most maxBytes bytes, written whole through a new file and a rename.
+inline constexpr qint64 maxPgnBytes = 256 << 20;
+bool readUserFile(const QString &path, QByteArray *bytes, QString *error);
+bool writeUserFile(const QString &path, const QByteArray &bytes, QString *error);
+
+// Text of a PGN tag: UTF-8 when it is valid UTF-8, Latin-1 otherwise.
+QString tagText(const std::string &bytes);
+// "White - Black, Event, 1999": the slot's title in the index, from the game's tags.
+QString titleFromTags(const chess::pgn::Game &game);
+// A line for the list of a file's games: players, event, date and result.
+QString describe(const chess::pgn::Game &game, int number);
+
+// Imports game number `number` (from 1) of a file into a slot (0 to 59): its record file gets
+// the records of the main line, the slot's line in "GIndex.dat" a title. Nothing is written when
+// a move is not legal; *error then says which ("game 3, move 14. Nf3: not a legal move here").
+bool importGame(const ProgramFolder &folder, const chess::pgn::Game &game, int number, int slot, QString *error);
+// True when the slot's record file holds at least one record.
+bool slotHoldsAGame(const ProgramFolder &folder, int slot);
+
+// One line of "knightquill check" for a record file or the journal.
+QString checkFile(const ProgramFolder &folder, const QString &name, bool chessGame);
+
+} // namespace PgnTransfer

@@ -1,0 +1,308 @@
+// Record files as chess games and back: the square mapping, what the exporter makes of the
+// program's own records, and what the importer writes.
+#include "board/initialposition.h"
+#include "gamefiles/chessgame.h"
+#include "gamefiles/pgntransfer.h"
+#include "gamefiles/recording.h"
+#include "moves/moverules.h"
+#include "shell/module1.h"
+#include "testfolder.h"
+
+#include <QFile>
+#include <QTest>
+
+using namespace ChessGame;
+
+Q_DECLARE_METATYPE(MoveRecord)
+
+namespace {
+
+// Drags as the program records them: the mover leaves an empty square and arrives whole; the
+// promotion panel renames a piece without a record.
+struct Drags {
+    Module1 state;
+    QList<MoveRecord> records;
+
+    Drags() { resetBoard(state.board, nullptr); }
+    static int at(const char *square) { return toBoard(chess::parseSquare(square)); }
+    Drags &drag(const char *from, const char *to)
+    {
+        const int a = at(from), b = at(to);
+        const Square mover = state.board[a];
+        records.append({a, emptySquare(a), b, occupiedSquare(b, mover.pieceName, mover.side)});
+        MoveRecords::apply(records.last(), state);
+        return *this;
+    }
+    Drags &rename(const char *square, const char *pieceName)
+    {
+        state.board[at(square)].pieceName = QString::fromLatin1(pieceName);
+        return *this;
+    }
+    // A record on one square alone, as the importer writes for a set-up or an en passant capture.
+    Drags &alone(const char *square, chess::Piece piece)
+    {
+        const int a = at(square);
+        records.append({a, squareOf(a, piece), a, squareOf(a, piece)});
+        MoveRecords::apply(records.last(), state);
+        return *this;
+    }
+};
+
+QStringList sansOf(const Exported &game)
+{
+    QStringList out;
+    chess::Position position = game.start;
+    for (const chess::pgn::WrittenMove &written : game.moves) {
+        out.append(QString::fromStdString(position.san(written.move)));
+        position.play(written.move);
+    }
+    return out;
+}
+
+QStringList commentsOf(const Exported &game)
+{
+    QStringList out;
+    for (const chess::pgn::WrittenMove &written : game.moves) {
+        for (const std::string &comment : {written.commentBefore, written.commentAfter}) {
+            if (!comment.empty())
+                out.append(QString::fromStdString(comment));
+        }
+    }
+    if (!game.finalComment.empty())
+        out.append(QString::fromStdString(game.finalComment));
+    return out;
+}
+
+const char *const specialGames = "[Event \"Special moves\"]\n[White \"Anna \xc3\x85\"]\n[Black \"Bo\"]\n"
+                                 "[Date \"1999.05.01\"]\n\n"
+                                 "1. e4 d5 2. e5 f5 3. exf6 Nxf6 4. Nf3 Bg4 5. Be2 Qd6 6. O-O Nc6 7. d4 O-O-O 8. c4 "
+                                 "e5 9. dxe5 Nxe5 10. Nxe5 Bxe2 11. Qxe2 Qxe5 *\n\n"
+                                 "[Event \"Promotions\"]\n[SetUp \"1\"]\n[FEN \"k7/2P5/1K6/8/8/8/6p1/8 b - - 0 1\"]\n\n"
+                                 "1... g1=N 2. c8=R# 1-0\n\n"
+                                 "[Event \"Scholar's mate\"]\n\n1. e4 e5 2. Bc4 Nc6 3. Qh5 Nf6 4. Qxf7# 1-0\n";
+
+QByteArray defaultIndex()
+{
+    QFile file(QStringLiteral(KNIGHTQUILL_DEFAULT_INDEX));
+    if (!file.open(QIODevice::ReadOnly))
+        qFatal("no default index");
+    return file.readAll();
+}
+
+} // namespace
+
+class TestPgn : public QObject {
+    Q_OBJECT
+private slots:
+    void mappingOfTheStartingPosition();
+    void exportOfDrags_data();
+    void exportOfDrags();
+    void importWritesWhatDragsWould_data();
+    void importWritesWhatDragsWould();
+    void importRefusesAnIllegalMove();
+    void importedTitleAndIndex();
+};
+
+void TestPgn::mappingOfTheStartingPosition()
+{
+    Board board;
+    resetBoard(board, nullptr);
+    const chess::Position start;
+    int pieces = 0;
+    for (int i = 0; i < Board::SquareCount; ++i) {
+        QCOMPARE(pieceOf(board[i]), start.at(toChess(i)));
+        pieces += !pieceOf(board[i]).empty();
+        // The board's black squares are chess's dark squares.
+        const int c = toChess(i);
+        QCOMPARE(board[i].shade == Shade::Black, (chess::fileOf(c) + chess::rankOf(c)) % 2 == 0);
+    }
+    QCOMPARE(pieces, 32);
+    QCOMPARE(squareName(51), QStringLiteral("e2"));
+    QCOMPARE(squareName(3), QStringLiteral("e8"));
+    QCOMPARE(board[3].pieceName, QStringLiteral("King"));
+    QCOMPARE(QString::fromStdString(placement(board)), QStringLiteral("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR"));
+}
+
+void TestPgn::exportOfDrags_data()
+{
+    QTest::addColumn<QList<MoveRecord>>("records");
+    QTest::addColumn<QStringList>("sans");
+    QTest::addColumn<QStringList>("comments");
+    QTest::addColumn<QString>("problem");
+    const auto opening = [] {
+        Drags d;
+        d.drag("e2", "e4").drag("e7", "e5").drag("g1", "f3").drag("b8", "c6").drag("f1", "c4").drag("f8", "c5");
+        return d;
+    };
+    const QStringList openingSans{"e4", "e5", "Nf3", "Nc6", "Bc4", "Bc5"};
+    QTest::newRow("castling, king first") << opening().drag("e1", "g1").drag("h1", "f1").records
+                                          << openingSans + QStringList{"O-O"} << QStringList() << "";
+    QTest::newRow("castling, rook first") << opening().drag("h1", "f1").drag("e1", "g1").drag("g8", "f6").records
+                                          << openingSans + QStringList{"O-O", "Nf6"} << QStringList() << "";
+    QTest::newRow("castling long, black")
+        << Drags()
+               .drag("d2", "d4")
+               .drag("d7", "d5")
+               .drag("c1", "f4")
+               .drag("c8", "f5")
+               .drag("b1", "c3")
+               .drag("b8", "c6")
+               .drag("d1", "d2")
+               .drag("d8", "d7")
+               .drag("e1", "c1")
+               .drag("a1", "d1")
+               .drag("e8", "c8")
+               .drag("a8", "d8")
+               .records
+        << QStringList{"d4", "d5", "Bf4", "Bf5", "Nc3", "Nc6", "Qd2", "Qd7", "O-O-O", "O-O-O"} << QStringList() << "";
+    QTest::newRow("en passant with the captured pawn taken off")
+        << Drags()
+               .drag("e2", "e4")
+               .drag("a7", "a6")
+               .drag("e4", "e5")
+               .drag("d7", "d5")
+               .drag("e5", "d6")
+               .alone("d5", {})
+               .drag("c7", "d6")
+               .records
+        << QStringList{"e4", "a6", "e5", "d5", "exd6", "cxd6"} << QStringList() << "";
+    QTest::newRow("the first move is Yellow's")
+        << Drags().drag("g7", "g6").drag("e2", "e4").records << QStringList{"g6", "e4"} << QStringList() << "";
+    // A pawn's way to the far row, cleared by captures the rules allow.
+    const auto toTheFarRow = [] {
+        Drags d;
+        d.drag("h2", "h4")
+            .drag("g7", "g5")
+            .drag("h4", "g5")
+            .drag("h7", "h6")
+            .drag("g5", "h6")
+            .drag("g8", "f6")
+            .drag("h6", "h7")
+            .drag("f6", "g8");
+        return d;
+    };
+    const QStringList farRowSans{"h4", "g5", "hxg5", "h6", "gxh6", "Nf6", "h7", "Ng8"};
+    QTest::newRow("promotion named when the piece moves on")
+        << toTheFarRow().drag("h7", "g8").drag("d7", "d6").rename("g8", "Rook").drag("g8", "g5").records
+        << farRowSans + QStringList{"hxg8=R", "d6", "Rg5"} << QStringList() << "";
+    QTest::newRow("promotion never named")
+        << toTheFarRow().drag("h7", "g8").records << farRowSans + QStringList{"hxg8=Q"}
+        << QStringList{"The piece the pawn became was not recorded; a Queen is assumed."} << "";
+    QTest::newRow("a move taken back") << Drags().drag("e2", "e4").drag("d2", "d4").drag("d7", "d5").records
+                                       << QStringList{"d4", "d5"}
+                                       << QStringList{"A move taken back with Cancel Last Move is left out here: e4."}
+                                       << "";
+    QTest::newRow("a move no chess rule allows")
+        << Drags().drag("e2", "e4").drag("e7", "e5").drag("e1", "e3").drag("d7", "d6").records
+        << QStringList{"e4", "e5"}
+        << QStringList{"The export stops here: record 3: White King e1\u2013e3 is not a legal chess move here."}
+        << "record 3: White King e1\u2013e3 is not a legal chess move here";
+    QTest::newRow("a square changed alone in mid-game")
+        << Drags().drag("e2", "e4").alone("d7", {}).records << QStringList{"e4"}
+        << QStringList{"The export stops here: record 2: a change of square d7 alone is not a chess move."}
+        << "record 2: a change of square d7 alone is not a chess move";
+}
+
+void TestPgn::exportOfDrags()
+{
+    QFETCH(QList<MoveRecord>, records);
+    QFETCH(QStringList, sans);
+    QFETCH(QStringList, comments);
+    QFETCH(QString, problem);
+    const Exported game = fromRecords(records);
+    QCOMPARE(sansOf(game), sans);
+    QCOMPARE(commentsOf(game), comments);
+    QCOMPARE(game.problem, problem);
+    // Whatever it holds, the PGN reads back to the same moves.
+    const std::vector<chess::pgn::Game> read = chess::pgn::readGames(pgnText(game, QStringLiteral("Test")));
+    QCOMPARE(read.size(), size_t(1));
+    const chess::pgn::Played played = chess::pgn::play(read[0]);
+    QVERIFY(played.error.empty());
+    QCOMPARE(played.moves.size(), game.moves.size());
+}
+
+void TestPgn::importWritesWhatDragsWould_data()
+{
+    QTest::addColumn<int>("game");
+    QTest::addColumn<int>("records");
+    QTest::newRow("castling both ways, en passant") << 1 << 25;
+    QTest::newRow("set-up position, under-promotions, mate") << 2 << 35;
+    QTest::newRow("scholar's mate") << 3 << 7;
+}
+
+void TestPgn::importWritesWhatDragsWould()
+{
+    QFETCH(int, game);
+    QFETCH(int, records);
+    TestFolder dir(false);
+    dir.write(QStringLiteral("GIndex.dat"), defaultIndex());
+    const ProgramFolder folder(dir.path());
+    const std::vector<chess::pgn::Game> games = chess::pgn::readGames(specialGames);
+    QString error;
+    QVERIFY2(PgnTransfer::importGame(folder, games[size_t(game - 1)], game, 7, &error), qPrintable(error));
+    const PgnTransfer::RecordFile read = PgnTransfer::readRecordFile(folder, QStringLiteral("RF007.dat"));
+    QVERIFY(!read.damaged);
+    QCOMPARE(read.records.size(), records);
+
+    // Played back on a reset board, the records leave the game's final position.
+    const chess::pgn::Played played = chess::pgn::play(games[size_t(game - 1)]);
+    chess::Position end = played.start;
+    for (const chess::Move &move : played.moves)
+        end.play(move);
+    Module1 state;
+    resetBoard(state.board, nullptr);
+    for (const MoveRecord &record : read.records)
+        MoveRecords::apply(record, state);
+    QCOMPARE(placement(state.board), end.fen().substr(0, end.fen().find(' ')));
+    // Every record is what a drag writes: pictures named as a drop names them.
+    for (const MoveRecord &record : read.records) {
+        for (const auto &[index, square] : {std::pair{record.fromSquare, record.from}, {record.toSquare, record.to}}) {
+            const chess::Piece piece = pieceOf(square);
+            QCOMPARE(square, squareOf(index, piece));
+        }
+    }
+    // And the exporter reads it back to the same moves.
+    const PgnTransfer::Export exported = PgnTransfer::exportGame(folder, QStringLiteral("RF007.dat"), QString());
+    QVERIFY(exported.problem.isEmpty());
+    QCOMPARE(exported.game.start, played.start);
+    std::vector<chess::Move> moves;
+    for (const chess::pgn::WrittenMove &written : exported.game.moves)
+        moves.push_back(written.move);
+    QVERIFY(moves == played.moves);
+}
+
+void TestPgn::importRefusesAnIllegalMove()
+{
+    TestFolder dir(false);
+    const QByteArray index = defaultIndex();
+    dir.write(QStringLiteral("GIndex.dat"), index);
+    dir.write(QStringLiteral("RF002.dat"), "old");
+    const std::vector<chess::pgn::Game> games = chess::pgn::readGames("1. e4 e5\n2. Nf3 Nc6 3. Nf3 *\n");
+    QString error;
+    QVERIFY(!PgnTransfer::importGame(ProgramFolder(dir.path()), games[0], 3, 2, &error));
+    QCOMPARE(error, QStringLiteral("game 3, move 3. Nf3: not a legal move here"));
+    QCOMPARE(dir.read(QStringLiteral("RF002.dat")), QByteArray("old"));
+    QCOMPARE(dir.read(QStringLiteral("GIndex.dat")), index);
+}
+
+void TestPgn::importedTitleAndIndex()
+{
+    TestFolder dir(false);
+    const QByteArray index = "000First\r\n001Second\n002Third\r\n";
+    dir.write(QStringLiteral("GIndex.dat"), index);
+    const ProgramFolder folder(dir.path());
+    const std::vector<chess::pgn::Game> games = chess::pgn::readGames(specialGames);
+    QString error;
+    QVERIFY(PgnTransfer::importGame(folder, games[0], 1, 1, &error));
+    // The slot's line alone changes; UTF-8 "Å" is the Latin-1 byte; other lines byte for byte.
+    QCOMPARE(dir.read(QStringLiteral("GIndex.dat")),
+             QByteArray("000First\r\n001Anna \xc5 - Bo, Special moves, 1999\r\n002Third\r\n"));
+    // A slot past the index's end: the lines between come numbered.
+    QVERIFY(PgnTransfer::importGame(folder, games[2], 3, 5, &error));
+    QVERIFY(dir.read(QStringLiteral("GIndex.dat")).endsWith("002Third\r\n003\r\n004\r\n005Scholar's mate\r\n"));
+    QCOMPARE(PgnTransfer::titleFromTags(chess::pgn::readGames("[White \"\xe6\x97\xa5\"]\n1. e4 *")[0]),
+             QStringLiteral("? - ?"));
+}
+
+QTEST_APPLESS_MAIN(TestPgn)
+#include "test_pgn.moc"

@@ -22,9 +22,10 @@ chess::Move rookPartOf(const chess::Move &castle)
     return chess::fileOf(castle.to) == 6 ? chess::Move{home + 7, home + 5} : chess::Move{home, home + 3};
 }
 
-std::string text(const QString &s)
+// PGN text is Latin-1: the dash of a message becomes a hyphen there.
+std::string text(QString s)
 {
-    return s.toStdString();
+    return s.replace(QChar(0x2013), u'-').toLatin1().toStdString();
 }
 
 } // namespace
@@ -242,7 +243,7 @@ QList<MoveRecord> toRecords(const chess::Position &start, const std::vector<ches
     return out;
 }
 
-chess::pgn::Tags rosterTags(const QString &event)
+chess::pgn::Tags rosterTags(const QString &event, const std::string &result)
 {
     const QString name = event.trimmed().isEmpty() ? QStringLiteral("?") : event.trimmed();
     return {{"Event", name.toLatin1().toStdString()},
@@ -251,12 +252,23 @@ chess::pgn::Tags rosterTags(const QString &event)
             {"Round", "?"},
             {"White", "?"},
             {"Black", "?"},
-            {"Result", "*"}};
+            {"Result", result}};
+}
+
+std::string resultOf(const Exported &game)
+{
+    // A mate or stalemate on the board decides the game; anything else is not recorded.
+    if (!game.problem.isEmpty() || !game.end.legalMoves().empty())
+        return "*";
+    if (!game.end.inCheck())
+        return "1/2-1/2";
+    return game.end.sideToMove() == chess::White ? "0-1" : "1-0";
 }
 
 std::string pgnText(const Exported &game, const QString &event)
 {
-    return chess::pgn::writeGame(rosterTags(event), game.start, game.moves, game.finalComment, "*");
+    const std::string result = resultOf(game);
+    return chess::pgn::writeGame(rosterTags(event, result), game.start, game.moves, game.finalComment, result);
 }
 
 } // namespace ChessGame

@@ -54,7 +54,9 @@ Exported fromRecords(const QList<MoveRecord> &records, bool damagedAfter = false
 QList<MoveRecord> toRecords(const chess::Position &start, const std::vector<chess::Move> &moves);
 
 // The Seven Tag Roster for a game exported from the program.
-chess::pgn::Tags rosterTags(const QString &event);
+chess::pgn::Tags rosterTags(const QString &event, const std::string &result);
+// "1-0" or "0-1" for a mate on the board, "1/2-1/2" for a stalemate, "*" for anything else.
+std::string resultOf(const Exported &game);
 // A whole game's PGN text.
 std::string pgnText(const Exported &game, const QString &event);
 

@@ -195,7 +195,7 @@ void TestPgn::exportOfDrags_data()
     QTest::newRow("a move no chess rule allows")
         << Drags().drag("e2", "e4").drag("e7", "e5").drag("e1", "e3").drag("d7", "d6").records
         << QStringList{"e4", "e5"}
-        << QStringList{"The export stops here: record 3: White King e1\u2013e3 is not a legal chess move here."}
+        << QStringList{"The export stops here: record 3: White King e1-e3 is not a legal chess move here."}
         << "record 3: White King e1\u2013e3 is not a legal chess move here";
     QTest::newRow("a square changed alone in mid-game")
         << Drags().drag("e2", "e4").alone("d7", {}).records << QStringList{"e4"}

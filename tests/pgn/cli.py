@@ -1,0 +1,85 @@
+#!/usr/bin/env python3
+"""The command line without a display: each kind of call, its exit status (0 success, 1 usage,
+2 a file or game not handled), what it says on standard error, and what it leaves in the folder."""
+
+import argparse
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+
+parser = argparse.ArgumentParser()
+parser.add_argument("--program", required=True)
+parser.add_argument("--index", required=True)
+parser.add_argument("--fixtures", required=True)
+args = parser.parse_args()
+
+work = tempfile.mkdtemp(prefix="knightquill-cli-")
+folder = os.path.join(work, "folder")
+os.mkdir(folder)
+shutil.copy(args.index, os.path.join(folder, "GIndex.dat"))
+special = os.path.join(args.fixtures, "pgn", "special-moves.pgn")
+illegal = os.path.join(work, "illegal.pgn")
+with open(illegal, "w") as f:
+    f.write("[White \"A\"]\n\n1. e4 e5 2. Ke3 *\n")
+os.mkfifo(os.path.join(work, "pipe.pgn"))
+with open(os.path.join(folder, "RF009.dat"), "wb") as f:  # a game no chess rule allows
+    record = open(os.path.join(args.fixtures, "record-worked-example.dat"), "rb").read()
+    f.write(record + record.replace(b" 9 \r\n", b" 2 \r\n", 1))
+env = dict(os.environ)
+env.pop("DISPLAY", None)  # no display is needed
+env.pop("WAYLAND_DISPLAY", None)
+env["QT_QPA_PLATFORM"] = "xcb"  # would fail if anything tried to open a window
+
+F = ["--folder", folder]
+cases = [
+    # (label, arguments, exit status, text on standard error, text on standard output)
+    ("help", ["--help"], 0, "", "export-pgn"),
+    ("version", ["--version"], 0, "", "3.0.0"),
+    ("command help", ["import-pgn", "--help"], 0, "", "--slot"),
+    ("unknown option", ["export-pgn", "--colour", "0"], 1, "Unknown option", ""),
+    ("no game named", ["export-pgn"] + F, 1, "Name at least one game", ""),
+    ("a game that is no game", ["export-pgn"] + F + ["queen"], 1, "names no game", ""),
+    ("no slot", ["import-pgn"] + F + [special], 1, "--slot N", ""),
+    ("slot out of range", ["import-pgn"] + F + ["--slot", "60", special], 1, "--slot N", ""),
+    ("missing file", ["import-pgn"] + F + ["--slot", "1", os.path.join(work, "none.pgn")], 2, "could not be read", ""),
+    ("a pipe for a file", ["import-pgn"] + F + ["--slot", "1", os.path.join(work, "pipe.pgn")], 2,
+     "not an ordinary file", ""),
+    ("no such game", ["import-pgn"] + F + ["--slot", "1", "--game", "9", special], 2, "holds 4 games", ""),
+    ("an illegal move", ["import-pgn"] + F + ["--slot", "1", illegal], 2,
+     "Nothing was imported: game 1, move 2. Ke3: not a legal move here", ""),
+    ("import", ["import-pgn"] + F + ["--slot", "1", special], 0, "is game 001 (RF001.dat)", ""),
+    ("a slot that holds a game", ["import-pgn"] + F + ["--slot", "1", "--game", "3", special], 2, "--replace", ""),
+    ("replace", ["import-pgn"] + F + ["--slot", "1", "--game", "3", "--replace", special], 0, "Scholar's mate", ""),
+    ("export to standard output", ["export-pgn"] + F + ["1"], 0, "", "4. Qxf7# 1-0"),
+    ("export of an empty slot", ["export-pgn"] + F + ["5"], 2, "RF005.dat: there is no such file", ""),
+    ("export that stops", ["export-pgn"] + F + ["RF009.dat"], 2,
+     "record 2: Yellow Pawn f8\u2013g6 is not a legal chess move here", "f8-g6 is not a legal"),
+    ("export to a file", ["export-pgn"] + F + ["-o", os.path.join(work, "out.pgn"), "--all"], 2, "RF009.dat", ""),
+    ("check", ["check"] + F, 0, "", "RF001.dat: 7 whole records, a legal chess game of 7 moves"),
+    ("check of no folder", ["check", "--folder", os.path.join(work, "none")], 2, "There is no folder", ""),
+]
+failures = 0
+for label, arguments, status, err, out in cases:
+    done = subprocess.run([args.program] + arguments, stdout=subprocess.PIPE, stderr=subprocess.PIPE, env=env,
+                          timeout=60)
+    stderr, stdout = done.stderr.decode("utf-8", "replace"), done.stdout.decode("latin-1")
+    if done.returncode != status or err not in stderr or out not in stdout:
+        failures += 1
+        print(f"FAIL {label}: exit {done.returncode} (wanted {status})\n  stderr: {stderr.strip()[:300]}"
+              f"\n  stdout: {stdout.strip()[:300]}")
+    else:
+        print(f"PASS {label}")
+with open(os.path.join(work, "out.pgn"), "rb") as f:
+    written = f.read()
+if written.count(b"[Event ") != 2:  # RF001.dat and the stopped RF009.dat
+    failures += 1
+    print("FAIL export --all: expected two games in the file")
+with open(os.path.join(folder, "GIndex.dat"), "rb") as f:
+    index = f.read().split(b"\r\n")
+if index[1] != b"001Scholar's mate" or index[2] != b"002Untitled game":
+    failures += 1
+    print(f"FAIL the index after the imports: {index[:3]}")
+shutil.rmtree(work, ignore_errors=True)
+sys.exit(1 if failures else 0)

@@ -4,6 +4,7 @@
 #include "board/squarecolours.h"
 #include "board/squarelabel.h"
 #include "gamefiles/journal.h"
+#include "gamefiles/pgncommands.h"
 #include "gamefiles/recording.h"
 #include "gameindex/gameindex.h"
 #include "moves/drophandler.h"
@@ -17,6 +18,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPlainTextEdit>
@@ -42,6 +44,13 @@ Widget *makeControl(QWidget *parent, const char *name, const QString &text, int 
 
 // The list position of the entry last chosen from a game list, -1 once its text is edited.
 constexpr char chosenProperty[] = "chosenPosition";
+
+// The chosen entry's place in the list, or -1 when the text was typed rather than chosen.
+int listPosition(const QComboBox *combo)
+{
+    const int index = combo->property(chosenProperty).toInt();
+    return index >= 0 && index < combo->count() && combo->itemText(index) == combo->currentText() ? index : -1;
+}
 
 QComboBox *makeCombo(QWidget *parent, const char *name, int left, int top, int width, int height)
 {
@@ -87,6 +96,21 @@ Form1::Form1(AppContext &context, QWidget *parent)
     connect(addMenuEntry("xeditor", QStringLiteral("Index Editor")), &QAction::triggered, this,
             &Form1::indexEditorRequested);
     addExitEntry();
+    // Games carried to and from other chess programs.
+    QMenu *games = addMenu("mnuGames", QStringLiteral("Games"));
+    const auto entry = [games](const char *name, const QString &text) {
+        QAction *action = games->addAction(text);
+        action->setObjectName(QString::fromLatin1(name));
+        return action;
+    };
+    connect(entry("mnuExportGame", QStringLiteral("Export Game to PGN\u2026")), &QAction::triggered, this,
+            [this] { PgnCommands::exportGame(m_context, listPosition(m_combo1)); });
+    connect(entry("mnuExportAll", QStringLiteral("Export All Games to PGN\u2026")), &QAction::triggered, this,
+            [this] { PgnCommands::exportAllGames(m_context); });
+    connect(entry("mnuImportGame", QStringLiteral("Import Game from PGN\u2026")), &QAction::triggered, this, [this] {
+        if (PgnCommands::importGame(m_context, std::max(0, listPosition(m_combo2))))
+            fillLists();
+    });
 
     buildRightPanels();
     buildLeftPanels();
@@ -216,17 +240,6 @@ void Form1::connectMoves()
             [this] { Journal::listing(m_context); });
 }
 
-namespace {
-
-// The chosen entry's place in the list, or -1 when the text was typed rather than chosen.
-int listPosition(const QComboBox *combo)
-{
-    const int index = combo->property(chosenProperty).toInt();
-    return index >= 0 && index < combo->count() && combo->itemText(index) == combo->currentText() ? index : -1;
-}
-
-} // namespace
-
 void Form1::connectGames()
 {
     AppContext *context = &m_context;
@@ -265,8 +278,13 @@ void Form1::setTrace(int box, const QString &text)
     (box == 1 ? m_text1 : m_text2)->setPlainText(text);
 }
 
-void Form1::load()
+void Form1::fillLists()
 {
+    // The texts shown and the entries chosen stay as they were.
+    const QString texts[2] = {m_combo1->currentText(), m_combo2->currentText()};
+    const QVariant chosen[2] = {m_combo1->property(chosenProperty), m_combo2->property(chosenProperty)};
+    m_combo1->clear();
+    m_combo2->clear();
     // The lists are read within fixed bounds, so that no index, however long, holds the window up.
     GameIndex::Head index;
     if (const auto file = m_context.openForReading(QString::fromLatin1(GameIndex::fileName)))
@@ -282,6 +300,18 @@ void Form1::load()
         m_combo1->addItem(entry);
         m_combo2->addItem(entry);
     }
+    int i = 0;
+    for (QComboBox *combo : {m_combo1, m_combo2}) {
+        combo->setCurrentIndex(-1);
+        combo->setEditText(texts[i]);
+        combo->setProperty(chosenProperty, chosen[i]);
+        ++i;
+    }
+}
+
+void Form1::load()
+{
+    fillLists();
     m_combo1->setCurrentIndex(-1);
     m_combo1->setEditText(QStringLiteral("Select Game"));
     m_combo2->setCurrentIndex(-1);

@@ -50,6 +50,7 @@ private:
     void buildRightPanels();
     void buildLeftPanels();
     void load();
+    void fillLists();
     void resetBoardClicked();
     void finishDrag(const QPoint &globalPos);
     void connectMoves();

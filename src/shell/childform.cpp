@@ -4,6 +4,7 @@
 
 #include <QAction>
 #include <QLabel>
+#include <QMenu>
 
 ChildForm::ChildForm(const QString &objectName, const QString &caption, QWidget *parent) : QWidget(parent)
 {
@@ -17,6 +18,15 @@ QAction *ChildForm::addMenuEntry(const char *objectName, const QString &text)
     action->setObjectName(QString::fromLatin1(objectName));
     m_menu.append(action);
     return action;
+}
+
+QMenu *ChildForm::addMenu(const char *objectName, const QString &title)
+{
+    auto *menu = new QMenu(title, this);
+    menu->setObjectName(QString::fromLatin1(objectName));
+    menu->menuAction()->setObjectName(QString::fromLatin1(objectName));
+    m_menu.append(menu->menuAction());
+    return menu;
 }
 
 QAction *ChildForm::addExitEntry()

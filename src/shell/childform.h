@@ -6,6 +6,7 @@
 
 class QAction;
 class QLabel;
+class QMenu;
 
 // A child window of the frame: its caption, how it opens, its size and ground, and its own menu.
 // The frame puts the menu in its menu bar while the window is the active child.
@@ -28,6 +29,8 @@ signals:
 protected:
     QAction *addMenuEntry(const char *objectName, const QString &text);
     QAction *addExitEntry();
+    // A menu of its own in the menu bar, after the entries added before it.
+    QMenu *addMenu(const char *objectName, const QString &title);
     void setOpenState(OpenState state, int widthTwips = 0, int heightTwips = 0);
     void setBackground(const QColor &colour);
     // A label at its place in twips, with its design font; long texts wrap from the top left.

@@ -13,6 +13,12 @@ public:
     virtual void inform(const QString &text) = 0;
     // A question with Yes and No buttons; true for Yes.
     virtual bool ask(const QString &text) = 0;
+    // A file to open or to save, chosen by the player; empty when the choice was cancelled.
+    virtual QString chooseFile(bool save, const QString &caption, const QString &filter) = 0;
+    // One entry of a list, counted from 0; -1 when the choice was cancelled.
+    virtual int chooseItem(const QString &caption, const QStringList &items) = 0;
+    // A number from min to max; -1 when the choice was cancelled.
+    virtual int chooseNumber(const QString &caption, int min, int max, int value) = 0;
 };
 
 // Records every text and answers the questions from a script (No once the script runs out).
@@ -26,7 +32,27 @@ public:
         return answers.isEmpty() ? false : answers.takeFirst();
     }
 
-    QStringList shown; // messages and questions, in order
+    QString chooseFile(bool, const QString &caption, const QString &) override
+    {
+        shown.append(caption);
+        return files.isEmpty() ? QString() : files.takeFirst();
+    }
+    int chooseItem(const QString &caption, const QStringList &items) override
+    {
+        shown.append(caption);
+        offered = items;
+        return picks.isEmpty() ? -1 : picks.takeFirst();
+    }
+    int chooseNumber(const QString &caption, int, int, int) override
+    {
+        shown.append(caption);
+        return picks.isEmpty() ? -1 : picks.takeFirst();
+    }
+
+    QStringList shown; // messages, questions and the captions of choices, in order
     QStringList asked; // questions only
     QList<bool> answers;
+    QStringList files;   // the files chosen, in order
+    QList<int> picks;    // the entries and numbers chosen, in order
+    QStringList offered; // the entries of the last list offered
 };

@@ -2,6 +2,8 @@
 
 #include "version.h"
 
+#include <QFileDialog>
+#include <QInputDialog>
 #include <QMessageBox>
 
 void QtMessageBoxes::inform(const QString &text)
@@ -15,4 +17,24 @@ bool QtMessageBoxes::ask(const QString &text)
     QMessageBox box(QMessageBox::Question, applicationTitle(), text, QMessageBox::Yes | QMessageBox::No, m_parent);
     box.setDefaultButton(QMessageBox::Yes);
     return box.exec() == QMessageBox::Yes;
+}
+
+QString QtMessageBoxes::chooseFile(bool save, const QString &caption, const QString &filter)
+{
+    return save ? QFileDialog::getSaveFileName(m_parent, caption, QString(), filter)
+                : QFileDialog::getOpenFileName(m_parent, caption, QString(), filter);
+}
+
+int QtMessageBoxes::chooseItem(const QString &caption, const QStringList &items)
+{
+    bool ok = false;
+    const QString chosen = QInputDialog::getItem(m_parent, applicationTitle(), caption, items, 0, false, &ok);
+    return ok ? static_cast<int>(items.indexOf(chosen)) : -1;
+}
+
+int QtMessageBoxes::chooseNumber(const QString &caption, int min, int max, int value)
+{
+    bool ok = false;
+    const int chosen = QInputDialog::getInt(m_parent, applicationTitle(), caption, value, min, max, 1, &ok);
+    return ok ? chosen : -1;
 }

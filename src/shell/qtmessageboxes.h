@@ -11,6 +11,9 @@ public:
     void setParent(QWidget *parent) { m_parent = parent; }
     void inform(const QString &text) override;
     bool ask(const QString &text) override;
+    QString chooseFile(bool save, const QString &caption, const QString &filter) override;
+    int chooseItem(const QString &caption, const QStringList &items) override;
+    int chooseNumber(const QString &caption, int min, int max, int value) override;
 
 private:
     QPointer<QWidget> m_parent;

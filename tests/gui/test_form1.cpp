@@ -78,6 +78,7 @@ private slots:
     void pictureCacheKeepsNoMisses();
     void typedGameNamesStayTyped_data();
     void typedGameNamesStayTyped();
+    void gamesMenuImportsAndExports();
 };
 
 void TestForm1::controls_data()
@@ -528,6 +529,53 @@ void TestForm1::typedGameNamesStayTyped()
                                              QString(20, u' ') + comboText +
                                              QStringLiteral("\r\n\r\nDo you really want to continue?"));
     QCOMPARE(board.context.state.recordFileName, file);
+}
+
+void TestForm1::gamesMenuImportsAndExports()
+{
+    Board1 board("000First\r\n001Second\r\n002Third\r\n003Fourth\r\n");
+    Form1 *form = board.open();
+    QStringList menu;
+    for (QAction *action : form->menuActions())
+        menu.append(action->text());
+    QCOMPARE(menu, (QStringList{"Directions", "Index Editor", "Exit", "Games"}));
+    const auto trigger = [form](const char *name) {
+        QAction *action = form->findChild<QAction *>(QString::fromLatin1(name));
+        QVERIFY2(action, name);
+        action->trigger();
+    };
+
+    // Import: a file, its third game, slot 3.
+    board.boxes.files = {QStringLiteral(KNIGHTQUILL_TEST_DATA "/pgn/special-moves.pgn")};
+    board.boxes.picks = {2, 3};
+    trigger("mnuImportGame");
+    QCOMPARE(board.boxes.offered.value(2), QStringLiteral("3. ? - ?, Scholar's mate, ?, 1-0"));
+    QCOMPARE(board.boxes.shown.last(), QStringLiteral("The game is now game 003 (RF003.dat): Scholar's mate."));
+    QCOMPARE(board.items("Combo1").value(3), QStringLiteral("003 Scholar's mate"));
+    QCOMPARE(board.dir.read(QStringLiteral("RF003.dat")).count('\n'), 70);
+
+    // Export the game chosen in "Select Game".
+    auto *combo = form->findChild<QComboBox *>("Combo1");
+    combo->setFocus();
+    for (int i = 0; i < 4; ++i)
+        QTest::keyClick(combo, Qt::Key_Down);
+    const QString out = board.dir.filePath(QStringLiteral("exported.pgn"));
+    board.boxes.files = {out};
+    trigger("mnuExportGame");
+    QCOMPARE(board.boxes.shown.last(), QStringLiteral("RF003.dat was exported to %1 (7 moves).").arg(out));
+    QVERIFY(board.dir.read(QStringLiteral("exported.pgn")).contains("[Event \"Scholar's mate\"]"));
+    QVERIFY(board.dir.read(QStringLiteral("exported.pgn")).contains("4. Qxf7# 1-0"));
+
+    // A game file no chess rule allows: the question, then nothing written when answered No.
+    const QByteArray record = fixture(QStringLiteral("record-worked-example.dat"));
+    board.dir.write(QStringLiteral("RF003.dat"), record + QByteArray(record).replace(" 9 \r\n", " 2 \r\n"));
+    board.boxes.answers = {false};
+    trigger("mnuExportGame");
+    QCOMPARE(board.boxes.asked.size(), 1);
+    QCOMPARE(board.boxes.asked.last(), QStringLiteral("RF003.dat cannot be exported whole: record 2: Yellow Pawn "
+                                                      "f8\u2013g6 is not a legal chess move here.\r\n\r\nExport the "
+                                                      "moves before it?"));
+    QCOMPARE(board.boxes.shown.last(), QStringLiteral("Nothing was exported."));
 }
 
 QTEST_MAIN(TestForm1)

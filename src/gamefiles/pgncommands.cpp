@@ -1,0 +1,146 @@
+#include "pgncommands.h"
+
+#include "gamefiles/pgntransfer.h"
+#include "gamefiles/recording.h"
+#include "shell/appcontext.h"
+
+namespace PgnCommands {
+
+namespace {
+
+const QString pgnFilter = QStringLiteral("PGN files (*.pgn);;All files (*)");
+
+bool write(AppContext &context, const QString &path, const QByteArray &bytes)
+{
+    QString error;
+    if (!PgnTransfer::writeUserFile(path, bytes, &error)) {
+        context.boxes.inform(QStringLiteral("The file %1 could not be written (%2).").arg(path, error));
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+void exportGame(AppContext &context, int chosenPosition)
+{
+    QString file;
+    int position = chosenPosition;
+    if (chosenPosition >= 0) {
+        file = Recording::recordFileNameFor(chosenPosition);
+    } else if (!context.state.recordFileName.isEmpty()) {
+        file = context.state.recordFileName;
+        position = file.mid(2, 3).toInt();
+    } else {
+        context.boxes.inform(QStringLiteral("Choose a game in \"Select Game\", or start recording one, then export "
+                                            "it."));
+        return;
+    }
+    const PgnTransfer::Export exported =
+        PgnTransfer::exportGame(context.folder, file, PgnTransfer::gameTitle(context.folder, position));
+    if (exported.fileProblem != ProgramFolder::Problem::None &&
+        exported.fileProblem != ProgramFolder::Problem::Missing) {
+        context.reportRefused(file, exported.fileProblem);
+        return;
+    }
+    if (exported.pgn.empty()) {
+        context.boxes.inform(QStringLiteral("The game file %1 holds no move to export.").arg(file));
+        return;
+    }
+    if (!exported.problem.isEmpty() &&
+        !context.boxes.ask(QStringLiteral("%1 cannot be exported whole: %2.\r\n\r\nExport the moves before it?")
+                               .arg(file, exported.problem))) {
+        context.boxes.inform(QStringLiteral("Nothing was exported."));
+        return;
+    }
+    const QString path = context.boxes.chooseFile(true, QStringLiteral("Export Game to PGN"), pgnFilter);
+    if (path.isEmpty() || !write(context, path, QByteArray::fromStdString(exported.pgn)))
+        return;
+    context.boxes.inform(
+        QStringLiteral("%1 was exported to %2 (%3 moves).").arg(file, path).arg(exported.game.moves.size()));
+}
+
+void exportAllGames(AppContext &context)
+{
+    QByteArray text;
+    int games = 0;
+    QStringList problems;
+    for (int position = 0; position < 60; ++position) {
+        const QString file = Recording::recordFileNameFor(position);
+        const PgnTransfer::Export exported =
+            PgnTransfer::exportGame(context.folder, file, PgnTransfer::gameTitle(context.folder, position));
+        if (exported.fileProblem != ProgramFolder::Problem::None &&
+            exported.fileProblem != ProgramFolder::Problem::Missing)
+            problems.append(QStringLiteral("%1: %2").arg(file, ProgramFolder::describe(exported.fileProblem)));
+        if (exported.pgn.empty())
+            continue;
+        if (!exported.problem.isEmpty())
+            problems.append(QStringLiteral("%1: %2; the moves before it are exported").arg(file, exported.problem));
+        text += QByteArray::fromStdString(exported.pgn);
+        ++games;
+    }
+    if (games == 0) {
+        context.boxes.inform(QStringLiteral("No game file holds a move to export."));
+        return;
+    }
+    const QString path = context.boxes.chooseFile(true, QStringLiteral("Export All Games to PGN"), pgnFilter);
+    if (path.isEmpty() || !write(context, path, text))
+        return;
+    QString done = QStringLiteral("%1 games were exported to %2.").arg(games).arg(path);
+    if (!problems.isEmpty())
+        done += QStringLiteral("\r\n\r\n") + problems.join(QStringLiteral(".\r\n")) + u'.';
+    context.boxes.inform(done);
+}
+
+bool importGame(AppContext &context, int suggestedSlot)
+{
+    const QString path = context.boxes.chooseFile(false, QStringLiteral("Import Game from PGN"), pgnFilter);
+    if (path.isEmpty())
+        return false;
+    QByteArray bytes;
+    QString error;
+    if (!PgnTransfer::readUserFile(path, &bytes, &error)) {
+        context.boxes.inform(QStringLiteral("The file %1 could not be read (%2).").arg(path, error));
+        return false;
+    }
+    const std::vector<chess::pgn::Game> games =
+        chess::pgn::readGames(std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())));
+    if (games.empty()) {
+        context.boxes.inform(QStringLiteral("The file %1 holds no game.").arg(path));
+        return false;
+    }
+    QStringList entries;
+    for (size_t i = 0; i < games.size(); ++i)
+        entries.append(PgnTransfer::describe(games[i], static_cast<int>(i + 1)));
+    const int chosen = context.boxes.chooseItem(QStringLiteral("Which game of the file?"), entries);
+    if (chosen < 0 || chosen >= entries.size())
+        return false;
+    const int slot = context.boxes.chooseNumber(QStringLiteral("Into which game number (0 to 59)?"), 0, 59,
+                                                std::clamp(suggestedSlot, 0, 59));
+    if (slot < 0)
+        return false;
+    const QString file = Recording::recordFileNameFor(slot);
+    if (PgnTransfer::slotHoldsAGame(context.folder, slot) &&
+        !context.boxes.ask(
+            QStringLiteral("%1 already holds a game. Replace it with\r\n\r\n%2?").arg(file, entries[chosen]))) {
+        context.boxes.inform(QStringLiteral("Nothing was imported."));
+        return false;
+    }
+    const chess::pgn::Game &game = games[static_cast<size_t>(chosen)];
+    if (!PgnTransfer::importGame(context.folder, game, chosen + 1, slot, &error)) {
+        context.boxes.inform(QStringLiteral("Nothing was imported: %1.").arg(error));
+        return false;
+    }
+    // What the playback reads from now on is the new file.
+    context.checkedTails.remove(file);
+    QString done = QStringLiteral("The game is now game %1 (%2): %3.")
+                       .arg(slot, 3, 10, QLatin1Char('0'))
+                       .arg(file, PgnTransfer::titleFromTags(game));
+    if (game.skippedVariations > 0)
+        done += QStringLiteral("\r\n\r\nIts main line was imported; %1 variations were left out.")
+                    .arg(game.skippedVariations);
+    context.boxes.inform(done);
+    return true;
+}
+
+} // namespace PgnCommands

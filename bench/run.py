@@ -136,6 +136,15 @@ def google_benchmarks(build):
     return figures  # microseconds
 
 
+def chess_benchmarks(build):
+    env = dict(os.environ, PATH=os.environ.get("PATH", "") + ":/usr/games")  # Debian keeps pgn-extract there
+    out = subprocess.run([os.path.join(build, "bench", "bench_chess"), "--benchmark_format=json"],
+                         stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, check=True, text=True, env=env).stdout
+    rows = json.loads(out)["benchmarks"]
+    units = {"ns": 1e-6, "us": 1e-3, "ms": 1, "s": 1e3}
+    return {row["run_name"].split("/")[0]: row["real_time"] * units[row["time_unit"]] for row in rows}  # ms
+
+
 def playback_benchmarks(build):
     out = subprocess.run([os.path.join(build, "bench", "bench_playback")], stdout=subprocess.PIPE,
                          stderr=subprocess.DEVNULL, check=True, text=True).stdout
@@ -152,6 +161,7 @@ def main():
         display.close()
     moves = google_benchmarks(build)
     play = playback_benchmarks(build)
+    chess = chess_benchmarks(build)
 
     rows = [
         ("Start-up to mapped window (ms)", start_ms, "bare Qt window", bare_ms, 1.15),
@@ -165,13 +175,18 @@ def main():
         ("Playback at delay 0, per move (us)", play["playback_us_per_move"], "read+apply only",
          play["reading_us_per_move"], None),
         ("CPU during a 5 s playback wait (%)", wait_share, "spinning loop", spin_share, None),
+        ("Read+check 10,552 PGN games (ms)", chess["BM_ReadAndCheck10000Games"], "pgn-extract",
+         chess["BM_PgnExtract10000Games"], 1.0),
+        ("Perft 5, start, 4,865,609 nodes (ms)", chess["BM_PerftStart5"], "-", float("nan"), None),
+        ("Export of a 200-ply game (ms)", chess["BM_Export200Plies"], "-", float("nan"), None),
+        ("Import of a 200-ply game (ms)", chess["BM_Import200Plies"], "-", float("nan"), None),
     ]
     print(f"| {'measure':36} | {'Knightquill':>11} | {'reference':18} | {'ref. value':>10} | {'ratio':>6} | aim |")
     print(f"|{'-' * 38}|{'-' * 13}|{'-' * 20}|{'-' * 12}|{'-' * 8}|-----|")
     aims = {"Show a square's picture (us)": ("< 20 us", play["show_square_us"] < 20),
             "CPU during a 5 s playback wait (%)": ("<= 2 %", wait_share <= 2)}
     for name, value, ref_name, ref, aim in rows:
-        ratio = value / ref if ref else float("nan")
+        ratio = value / ref if ref == ref and ref else float("nan")
         if aim is not None:
             verdict = f"<= {aim}: {'met' if ratio <= aim else 'NOT met'}"
         elif name in aims:

@@ -63,8 +63,9 @@ QComboBox *makeCombo(QWidget *parent, const char *name, int left, int top, int w
     combo->setCompleter(nullptr);
     QObject::disconnect(combo->lineEdit(), &QLineEdit::editingFinished, combo, nullptr);
     combo->setProperty(chosenProperty, -1);
-    QObject::connect(combo, &QComboBox::activated, combo,
-                     [combo](int index) { combo->setProperty(chosenProperty, index); });
+    // Chosen in the list (again, perhaps) or set by the program.
+    for (auto signal : {&QComboBox::activated, &QComboBox::currentIndexChanged})
+        QObject::connect(combo, signal, combo, [combo](int index) { combo->setProperty(chosenProperty, index); });
     QObject::connect(combo->lineEdit(), &QLineEdit::textEdited, combo,
                      [combo] { combo->setProperty(chosenProperty, -1); });
     combo->setFont(plainFont());

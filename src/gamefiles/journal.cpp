@@ -50,18 +50,8 @@ QByteArray lastTenLines(QFile &file, qint64 lines)
 
 qint64 countLines(QIODevice &device)
 {
-    constexpr qint64 chunkSize = 1 << 20;
-    QByteArray chunk(chunkSize, Qt::Uninitialized);
-    qint64 lines = 0;
-    char last = '\n';
-    for (;;) {
-        const qint64 got = device.read(chunk.data(), chunkSize);
-        if (got <= 0)
-            break;
-        lines += MoveRecords::countLineEnds(chunk.constData(), got);
-        last = chunk.at(got - 1);
-    }
-    return last == '\n' ? lines : lines + 1;
+    const MoveRecords::LineEnds ends = MoveRecords::countLineEnds(device);
+    return ends.endsWithLineEnd ? ends.count : ends.count + 1;
 }
 
 QString cancelLastMove(AppContext &context)

@@ -146,30 +146,39 @@ qint64 countLineEnds(const char *bytes, qint64 size)
     return total;
 }
 
-WholeRecords scanWholeRecords(QIODevice &device)
+LineEnds countLineEnds(QIODevice &device)
 {
     constexpr qint64 blockSize = 1 << 20;
     QByteArray block(blockSize, Qt::Uninitialized);
-    WholeRecords whole;
-    const qint64 start = device.pos();
-    qint64 newlines = 0;
-    char last = '\n';
+    LineEnds ends;
     for (;;) {
         const qint64 got = device.read(block.data(), blockSize);
         if (got <= 0)
             break;
-        newlines += countLineEnds(block.constData(), got);
-        last = block.at(got - 1);
-        whole.size += got;
+        ends.count += countLineEnds(block.constData(), got);
+        ends.endsWithLineEnd = block.at(got - 1) == '\n';
+        ends.size += got;
     }
+    return ends;
+}
+
+WholeRecords scanWholeRecords(QIODevice &device)
+{
+    constexpr qint64 blockSize = 1 << 20;
+    WholeRecords whole;
+    const qint64 start = device.pos();
+    const LineEnds ends = countLineEnds(device);
+    const qint64 newlines = ends.count;
+    whole.size = ends.size;
     whole.lines = newlines - newlines % 10;
-    if (newlines % 10 == 0 && last == '\n') {
+    if (newlines % 10 == 0 && ends.endsWithLineEnd) {
         whole.end = whole.size;
         return whole;
     }
     if (whole.lines == 0)
         return whole;
     // The whole records end after the line end that comes before the record cut short.
+    QByteArray block(blockSize, Qt::Uninitialized);
     qint64 toPass = newlines % 10 + 1;
     qint64 blockEnd = start + whole.size;
     while (blockEnd > start) {

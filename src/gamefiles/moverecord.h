@@ -51,6 +51,14 @@ bool parseNumber(const QByteArray &line, int &value);
 // so it runs at memory speed.
 qint64 countLineEnds(const char *bytes, qint64 size);
 
+// The line ends of a file from its current position to its end, read in large blocks.
+struct LineEnds {
+    qint64 count = 0;
+    qint64 size = 0;
+    bool endsWithLineEnd = true; // also for an empty file
+};
+LineEnds countLineEnds(QIODevice &device);
+
 // Where the whole ten-line records of a file end. A crash can leave a record cut short at the
 // end; everything before `end` is whole records, `lines` of them.
 struct WholeRecords {

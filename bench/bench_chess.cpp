@@ -1,0 +1,149 @@
+// The chess rules and PGN: perft 5 from the starting position; reading and checking every move of
+// a file of more than 10,000 real games beside pgn-extract reading the same file; export and
+// import of one 200-ply game through the program folder.
+#include "chess/pgn.h"
+#include "gamefiles/chessgame.h"
+#include "gamefiles/pgntransfer.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <random>
+
+namespace {
+
+void BM_PerftStart5(benchmark::State &state)
+{
+    const chess::Position start;
+    for (auto _ : state) {
+        const uint64_t nodes = start.perft(5);
+        if (nodes != 4865609)
+            std::abort();
+    }
+}
+BENCHMARK(BM_PerftStart5)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// Debian's pychess lessons and puzzles, repeated until the file holds more than 10,000 games.
+struct BigPgn {
+    QTemporaryDir dir;
+    QString path;
+    std::string text;
+    size_t games = 0;
+    BigPgn()
+    {
+        QString all;
+        const QDir learn(QStringLiteral(KNIGHTQUILL_DEBIAN_PGN));
+        for (const QString &sub : {QStringLiteral("lessons"), QStringLiteral("puzzles")}) {
+            for (const QString &name : QDir(learn.filePath(sub)).entryList({QStringLiteral("*.pgn")}, QDir::Files)) {
+                QFile file(learn.filePath(sub + u'/' + name));
+                if (file.open(QIODevice::ReadOnly))
+                    text += file.readAll().toStdString() + "\n\n";
+            }
+        }
+        const size_t once = chess::pgn::readGames(text).size();
+        if (once == 0)
+            std::abort();
+        const std::string one = text;
+        while (games < 10000) {
+            games += once;
+            if (games < 10000)
+                text += one;
+        }
+        games = chess::pgn::readGames(text).size();
+        path = dir.filePath(QStringLiteral("games.pgn"));
+        QFile out(path);
+        out.open(QIODevice::WriteOnly);
+        out.write(text.data(), static_cast<qint64>(text.size()));
+    }
+};
+
+BigPgn &bigPgn()
+{
+    static BigPgn pgn;
+    return pgn;
+}
+
+void BM_ReadAndCheck10000Games(benchmark::State &state)
+{
+    const std::string &text = bigPgn().text;
+    size_t moves = 0;
+    for (auto _ : state) {
+        std::string copy = text; // read from memory, as the file's bytes
+        for (const chess::pgn::Game &game : chess::pgn::readGames(copy))
+            moves += chess::pgn::play(game).moves.size();
+    }
+    state.counters["games"] = static_cast<double>(bigPgn().games);
+    benchmark::DoNotOptimize(moves);
+}
+BENCHMARK(BM_ReadAndCheck10000Games)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_PgnExtract10000Games(benchmark::State &state)
+{
+    const std::string command =
+        "pgn-extract -s -o /dev/null -l /dev/null '" + bigPgn().path.toStdString() + "' 2>/dev/null";
+    for (auto _ : state) {
+        if (std::system(command.c_str()) < 0)
+            std::abort();
+    }
+}
+BENCHMARK(BM_PgnExtract10000Games)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// 200 plies of legal moves, the same every run.
+std::vector<chess::Move> longGame()
+{
+    for (unsigned seed = 1;; ++seed) {
+        std::mt19937 random(seed);
+        chess::Position position;
+        std::vector<chess::Move> moves;
+        while (moves.size() < 200) {
+            const std::vector<chess::Move> legal = position.legalMoves();
+            if (legal.empty())
+                break;
+            moves.push_back(legal[random() % legal.size()]);
+            position.play(moves.back());
+        }
+        if (moves.size() == 200)
+            return moves;
+    }
+}
+
+void BM_Export200Plies(benchmark::State &state)
+{
+    QTemporaryDir dir;
+    const ProgramFolder folder(dir.path());
+    QByteArray bytes;
+    for (const MoveRecord &record : ChessGame::toRecords(chess::Position(), longGame()))
+        bytes += MoveRecords::formatRecord(record);
+    folder.replace(QStringLiteral("RF000.dat"), bytes);
+    for (auto _ : state) {
+        const PgnTransfer::Export exported = PgnTransfer::exportGame(folder, QStringLiteral("RF000.dat"), QString());
+        if (exported.game.moves.size() != 200)
+            std::abort();
+    }
+}
+BENCHMARK(BM_Export200Plies)->Unit(benchmark::kMicrosecond);
+
+void BM_Import200Plies(benchmark::State &state)
+{
+    QTemporaryDir dir;
+    const ProgramFolder folder(dir.path());
+    std::vector<chess::pgn::WrittenMove> written;
+    for (const chess::Move &move : longGame())
+        written.push_back({move, "", ""});
+    const std::vector<chess::pgn::Game> games = chess::pgn::readGames(chess::pgn::writeGame(
+        ChessGame::rosterTags(QStringLiteral("Bench"), "*"), chess::Position(), written, "", "*"));
+    QString error;
+    for (auto _ : state) {
+        if (!PgnTransfer::importGame(folder, games[0], 1, 0, &error))
+            std::abort();
+    }
+}
+BENCHMARK(BM_Import200Plies)->Unit(benchmark::kMicrosecond);
+
+} // namespace
+
+BENCHMARK_MAIN();

@@ -32,7 +32,8 @@ class Display:
                 self.name = f":{n}"
                 break
         self.work = tempfile.mkdtemp(prefix="knightquill-bench-")
-        self.env = dict(os.environ, DISPLAY=self.name, QT_QPA_PLATFORM="xcb", XDG_RUNTIME_DIR=self.work)
+        self.env = dict(os.environ, DISPLAY=self.name, QT_QPA_PLATFORM="xcb", XDG_RUNTIME_DIR=self.work,
+                        XDG_CONFIG_HOME=self.work)
         self.server = subprocess.Popen(["Xvfb", self.name, "-screen", "0", "1280x800x24", "-nolisten", "tcp", "-noreset"],
                                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         wait_for(lambda: os.path.exists(f"/tmp/.X11-unix/X{self.name[1:]}"))

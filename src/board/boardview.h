@@ -15,4 +15,8 @@ public:
     virtual void setPromotionFrameVisible(bool white, bool visible) = 0;
     // The hidden trace boxes: Text1 (1) for the journal commands, Text2 (2) for the move handler.
     virtual void setTrace(int box, const QString &text) = 0;
+    // A game file changed: a move was recorded, or a recording started anew.
+    virtual void recordsChanged() {}
+    // A playback shows the position after this many records of the file it plays.
+    virtual void playbackAt(int records) { (void)records; }
 };

@@ -3,8 +3,11 @@
 #include "board/initialposition.h"
 #include "board/squarecolours.h"
 #include "board/squarelabel.h"
+#include "gamefiles/chessgame.h"
 #include "gamefiles/journal.h"
+#include "gamefiles/moverecord.h"
 #include "gamefiles/pgncommands.h"
+#include "gamefiles/pgntransfer.h"
 #include "gamefiles/recording.h"
 #include "gameindex/gameindex.h"
 #include "moves/drophandler.h"
@@ -16,6 +19,8 @@
 #include <QComboBox>
 #include <QFile>
 #include <QGroupBox>
+#include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -23,6 +28,8 @@
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QRadioButton>
+#include <QSettings>
+#include <QTableWidget>
 #include <QTimer>
 
 namespace {
@@ -113,9 +120,21 @@ Form1::Form1(AppContext &context, QWidget *parent)
             fillLists();
     });
 
+    // How the board is shown; remembered between runs.
+    QMenu *view = addMenu("mnuView", QStringLiteral("View"));
+    m_coordinatesAction = view->addAction(QStringLiteral("Show Coordinates"));
+    m_coordinatesAction->setObjectName(QStringLiteral("mnuCoordinates"));
+    m_coordinatesAction->setCheckable(true);
+    m_flipAction = view->addAction(QStringLiteral("Flip Board (White at the Bottom)"));
+    m_flipAction->setObjectName(QStringLiteral("mnuFlip"));
+    m_flipAction->setCheckable(true);
+    connect(m_coordinatesAction, &QAction::triggered, this, &Form1::setCoordinatesShown);
+    connect(m_flipAction, &QAction::triggered, this, &Form1::setFlipped);
+
     buildRightPanels();
     buildLeftPanels();
     buildSquares();
+    buildMovesList();
 
     m_dragImage = new QLabel(this);
     m_dragImage->setObjectName(QStringLiteral("dragImage"));
@@ -124,6 +143,8 @@ Form1::Form1(AppContext &context, QWidget *parent)
     m_dragImage->resize(twips(1000), twips(1000));
     m_dragImage->hide();
 
+    m_coordinatesAction->setChecked(m_coordinatesShown);
+    m_flipAction->setChecked(m_flipped);
     m_context.view = this;
     connectMoves();
     connectGames();
@@ -139,13 +160,26 @@ Form1::~Form1()
 void Form1::buildSquares()
 {
     for (int i = 0; i < Board::SquareCount; ++i) {
-        const int row = i / 8;
-        const int column = i % 8;
         auto *square = new SquareLabel(i, this);
-        placeTwips(square, row == 6 ? row6Lefts[column] : columnLefts[column], rowTops[row], 1000, 1000);
         square->installEventFilter(this);
         m_squares[static_cast<std::size_t>(i)] = square;
     }
+    // The coordinates: small and grey, so that they do not compete with the pieces.
+    QFont font = plainFont();
+    font.setPointSizeF(8);
+    for (std::size_t i = 0; i < m_coordinates.size(); ++i) {
+        auto *label = new QLabel(this);
+        label->setObjectName(QStringLiteral("coordinate%1").arg(i));
+        label->setFont(font);
+        label->setAlignment(Qt::AlignCenter);
+        label->setStyleSheet(QStringLiteral("color: #707070"));
+        label->setAttribute(Qt::WA_TransparentForMouseEvents);
+        m_coordinates[i] = label;
+    }
+    const QSettings settings;
+    m_flipped = settings.value(QStringLiteral("board/flipped"), false).toBool();
+    m_coordinatesShown = settings.value(QStringLiteral("board/coordinates"), true).toBool();
+    placeSquares();
     // Two more members of the array, hidden and used by nothing.
     for (int i : {64, 65}) {
         auto *spare = new SquareLabel(i, this);
@@ -154,6 +188,162 @@ void Form1::buildSquares()
         spare->hide();
         m_squares[static_cast<std::size_t>(i)] = spare;
     }
+}
+
+void Form1::placeSquares()
+{
+    for (int i = 0; i < Board::SquareCount; ++i) {
+        const int place = m_flipped ? 63 - i : i;
+        const int row = place / 8, column = place % 8;
+        placeTwips(square(i), row == 6 ? row6Lefts[column] : columnLefts[column], rowTops[row], 1000, 1000);
+    }
+    // Under the bottom row, the file of each column; left of the first column, the rank of each row.
+    for (int column = 0; column < 8; ++column) {
+        const int shown = m_flipped ? 63 - column : column; // the square shown in the bottom row
+        QLabel *file = m_coordinates[static_cast<std::size_t>(column)];
+        file->setText(ChessGame::squareName(shown).left(1));
+        placeTwips(file, columnLefts[column], rowTops[0] + 1000, 1000, 240);
+    }
+    for (int row = 0; row < 8; ++row) {
+        const int shown = m_flipped ? 63 - row * 8 : row * 8;
+        QLabel *rank = m_coordinates[static_cast<std::size_t>(8 + row)];
+        rank->setText(ChessGame::squareName(shown).mid(1));
+        placeTwips(rank, columnLefts[0] - 240, rowTops[row], 240, 1000);
+    }
+    for (QLabel *label : m_coordinates)
+        label->setVisible(m_coordinatesShown);
+    for (int i = 0; i < Board::SquareCount; ++i)
+        describeSquare(i);
+}
+
+void Form1::buildMovesList()
+{
+    // Beside the panels, in the window's free area to their right.
+    m_moves = new QTableWidget(0, 3, this);
+    m_moves->setObjectName(QStringLiteral("movesList"));
+    m_moves->setAccessibleName(QStringLiteral("Moves of the game"));
+    m_moves->setHorizontalHeaderLabels({QString(), QStringLiteral("White"), QStringLiteral("Yellow")});
+    m_moves->verticalHeader()->hide();
+    m_moves->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_moves->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_moves->setColumnWidth(0, 40);
+    m_moves->setColumnWidth(1, 95);
+    m_moves->setColumnWidth(2, 95);
+    m_moves->setFont(plainFont());
+    placeTwips(m_moves, 15000, 840, 3900, 7800);
+    m_moves->installEventFilter(this);
+    connect(m_moves, &QTableWidget::cellClicked, this, [this](int row, int column) {
+        for (qsizetype i = 0; i < m_list.entries.size(); ++i) {
+            QTableWidgetItem *item = m_moves->item(row, column);
+            if (item && item->data(Qt::UserRole).toInt() == i)
+                stepTo(static_cast<int>(i));
+        }
+    });
+    m_moveStatus = new QLabel(this);
+    m_moveStatus->setObjectName(QStringLiteral("moveStatus"));
+    m_moveStatus->setFont(plainFont());
+    placeTwips(m_moveStatus, 15000, 8700, 3900, 300);
+}
+
+void Form1::refreshMoves()
+{
+    const int chosen = listPosition(m_combo1);
+    m_listFile = chosen >= 0 ? Recording::recordFileNameFor(chosen) : m_context.state.recordFileName;
+    const PgnTransfer::RecordFile read =
+        m_listFile.isEmpty() ? PgnTransfer::RecordFile() : PgnTransfer::readRecordFile(m_context.folder, m_listFile);
+    m_list = MoveList::build(read.records);
+    m_step = -2;
+    m_moves->clearContents();
+    const int first = m_list.entries.isEmpty() ? 1 : m_list.entries.first().number;
+    const int last = m_list.entries.isEmpty() ? 0 : m_list.entries.last().number;
+    m_moves->setRowCount(std::max(0, last - first + 1));
+    for (int row = 0; row < m_moves->rowCount(); ++row)
+        m_moves->setItem(row, 0, new QTableWidgetItem(QString::number(first + row) + u'.'));
+    for (qsizetype i = 0; i < m_list.entries.size(); ++i) {
+        const MoveList::Entry &entry = m_list.entries[i];
+        // A record that is no chess move is marked, and its tool tip says why.
+        auto *item = new QTableWidgetItem(entry.why.isEmpty() ? entry.text : entry.text + QStringLiteral(" (!)"));
+        item->setData(Qt::UserRole, static_cast<int>(i));
+        item->setToolTip(entry.why);
+        m_moves->setItem(entry.number - first, entry.black ? 2 : 1, item);
+    }
+    m_moveStatus->setText(m_listFile.isEmpty() ? QString() : m_list.status);
+    if (!m_list.entries.isEmpty())
+        m_moves->scrollToItem(m_moves->item(m_moves->rowCount() - 1, 0));
+}
+
+void Form1::recordsChanged()
+{
+    if (listPosition(m_combo1) < 0)
+        refreshMoves();
+}
+
+void Form1::playbackAt(int records)
+{
+    // The move being shown is highlighted as it is applied.
+    for (qsizetype i = 0; i < m_list.entries.size(); ++i) {
+        if (m_list.entries[i].recordEnd != records)
+            continue;
+        for (int row = 0; row < m_moves->rowCount(); ++row) {
+            for (int column : {1, 2}) {
+                QTableWidgetItem *item = m_moves->item(row, column);
+                if (item && item->data(Qt::UserRole).toInt() == i)
+                    m_moves->setCurrentItem(item);
+            }
+        }
+    }
+}
+
+void Form1::stepTo(int index)
+{
+    if (m_context.playback.running()) {
+        m_context.boxes.inform(QStringLiteral("Stepping through a game is not possible while it plays back."));
+        return;
+    }
+    if (m_listFile.isEmpty() || index < -1 || index >= m_list.entries.size())
+        return;
+    const int count = index < 0 ? m_list.startRecords : m_list.entries[index].recordEnd;
+    const PgnTransfer::RecordFile read = PgnTransfer::readRecordFile(m_context.folder, m_listFile);
+    // As playback shows it: a reset board, then the records up to the move.
+    resetBoard(m_context.state.board, this);
+    for (int k = 0; k < count && k < read.records.size(); ++k) {
+        const MoveRecord &record = read.records[k];
+        MoveRecords::apply(record, m_context.state);
+        showSquare(record.fromSquare, m_context.state.board[record.fromSquare].imageName);
+        showSquare(record.toSquare, m_context.state.board[record.toSquare].imageName);
+    }
+    m_step = index;
+    m_moves->setCurrentItem(nullptr);
+    if (index >= 0)
+        playbackAt(m_list.entries[index].recordEnd);
+}
+
+void Form1::setFlipped(bool flipped)
+{
+    m_flipped = flipped;
+    QSettings().setValue(QStringLiteral("board/flipped"), flipped);
+    if (m_flipAction)
+        m_flipAction->setChecked(flipped);
+    placeSquares();
+}
+
+void Form1::setCoordinatesShown(bool shown)
+{
+    m_coordinatesShown = shown;
+    QSettings().setValue(QStringLiteral("board/coordinates"), shown);
+    if (m_coordinatesAction)
+        m_coordinatesAction->setChecked(shown);
+    placeSquares();
+}
+
+void Form1::describeSquare(int index)
+{
+    // What a screen reader says of a square: "e2, White Pawn" or "e4, empty".
+    const Square &model = m_context.state.board[index];
+    const chess::Piece piece = ChessGame::pieceOf(model);
+    const QString content =
+        piece.empty() ? QStringLiteral("empty") : ChessGame::sideName(model.side) + u' ' + model.pieceName;
+    square(index)->setAccessibleName(ChessGame::squareName(index) + QStringLiteral(", ") + content);
 }
 
 void Form1::buildRightPanels()
@@ -313,6 +503,9 @@ void Form1::fillLists()
 void Form1::load()
 {
     fillLists();
+    for (auto signal : {&QComboBox::activated, &QComboBox::currentIndexChanged})
+        connect(m_combo1, signal, this, &Form1::refreshMoves);
+    connect(m_combo1->lineEdit(), &QLineEdit::textEdited, this, &Form1::refreshMoves);
     m_combo1->setCurrentIndex(-1);
     m_combo1->setEditText(QStringLiteral("Select Game"));
     m_combo2->setCurrentIndex(-1);
@@ -329,6 +522,7 @@ void Form1::load()
         square(i)->hide();
         m_context.state.board[i].side = Side::Empty;
     }
+    refreshMoves();
 }
 
 void Form1::resetBoardClicked()
@@ -346,6 +540,7 @@ void Form1::clearSquare(int index)
     control->show();
     control->clear();
     control->setShownPicture(QString());
+    describeSquare(index);
 }
 
 void Form1::showSquare(int index, const QString &imageName)
@@ -358,10 +553,32 @@ void Form1::showSquare(int index, const QString &imageName)
     }
     square(index)->setPixmap(pixmap);
     square(index)->setShownPicture(imageName);
+    describeSquare(index);
 }
 
 bool Form1::eventFilter(QObject *watched, QEvent *event)
 {
+    if (watched == m_moves && event->type() == QEvent::KeyPress) {
+        // Left and right step a move, Home to the start, End after the last move.
+        const int last = static_cast<int>(m_list.entries.size()) - 1;
+        const int at = m_step < -1 ? last : m_step;
+        switch (static_cast<QKeyEvent *>(event)->key()) {
+        case Qt::Key_Left:
+            stepTo(std::max(-1, at - 1));
+            return true;
+        case Qt::Key_Right:
+            stepTo(std::min(last, m_step < -1 ? 0 : at + 1));
+            return true;
+        case Qt::Key_Home:
+            stepTo(-1);
+            return true;
+        case Qt::Key_End:
+            stepTo(last);
+            return true;
+        default:
+            break;
+        }
+    }
     auto *source = qobject_cast<SquareLabel *>(watched);
     if (!source)
         return ChildForm::eventFilter(watched, event);

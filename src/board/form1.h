@@ -2,12 +2,14 @@
 
 #include "board/boardview.h"
 #include "board/picturecache.h"
+#include "gamefiles/movelist.h"
 #include "shell/childform.h"
 
 #include <QPoint>
 #include <array>
 
 class QComboBox;
+class QTableWidget;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
@@ -28,11 +30,28 @@ public:
 
     SquareLabel *square(int index) const { return m_squares.at(static_cast<std::size_t>(index)); }
 
+    // White at the bottom: square i shown where square 63 - i stands. Only the view turns.
+    bool flipped() const { return m_flipped; }
+    void setFlipped(bool flipped);
+    // Files a-h and ranks 1-8 along the board's edges.
+    bool coordinatesShown() const { return m_coordinatesShown; }
+    void setCoordinatesShown(bool shown);
+
     // BoardView
     void clearSquare(int square) override;
     void showSquare(int square, const QString &imageName) override;
     void setPromotionFrameVisible(bool white, bool visible) override;
     void setTrace(int box, const QString &text) override;
+    void recordsChanged() override;
+    void playbackAt(int records) override;
+
+    // The moves list: the game chosen in "Select Game", or else the one being recorded.
+    QTableWidget *movesTable() const { return m_moves; }
+    const MoveList::List &moves() const { return m_list; }
+    // Puts the board in the position after move `index` of the list (-1: its start), as playback
+    // would show it, writing no file. Refused while a game plays back.
+    void stepTo(int index);
+    int step() const { return m_step; }
 
 signals:
     void directionsRequested();
@@ -47,6 +66,10 @@ protected:
 
 private:
     void buildSquares();
+    void placeSquares();
+    void buildMovesList();
+    void refreshMoves();
+    void describeSquare(int index);
     void buildRightPanels();
     void buildLeftPanels();
     void load();
@@ -58,6 +81,16 @@ private:
 
     AppContext &m_context;
     PictureCache m_pictures;
+    QTableWidget *m_moves = nullptr;
+    QLabel *m_moveStatus = nullptr;
+    QString m_listFile; // the game file the moves list shows
+    MoveList::List m_list;
+    int m_step = -2; // the entry stepped to; -1 the start, -2 none
+    bool m_flipped = false;
+    bool m_coordinatesShown = true;
+    std::array<QLabel *, 16> m_coordinates{}; // eight files below the board, then eight ranks beside it
+    QAction *m_flipAction = nullptr;
+    QAction *m_coordinatesAction = nullptr;
     std::array<SquareLabel *, 66> m_squares{};
 
     QGroupBox *m_frame2 = nullptr;

@@ -79,6 +79,7 @@ Exported fromRecords(const QList<MoveRecord> &records, bool damagedAfter)
         setUp.put(toChess(records[k].toSquare), pieceOf(records[k].to));
         changed = true;
     }
+    out.setUpRecords = static_cast<int>(k);
     const bool blackFirst = k < records.size() && records[k].to.side == Side::Yellow;
     if (changed || blackFirst) {
         const std::string board = setUp.fen().substr(0, setUp.fen().find(' '));
@@ -102,6 +103,7 @@ Exported fromRecords(const QList<MoveRecord> &records, bool damagedAfter)
     };
     const auto write = [&](const chess::Move &move, std::string after) {
         before.push_back(position);
+        out.recordEnds.push_back(static_cast<int>(k + 1));
         out.moves.push_back({move, pending, std::move(after)});
         pending.clear();
         position.play(move);
@@ -112,6 +114,7 @@ Exported fromRecords(const QList<MoveRecord> &records, bool damagedAfter)
             // The record that takes a pawn captured en passant off the board.
             if (record.toSquare == takenEnPassant && pieceOf(record.to).empty()) {
                 takenEnPassant = -1;
+                out.recordEnds.back() = static_cast<int>(k + 1);
                 continue;
             }
             stop(k, QStringLiteral("a change of square %1 alone is not a chess move").arg(squareName(record.toSquare)));
@@ -136,6 +139,7 @@ Exported fromRecords(const QList<MoveRecord> &records, bool damagedAfter)
                 position.isCastling(king) && rookPartOf(king) == plain && position.isLegal(king)) {
                 write(king, {});
                 ++k;
+                out.recordEnds.back() = static_cast<int>(k + 1);
                 continue;
             }
         }
@@ -178,6 +182,7 @@ Exported fromRecords(const QList<MoveRecord> &records, bool damagedAfter)
                     "A move taken back with Cancel Last Move is left out here: " + earlier.san(out.moves.back().move) +
                     ".";
                 out.moves.pop_back();
+                out.recordEnds.pop_back();
                 before.pop_back();
                 position = earlier;
                 move = retry;
@@ -197,8 +202,10 @@ Exported fromRecords(const QList<MoveRecord> &records, bool damagedAfter)
         if (castle && k + 1 < records.size()) {
             const MoveRecord &next = records[k + 1];
             if (pieceOf(next.to) == Piece{chess::Rook, mover.color} &&
-                chess::Move{toChess(next.fromSquare), toChess(next.toSquare)} == rookPartOf(move))
+                chess::Move{toChess(next.fromSquare), toChess(next.toSquare)} == rookPartOf(move)) {
                 ++k;
+                out.recordEnds.back() = static_cast<int>(k + 1);
+            }
         }
     }
     out.recordsUsed = static_cast<int>(k);

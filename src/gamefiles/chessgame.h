@@ -44,6 +44,8 @@ struct Exported {
     int recordsUsed = 0;
     chess::Position end;
     std::string finalComment;
+    int setUpRecords = 0;        // records on one square before the first move
+    std::vector<int> recordEnds; // for each move: how many records it takes to reach it
 };
 Exported fromRecords(const QList<MoveRecord> &records, bool damagedAfter = false);
 

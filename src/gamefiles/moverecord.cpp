@@ -275,7 +275,10 @@ bool appendToRecordFile(AppContext &context)
     // While no recording has been started there is no file to write to.
     if (context.state.recordFileName.isEmpty())
         return false;
-    return writeMoveRecord(context, context.state.recordFileName);
+    const bool written = writeMoveRecord(context, context.state.recordFileName);
+    if (written && context.view)
+        context.view->recordsChanged();
+    return written;
 }
 
 } // namespace MoveRecords

@@ -120,6 +120,7 @@ void Playback::play(const QString &comboText, int position, const QString &delay
         if (m_context.view) {
             m_context.view->showSquare(record.fromSquare, state.board[record.fromSquare].imageName);
             m_context.view->showSquare(record.toSquare, state.board[record.toSquare].imageName);
+            m_context.view->playbackAt(move);
         }
     }
     finish();

@@ -60,6 +60,8 @@ void startNewGame(AppContext &context, const QString &comboText, int position)
     context.checkedTails.insert(fileName);
     if (!context.folder.replace(fileName, QByteArray(), &error))
         context.boxes.inform(QStringLiteral("The file %1 could not be emptied (%2).").arg(fileName, error));
+    else if (context.view)
+        context.view->recordsChanged();
 }
 
 void continueLastGame(AppContext &context, const QString &comboText)

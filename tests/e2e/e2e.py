@@ -59,8 +59,9 @@ class Session:
         shutil.copytree(program_dir, self.folder)
         self.shot_count = 0
         self.display = self._free_display()
+        # Settings of its own, so that no flipped board of an earlier run changes where squares stand.
         self.env = dict(os.environ, DISPLAY=self.display, QT_QPA_PLATFORM="xcb",
-                        XDG_RUNTIME_DIR=self.work)
+                        XDG_RUNTIME_DIR=self.work, XDG_CONFIG_HOME=self.work)
         self.env.pop("WAYLAND_DISPLAY", None)
         self.xvfb = subprocess.Popen(["Xvfb", self.display, "-screen", "0", f"{width}x{height}x24",
                                       "-nolisten", "tcp", "-noreset"], stdout=subprocess.DEVNULL,

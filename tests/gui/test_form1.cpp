@@ -1,18 +1,24 @@
 #include "board/form1.h"
+#include "board/initialposition.h"
 #include "board/picturecache.h"
 #include "board/squarecolours.h"
 #include "board/squarelabel.h"
+#include "gamefiles/moverecord.h"
 #include "gameindex/gameindex.h"
 #include "shell/appcontext.h"
 #include "testfolder.h"
 
 #include <QAbstractButton>
+#include <QBuffer>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QSettings>
 #include <QSignalSpy>
+#include <QStandardPaths>
+#include <QTableWidget>
 #include <QTest>
 
 namespace {
@@ -58,6 +64,13 @@ QRect twipsRect(int left, int top, int width, int height)
 class TestForm1 : public QObject {
     Q_OBJECT
 private slots:
+    void initTestCase()
+    {
+        // The view's settings go to a test folder, and every test starts from the defaults.
+        QStandardPaths::setTestModeEnabled(true);
+        QSettings().clear();
+    }
+    void cleanup() { QSettings().clear(); }
     void controls_data();
     void controls();
     void squaresStandOnTheBoard();
@@ -79,6 +92,9 @@ private slots:
     void typedGameNamesStayTyped_data();
     void typedGameNamesStayTyped();
     void gamesMenuImportsAndExports();
+    void flippedViewTurnsOnlyTheView();
+    void coordinatesFollowTheView();
+    void steppingShowsWhatPlaybackShows();
 };
 
 void TestForm1::controls_data()
@@ -538,7 +554,7 @@ void TestForm1::gamesMenuImportsAndExports()
     QStringList menu;
     for (QAction *action : form->menuActions())
         menu.append(action->text());
-    QCOMPARE(menu, (QStringList{"Directions", "Index Editor", "Exit", "Games"}));
+    QCOMPARE(menu, (QStringList{"Directions", "Index Editor", "Exit", "Games", "View"}));
     const auto trigger = [form](const char *name) {
         QAction *action = form->findChild<QAction *>(QString::fromLatin1(name));
         QVERIFY2(action, name);
@@ -576,6 +592,126 @@ void TestForm1::gamesMenuImportsAndExports()
                                                       "f8\u2013g6 is not a legal chess move here.\r\n\r\nExport the "
                                                       "moves before it?"));
     QCOMPARE(board.boxes.shown.last(), QStringLiteral("Nothing was exported."));
+}
+
+void TestForm1::flippedViewTurnsOnlyTheView()
+{
+    QByteArray journals[2], records[2];
+    QRect placeOfE7, bottomLeft;
+    for (bool flip : {false, true}) {
+        Board1 board;
+        Form1 *form = board.open();
+        form->setFlipped(flip);
+        board.reset();
+        board.context.state.recordFileName = QStringLiteral("RF000.dat");
+        if (!flip) {
+            placeOfE7 = form->square(12)->geometry();
+            bottomLeft = form->square(0)->geometry();
+            QCOMPARE(form->square(63)->accessibleName(), QStringLiteral("a1, White Rook"));
+        } else {
+            // White at the bottom: e2 stands where e7 stood, a1 in the bottom-left corner.
+            QCOMPARE(form->square(51)->geometry(), placeOfE7);
+            QCOMPARE(form->childAt(bottomLeft.center()), form->square(63));
+        }
+        // The squares showing e2 and e4, found by what they show, dragged with the mouse.
+        SquareLabel *e2 = nullptr, *e4 = nullptr;
+        for (int i = 0; i < 64; ++i) {
+            if (form->square(i)->accessibleName() == QLatin1String("e2, White Pawn"))
+                e2 = form->square(i);
+            if (form->square(i)->accessibleName() == QLatin1String("e4, empty"))
+                e4 = form->square(i);
+        }
+        QVERIFY(e2 && e4);
+        drag(form, e2->index(), e4->index());
+        QCOMPARE(e4->accessibleName(), QStringLiteral("e4, White Pawn"));
+        journals[flip] = board.dir.read(QStringLiteral("LastMove.dat"));
+        records[flip] = board.dir.read(QStringLiteral("RF000.dat"));
+    }
+    QCOMPARE(journals[1], journals[0]);
+    QCOMPARE(records[1], records[0]);
+    QCOMPARE(records[0].left(5), QByteArray(" 51 \r"));
+}
+
+void TestForm1::coordinatesFollowTheView()
+{
+    const auto texts = [](Form1 *form, int from) {
+        QString out;
+        for (int i = from; i < from + 8; ++i)
+            out += form->findChild<QLabel *>(QStringLiteral("coordinate%1").arg(i))->text();
+        return out;
+    };
+    {
+        Board1 board;
+        Form1 *form = board.open();
+        QVERIFY(form->coordinatesShown());
+        QCOMPARE(texts(form, 0), QStringLiteral("hgfedcba")); // left to right under the board
+        QCOMPARE(texts(form, 8), QStringLiteral("87654321")); // bottom to top beside it
+        form->findChild<QAction *>("mnuFlip")->trigger();
+        QCOMPARE(texts(form, 0), QStringLiteral("abcdefgh"));
+        QCOMPARE(texts(form, 8), QStringLiteral("12345678"));
+        form->findChild<QAction *>("mnuCoordinates")->trigger();
+        QVERIFY(!form->findChild<QLabel *>("coordinate0")->isVisible());
+    }
+    // Remembered: the next window opens flipped, without coordinates.
+    Board1 again;
+    Form1 *form = again.open();
+    QVERIFY(form->flipped());
+    QVERIFY(!form->coordinatesShown());
+    QVERIFY(form->findChild<QAction *>("mnuFlip")->isChecked());
+    QVERIFY(!form->findChild<QLabel *>("coordinate8")->isVisible());
+}
+
+void TestForm1::steppingShowsWhatPlaybackShows()
+{
+    Board1 board;
+    Form1 *form = board.open();
+    board.reset();
+    board.boxes.answers = {true};
+    auto *combo2 = form->findChild<QComboBox *>("Combo2");
+    combo2->setCurrentIndex(0);
+    QTest::mouseClick(form->findChild<QAbstractButton *>("cmdRecord"), Qt::LeftButton);
+    // The list follows the game being recorded as it grows.
+    for (const auto &[from, to] : QList<QPair<int, int>>{{51, 35}, {11, 27}, {57, 42}, {9, 17}})
+        drag(form, from, to);
+    QCOMPARE(form->moves().entries.size(), 4);
+    QCOMPARE(form->movesTable()->item(1, 1)->text(), QStringLiteral("Nf3"));
+    QCOMPARE(form->findChild<QLabel *>("moveStatus")->text(), QStringLiteral("White to move, move 3"));
+    const QByteArray records = board.dir.read(QStringLiteral("RF000.dat"));
+
+    // Stepping to move k shows what playing back k records shows, and writes nothing.
+    const QByteArray journal = board.dir.read(QStringLiteral("LastMove.dat"));
+    for (int k = -1; k < 4; ++k) {
+        form->stepTo(k);
+        Module1 played;
+        resetBoard(played.board, nullptr);
+        QBuffer buffer;
+        buffer.setData(records);
+        buffer.open(QIODevice::ReadOnly);
+        MoveRecords::Reader reader(buffer);
+        MoveRecord record;
+        for (int r = 0; r <= k && reader.next(record) == MoveRecords::ReadResult::Record; ++r)
+            MoveRecords::apply(record, played);
+        for (int i = 0; i < 64; ++i) {
+            QCOMPARE(board.context.state.board[i], played.board[i]);
+            QCOMPARE(form->square(i)->shownPicture(), played.board[i].imageName);
+        }
+    }
+    QCOMPARE(board.dir.read(QStringLiteral("LastMove.dat")), journal);
+    QCOMPARE(board.dir.read(QStringLiteral("RF000.dat")), records);
+
+    // The keys: Home, then right twice, left once, End.
+    form->movesTable()->setFocus();
+    QTest::keyClick(form->movesTable(), Qt::Key_Home);
+    QCOMPARE(form->step(), -1);
+    QCOMPARE(form->square(51)->shownPicture(), QStringLiteral("PWU.jpg"));
+    QTest::keyClick(form->movesTable(), Qt::Key_Right);
+    QTest::keyClick(form->movesTable(), Qt::Key_Right);
+    QTest::keyClick(form->movesTable(), Qt::Key_Left);
+    QCOMPARE(form->step(), 0);
+    QCOMPARE(form->square(35)->shownPicture(), QStringLiteral("PWU.JPG"));
+    QTest::keyClick(form->movesTable(), Qt::Key_End);
+    QCOMPARE(form->step(), 3);
+    QCOMPARE(form->movesTable()->currentItem()->text(), QStringLiteral("g6"));
 }
 
 QTEST_MAIN(TestForm1)

@@ -2,6 +2,7 @@
 // program's own records, and what the importer writes.
 #include "board/initialposition.h"
 #include "gamefiles/chessgame.h"
+#include "gamefiles/movelist.h"
 #include "gamefiles/pgntransfer.h"
 #include "gamefiles/recording.h"
 #include "moves/moverules.h"
@@ -25,8 +26,16 @@ struct Drags {
 
     Drags() { resetBoard(state.board, nullptr); }
     static int at(const char *square) { return toBoard(chess::parseSquare(square)); }
+    Module1 beforeLast;
+    // Cancel Last Move: the board as before the last drag; the record file keeps the drag.
+    Drags &cancel()
+    {
+        state = beforeLast;
+        return *this;
+    }
     Drags &drag(const char *from, const char *to)
     {
+        beforeLast = state;
         const int a = at(from), b = at(to);
         const Square mover = state.board[a];
         records.append({a, emptySquare(a), b, occupiedSquare(b, mover.pieceName, mover.side)});
@@ -101,6 +110,7 @@ private slots:
     void importWritesWhatDragsWould();
     void importRefusesAnIllegalMove();
     void importedTitleAndIndex();
+    void moveListReadsAsTheExport();
 };
 
 void TestPgn::mappingOfTheStartingPosition()
@@ -302,6 +312,32 @@ void TestPgn::importedTitleAndIndex()
     QVERIFY(dir.read(QStringLiteral("GIndex.dat")).endsWith("002Third\r\n003\r\n004\r\n005Scholar's mate\r\n"));
     QCOMPARE(PgnTransfer::titleFromTags(chess::pgn::readGames("[White \"\xe6\x97\xa5\"]\n1. e4 *")[0]),
              QStringLiteral("? - ?"));
+}
+
+void TestPgn::moveListReadsAsTheExport()
+{
+    // Castling (king first), a cancelled move, a promotion named later, then a record no rule allows.
+    Drags d;
+    d.drag("e2", "e4").drag("e7", "e5").drag("g1", "f3").drag("b8", "c6").drag("f1", "c4").drag("f8", "c5");
+    d.drag("e1", "g1").drag("h1", "f1").drag("a7", "a6").cancel().drag("a7", "a5"); // a6 taken back
+    d.drag("d2", "d4").drag("a5", "a4");
+    const MoveList::List list = MoveList::build(d.records);
+    QStringList texts;
+    for (const MoveList::Entry &entry : list.entries)
+        texts.append(entry.text);
+    QCOMPARE(texts, sansOf(fromRecords(d.records)));
+    QCOMPARE(texts, (QStringList{"e4", "e5", "Nf3", "Nc6", "Bc4", "Bc5", "O-O", "a5", "d4", "a4"}));
+    QCOMPARE(list.entries[6].recordEnd, 8);  // castling takes the king's and the rook's records
+    QCOMPARE(list.entries[7].recordEnd, 10); // a5 after the a6 taken back
+    QCOMPARE(list.entries[7].number, 4);
+    QVERIFY(list.entries[7].black);
+    QCOMPARE(list.status, QStringLiteral("White to move, move 6"));
+
+    d.drag("g1", "e3");
+    const MoveList::List stopped = MoveList::build(d.records);
+    QCOMPARE(stopped.entries.last().text, QStringLiteral("g1-e3"));
+    QCOMPARE(stopped.entries.last().why,
+             QStringLiteral("record 13: White King g1\u2013e3 is not a legal chess move here"));
 }
 
 QTEST_APPLESS_MAIN(TestPgn)

@@ -317,6 +317,30 @@ def pause_during_playback(s):
     s.answer("Return")               # "The Game has been stopped"
 
 
+def step_through_the_game(s):
+    """The moves list of the game just played back: a click on its first move, then Home, Right and
+    End, each showing its position on the board at once."""
+    # The stopped playback ends after its current wait of 2 seconds; until then stepping is refused.
+    time.sleep(2.5)
+    first_move = (1180, 108)  # Yellow moved first: its cell of move 1
+    s.click(first_move)
+    s.wait_for(lambda: is_yellow(s.pixel(*square_centre(17))) and not is_yellow(s.pixel(*square_centre(9))),
+               "the position after the first record")
+    s.key("Home")
+    s.wait_for(lambda: is_yellow(s.pixel(*square_centre(9))) and s.pixel(*square_centre(17)) == BLUE,
+               "the starting position after Home")
+    s.key("Right")
+    s.wait_for(lambda: is_yellow(s.pixel(*square_centre(17))), "one move on after Right")
+    s.key("End")
+
+    def at_the_end():
+        shot = s.screenshot()
+        return is_yellow(s.pixel(*square_centre(58), shot=shot)) and \
+            is_yellow(s.pixel(*square_centre(44), shot=shot)) and \
+            near(s.pixel(*square_centre(52), shot=shot), BLACK)
+    s.wait_for(at_the_end, "the last position after End")
+
+
 def every_window(s):
     white = (255, 255, 255)
     s.menu(BOARD_MENU, "Directions")
@@ -423,7 +447,7 @@ def main():
     args.artifacts = os.path.join(args.artifacts, time.strftime("%Y%m%d-%H%M%S") + f"-{os.getpid()}")
 
     scenarios = [starting_position, record_worked_example, short_game_and_playback, pause_during_playback,
-                 every_window]
+                 step_through_the_game, every_window]
     session = Session(args.program_dir, args.fixtures, args.artifacts)
     failed = False
     try:

@@ -4,6 +4,7 @@
 #include "chess/pgn.h"
 #include "gamefiles/chessgame.h"
 #include "gamefiles/pgntransfer.h"
+#include "randomgame.h"
 
 #include <QDir>
 #include <QFile>
@@ -12,7 +13,6 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
-#include <random>
 
 namespace {
 
@@ -92,31 +92,12 @@ void BM_PgnExtract10000Games(benchmark::State &state)
 }
 BENCHMARK(BM_PgnExtract10000Games)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-// 200 plies of legal moves, the same every run.
-std::vector<chess::Move> longGame()
-{
-    for (unsigned seed = 1;; ++seed) {
-        std::mt19937 random(seed);
-        chess::Position position;
-        std::vector<chess::Move> moves;
-        while (moves.size() < 200) {
-            const std::vector<chess::Move> legal = position.legalMoves();
-            if (legal.empty())
-                break;
-            moves.push_back(legal[random() % legal.size()]);
-            position.play(moves.back());
-        }
-        if (moves.size() == 200)
-            return moves;
-    }
-}
-
 void BM_Export200Plies(benchmark::State &state)
 {
     QTemporaryDir dir;
     const ProgramFolder folder(dir.path());
     QByteArray bytes;
-    for (const MoveRecord &record : ChessGame::toRecords(chess::Position(), longGame()))
+    for (const MoveRecord &record : ChessGame::toRecords(chess::Position(), randomGame(200)))
         bytes += MoveRecords::formatRecord(record);
     folder.replace(QStringLiteral("RF000.dat"), bytes);
     for (auto _ : state) {
@@ -132,7 +113,7 @@ void BM_Import200Plies(benchmark::State &state)
     QTemporaryDir dir;
     const ProgramFolder folder(dir.path());
     std::vector<chess::pgn::WrittenMove> written;
-    for (const chess::Move &move : longGame())
+    for (const chess::Move &move : randomGame(200))
         written.push_back({move, "", ""});
     const std::vector<chess::pgn::Game> games = chess::pgn::readGames(chess::pgn::writeGame(
         ChessGame::rosterTags(QStringLiteral("Bench"), "*"), chess::Position(), written, "", "*"));

@@ -1,15 +1,22 @@
-// Playback of a 1,000-move record file at delay 0 on a real board window (offscreen), and the
-// cost of showing a square's picture from the second time on.
+// Playback of a 1,000-move record file at delay 0 on a real board window (offscreen), the cost
+// of showing a square's picture from the second time on, and stepping through a 200-move game in
+// the moves list with End and Home.
 #include "board/form1.h"
 #include "board/initialposition.h"
+#include "gamefiles/chessgame.h"
 #include "gamefiles/moverecord.h"
+#include "randomgame.h"
 #include "shell/appcontext.h"
 
 #include <QApplication>
+#include <QBuffer>
+#include <QComboBox>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QTableWidget>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -90,6 +97,45 @@ int main(int argc, char *argv[])
         bare.push_back(timer.nsecsElapsed() / 1000.0 / shows);
     }
 
+    // Stepping: a key press in the moves list until the board shows the position, for a 200-move
+    // (400-ply) game, to its end and back to its start; beside replaying the same records alone.
+    QByteArray longGame;
+    for (const MoveRecord &record : ChessGame::toRecords(chess::Position(), randomGame(400)))
+        longGame += MoveRecords::formatRecord(record);
+    QFile stepped(dir.filePath(QStringLiteral("RF001.dat")));
+    stepped.open(QIODevice::WriteOnly);
+    stepped.write(longGame);
+    stepped.close();
+    QFile index(dir.filePath(QStringLiteral("GIndex.dat")));
+    index.open(QIODevice::WriteOnly);
+    index.write("000First\r\n001Long\r\n");
+    index.close();
+    Form1 stepping(context);
+    stepping.show();
+    stepping.findChild<QComboBox *>(QStringLiteral("Combo1"))->setCurrentIndex(1);
+    const auto press = [&](Qt::Key key) {
+        QKeyEvent event(QEvent::KeyPress, key, Qt::NoModifier);
+        timer.start();
+        QCoreApplication::sendEvent(stepping.movesTable(), &event);
+        return timer.nsecsElapsed() / 1e6;
+    };
+    std::vector<double> toEnd, toStart, replay;
+    for (int round = 0; round < 7; ++round) {
+        toEnd.push_back(press(Qt::Key_End));
+        toStart.push_back(press(Qt::Key_Home));
+        QBuffer records(&longGame);
+        records.open(QIODevice::ReadOnly);
+        MoveRecords::Reader reader(records);
+        MoveRecord record;
+        timer.start();
+        resetBoard(context.state.board, nullptr);
+        while (reader.next(record) == MoveRecords::ReadResult::Record)
+            MoveRecords::apply(record, context.state);
+        replay.push_back(timer.nsecsElapsed() / 1e6);
+    }
+    if (stepping.moves().entries.size() != 400)
+        return 1;
+
     const auto median = [](std::vector<double> values) {
         std::sort(values.begin(), values.end());
         return values[values.size() / 2];
@@ -98,5 +144,8 @@ int main(int argc, char *argv[])
     std::printf("reading_us_per_move %.3f\n", median(reading));
     std::printf("show_square_us %.3f\n", median(showing));
     std::printf("bare_set_pixmap_us %.3f\n", median(bare));
+    std::printf("step_to_end_ms %.3f\n", median(toEnd));
+    std::printf("step_to_start_ms %.3f\n", median(toStart));
+    std::printf("replay_alone_ms %.3f\n", median(replay));
     return 0;
 }

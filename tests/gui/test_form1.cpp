@@ -712,6 +712,21 @@ void TestForm1::steppingShowsWhatPlaybackShows()
     QTest::keyClick(form->movesTable(), Qt::Key_End);
     QCOMPARE(form->step(), 3);
     QCOMPARE(form->movesTable()->currentItem()->text(), QStringLiteral("g6"));
+
+    // While a game plays back, stepping is refused and changes nothing.
+    board.boxes.answers = {true};
+    Board before;
+    board.context.playback.pump = [&](int) {
+        before = board.context.state.board;
+        form->stepTo(-1);
+        board.context.state.recordFileName.clear(); // nothing more to do
+        board.context.playback.stop();
+        return true;
+    };
+    board.context.playback.play(QStringLiteral("000 First"), 0, QStringLiteral("1"));
+    QVERIFY(board.boxes.shown.contains(QStringLiteral("Stepping through a game is not possible while it plays back.")));
+    for (int i = 0; i < 64; ++i)
+        QCOMPARE(board.context.state.board[i], before[i]);
 }
 
 QTEST_MAIN(TestForm1)

@@ -333,6 +333,16 @@ void TestPgn::moveListReadsAsTheExport()
     QVERIFY(list.entries[7].black);
     QCOMPARE(list.status, QStringLiteral("White to move, move 6"));
 
+    // A promotion named when the piece moves on.
+    Drags p;
+    p.drag("h2", "h4").drag("g7", "g5").drag("h4", "g5").drag("h7", "h6").drag("g5", "h6").drag("g8", "f6");
+    p.drag("h6", "h7").drag("f6", "g8").drag("h7", "g8").drag("d7", "d6").rename("g8", "Knight").drag("g8", "f6");
+    QStringList promoted;
+    for (const MoveList::Entry &entry : MoveList::build(p.records).entries)
+        promoted.append(entry.text);
+    QCOMPARE(promoted, sansOf(fromRecords(p.records)));
+    QCOMPARE(promoted.mid(8), (QStringList{"hxg8=N", "d6", "Nf6+"}));
+
     d.drag("g1", "e3");
     const MoveList::List stopped = MoveList::build(d.records);
     QCOMPARE(stopped.entries.last().text, QStringLiteral("g1-e3"));

@@ -318,22 +318,23 @@ void Form1::stepTo(int index)
         playbackAt(m_list.entries[index].recordEnd);
 }
 
+void Form1::setViewOption(bool &option, QAction *action, const QString &key, bool value)
+{
+    option = value;
+    QSettings().setValue(key, value); // remembered for the next run
+    if (action)
+        action->setChecked(value);
+    placeSquares();
+}
+
 void Form1::setFlipped(bool flipped)
 {
-    m_flipped = flipped;
-    QSettings().setValue(QStringLiteral("board/flipped"), flipped);
-    if (m_flipAction)
-        m_flipAction->setChecked(flipped);
-    placeSquares();
+    setViewOption(m_flipped, m_flipAction, QStringLiteral("board/flipped"), flipped);
 }
 
 void Form1::setCoordinatesShown(bool shown)
 {
-    m_coordinatesShown = shown;
-    QSettings().setValue(QStringLiteral("board/coordinates"), shown);
-    if (m_coordinatesAction)
-        m_coordinatesAction->setChecked(shown);
-    placeSquares();
+    setViewOption(m_coordinatesShown, m_coordinatesAction, QStringLiteral("board/coordinates"), shown);
 }
 
 void Form1::describeSquare(int index)
@@ -462,6 +463,9 @@ void Form1::connectGames()
 void Form1::setPromotionFrameVisible(bool white, bool visible)
 {
     (white ? m_frame2 : m_frame3)->setVisible(visible);
+    // A promotion renames its piece once its picture is shown: say the new name.
+    if (!visible)
+        describeSquare(m_context.state.toSquare);
 }
 
 void Form1::setTrace(int box, const QString &text)

@@ -67,6 +67,7 @@ protected:
 private:
     void buildSquares();
     void placeSquares();
+    void setViewOption(bool &option, QAction *action, const QString &key, bool value);
     void buildMovesList();
     void refreshMoves();
     void describeSquare(int index);

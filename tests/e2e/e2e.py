@@ -320,12 +320,24 @@ def pause_during_playback(s):
 def step_through_the_game(s):
     """The moves list of the game just played back: a click on its first move, then Home, Right and
     End, each showing its position on the board at once."""
-    # The stopped playback ends after its current wait of 2 seconds; until then stepping is refused.
-    time.sleep(2.5)
+    # The stopped playback ends after its current wait of 2 seconds; until then stepping is refused
+    # with a message, which is answered and the step tried again.
     first_move = (1180, 108)  # Yellow moved first: its cell of move 1
+    deadline = time.monotonic() + 10
+    while True:
+        s.click(first_move)
+        s.key("Home")
+        time.sleep(0.3)
+        if not s.window_shown("^Knightquill$"):
+            break
+        check(time.monotonic() < deadline, "stepping is still refused 10 seconds after Stop Play")
+        s.answer("Return")
+        time.sleep(0.5)
+    s.wait_for(lambda: is_yellow(s.pixel(*square_centre(9))) and s.pixel(*square_centre(17)) == BLUE,
+               "the starting position after Home")
     s.click(first_move)
     s.wait_for(lambda: is_yellow(s.pixel(*square_centre(17))) and not is_yellow(s.pixel(*square_centre(9))),
-               "the position after the first record")
+               "the position after the first move, clicked in the list")
     s.key("Home")
     s.wait_for(lambda: is_yellow(s.pixel(*square_centre(9))) and s.pixel(*square_centre(17)) == BLUE,
                "the starting position after Home")

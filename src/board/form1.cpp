@@ -233,11 +233,9 @@ void Form1::buildMovesList()
     placeTwips(m_moves, 15000, 840, 3900, 7800);
     m_moves->installEventFilter(this);
     connect(m_moves, &QTableWidget::cellClicked, this, [this](int row, int column) {
-        for (qsizetype i = 0; i < m_list.entries.size(); ++i) {
-            QTableWidgetItem *item = m_moves->item(row, column);
-            if (item && item->data(Qt::UserRole).toInt() == i)
-                stepTo(static_cast<int>(i));
-        }
+        // Each move's cell holds its place in the list; the number column and empty cells none.
+        if (const QTableWidgetItem *item = m_moves->item(row, column); item && item->data(Qt::UserRole).isValid())
+            stepTo(item->data(Qt::UserRole).toInt());
     });
     m_moveStatus = new QLabel(this);
     m_moveStatus->setObjectName(QStringLiteral("moveStatus"));
@@ -249,9 +247,9 @@ void Form1::refreshMoves()
 {
     const int chosen = listPosition(m_combo1);
     m_listFile = chosen >= 0 ? Recording::recordFileNameFor(chosen) : m_context.state.recordFileName;
-    const PgnTransfer::RecordFile read =
-        m_listFile.isEmpty() ? PgnTransfer::RecordFile() : PgnTransfer::readRecordFile(m_context.folder, m_listFile);
-    m_list = MoveList::build(read.records);
+    m_listRecords =
+        m_listFile.isEmpty() ? QList<MoveRecord>() : PgnTransfer::readRecordFile(m_context.folder, m_listFile).records;
+    m_list = MoveList::build(m_listRecords);
     m_step = -2;
     m_moves->clearContents();
     const int first = m_list.entries.isEmpty() ? 1 : m_list.entries.first().number;
@@ -282,14 +280,10 @@ void Form1::playbackAt(int records)
 {
     // The move being shown is highlighted as it is applied.
     for (qsizetype i = 0; i < m_list.entries.size(); ++i) {
-        if (m_list.entries[i].recordEnd != records)
-            continue;
-        for (int row = 0; row < m_moves->rowCount(); ++row) {
-            for (int column : {1, 2}) {
-                QTableWidgetItem *item = m_moves->item(row, column);
-                if (item && item->data(Qt::UserRole).toInt() == i)
-                    m_moves->setCurrentItem(item);
-            }
+        const MoveList::Entry &entry = m_list.entries[i];
+        if (entry.recordEnd == records) {
+            m_moves->setCurrentItem(m_moves->item(entry.number - m_list.entries.first().number, entry.black ? 2 : 1));
+            return;
         }
     }
 }
@@ -303,11 +297,10 @@ void Form1::stepTo(int index)
     if (m_listFile.isEmpty() || index < -1 || index >= m_list.entries.size())
         return;
     const int count = index < 0 ? m_list.startRecords : m_list.entries[index].recordEnd;
-    const PgnTransfer::RecordFile read = PgnTransfer::readRecordFile(m_context.folder, m_listFile);
     // As playback shows it: a reset board, then the records up to the move.
     resetBoard(m_context.state.board, this);
-    for (int k = 0; k < count && k < read.records.size(); ++k) {
-        const MoveRecord &record = read.records[k];
+    for (int k = 0; k < count && k < m_listRecords.size(); ++k) {
+        const MoveRecord &record = m_listRecords[k];
         MoveRecords::apply(record, m_context.state);
         showSquare(record.fromSquare, m_context.state.board[record.fromSquare].imageName);
         showSquare(record.toSquare, m_context.state.board[record.toSquare].imageName);

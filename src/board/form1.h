@@ -84,7 +84,8 @@ private:
     PictureCache m_pictures;
     QTableWidget *m_moves = nullptr;
     QLabel *m_moveStatus = nullptr;
-    QString m_listFile; // the game file the moves list shows
+    QString m_listFile;              // the game file the moves list shows
+    QList<MoveRecord> m_listRecords; // its records, as read when the list was made
     MoveList::List m_list;
     int m_step = -2; // the entry stepped to; -1 the start, -2 none
     bool m_flipped = false;

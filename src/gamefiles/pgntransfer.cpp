@@ -75,7 +75,7 @@ bool readUserFile(const QString &path, QByteArray *bytes, QString *error)
 {
     // Opened without waiting and checked to be an ordinary file, as in the program folder.
     const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    struct stat info;
+    struct stat info {};
     if (fd < 0 || ::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size > maxPgnBytes) {
         const bool opened = fd >= 0;
         if (opened)

@@ -3,6 +3,7 @@
 #include "board/squarecolours.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFontDatabase>
 #include <QGuiApplication>
 #include <QImage>
@@ -78,34 +79,101 @@ QImage pieceSquare(const QFont &baseFont, char16_t glyph, bool yellow, int shade
     return image;
 }
 
-// The application's icon: a Yellow knight across a black and a blue square.
-QImage icon(const QFont &baseFont)
+// The application's icon: a Yellow knight across a black and a blue square, drawn at 256 pixels.
+constexpr int iconSize = 256;
+const QRectF iconBoard(8, 8, iconSize - 16, iconSize - 16);
+constexpr qreal iconCorner = 28;
+const QColor knightFill(255, 212, 0);
+const QColor knightOutline(110, 70, 0);
+constexpr qreal knightPen = 6;
+
+QPainterPath iconKnight(const QFont &baseFont)
 {
-    constexpr int size = 256;
-    QImage image(size, size, QImage::Format_ARGB32);
-    image.fill(Qt::transparent);
-    QPainter painter(&image);
-    painter.setRenderHint(QPainter::Antialiasing);
-    QPainterPath rounded;
-    rounded.addRoundedRect(QRectF(8, 8, size - 16, size - 16), 28, 28);
-    painter.setClipPath(rounded);
-    painter.fillRect(QRect(0, 0, size / 2, size), squareColour(5));
-    painter.fillRect(QRect(size / 2, 0, size / 2, size), squareColour(10));
-    painter.setClipping(false);
     QFont font = baseFont;
     font.setPixelSize(200);
     QPainterPath knight;
     knight.addText(0, 0, font, QString(QChar(u'\u265E')));
     const QRectF bounds = knight.boundingRect();
     QTransform transform;
-    transform.translate(size / 2.0, size / 2.0);
-    transform.scale(size * 0.72 / bounds.height(), size * 0.72 / bounds.height());
+    transform.translate(iconSize / 2.0, iconSize / 2.0);
+    transform.scale(iconSize * 0.72 / bounds.height(), iconSize * 0.72 / bounds.height());
     transform.translate(-bounds.center().x(), -bounds.center().y());
-    painter.setPen(QPen(QColor(110, 70, 0), 6, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-    painter.setBrush(QColor(255, 212, 0));
-    painter.drawPath(transform.map(knight));
+    return transform.map(knight);
+}
+
+QImage icon(const QPainterPath &knight)
+{
+    QImage image(iconSize, iconSize, QImage::Format_ARGB32);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QPainterPath rounded;
+    rounded.addRoundedRect(iconBoard, iconCorner, iconCorner);
+    painter.setClipPath(rounded);
+    painter.fillRect(QRect(0, 0, iconSize / 2, iconSize), squareColour(5));
+    painter.fillRect(QRect(iconSize / 2, 0, iconSize / 2, iconSize), squareColour(10));
+    painter.setClipping(false);
+    painter.setPen(QPen(knightOutline, knightPen, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    painter.setBrush(knightFill);
+    painter.drawPath(knight);
     painter.end();
-    return image.scaled(128, 128, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    return image;
+}
+
+// The same icon as SVG, for desktops that scale it to any size: the knight's outline is the
+// glyph's own path, written out segment by segment.
+QByteArray iconSvg(const QPainterPath &knight)
+{
+    const auto number = [](qreal value) { return QByteArray::number(value, 'f', 2); };
+    QByteArray path;
+    for (int i = 0; i < knight.elementCount(); ++i) {
+        const QPainterPath::Element e = knight.elementAt(i);
+        if (e.type == QPainterPath::MoveToElement)
+            path += "M" + number(e.x) + ' ' + number(e.y) + ' ';
+        else if (e.type == QPainterPath::LineToElement)
+            path += "L" + number(e.x) + ' ' + number(e.y) + ' ';
+        else if (e.type == QPainterPath::CurveToElement && i + 2 < knight.elementCount()) {
+            const QPainterPath::Element c2 = knight.elementAt(i + 1);
+            const QPainterPath::Element end = knight.elementAt(i + 2);
+            path += "C" + number(e.x) + ' ' + number(e.y) + ' ' + number(c2.x) + ' ' + number(c2.y) + ' ' +
+                    number(end.x) + ' ' + number(end.y) + ' ';
+            i += 2;
+        }
+    }
+    const auto colour = [](const QColor &c) { return c.name().toLatin1(); };
+    const QByteArray size = QByteArray::number(iconSize);
+    const QByteArray half = QByteArray::number(iconSize / 2);
+    return "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + size + "\" height=\"" + size + "\" viewBox=\"0 0 " +
+           size + ' ' + size + "\">\n<defs><clipPath id=\"board\"><rect x=\"" + number(iconBoard.x()) + "\" y=\"" +
+           number(iconBoard.y()) + "\" width=\"" + number(iconBoard.width()) + "\" height=\"" +
+           number(iconBoard.height()) + "\" rx=\"" + number(iconCorner) + "\"/></clipPath></defs>\n" +
+           "<g clip-path=\"url(#board)\"><rect width=\"" + half + "\" height=\"" + size + "\" fill=\"" +
+           colour(squareColour(5)) + "\"/><rect x=\"" + half + "\" width=\"" + half + "\" height=\"" + size +
+           "\" fill=\"" + colour(squareColour(10)) + "\"/></g>\n<path fill=\"" + colour(knightFill) + "\" stroke=\"" +
+           colour(knightOutline) + "\" stroke-width=\"" + number(knightPen) +
+           "\" stroke-linejoin=\"round\" stroke-linecap=\"round\" fill-rule=\"" +
+           (knight.fillRule() == Qt::OddEvenFill ? "evenodd" : "nonzero") + "\" d=\"" + path.trimmed() +
+           "\"/>\n</svg>\n";
+}
+
+// The icon in the sizes desktops ask for, under <folder>/hicolor/<size>/apps.
+bool saveIcons(const QFont &font, const QDir &folder)
+{
+    const QPainterPath knight = iconKnight(font);
+    const QImage large = icon(knight);
+    bool ok = true;
+    for (const int size : {16, 22, 24, 32, 48, 64, 128, 256}) {
+        const QString dir = QStringLiteral("hicolor/%1x%1/apps").arg(size);
+        folder.mkpath(dir);
+        const QImage image = large.scaled(size, size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        ok = image.save(folder.filePath(dir + QStringLiteral("/knightquill.png")), "PNG") && ok;
+    }
+    folder.mkpath(QStringLiteral("hicolor/scalable/apps"));
+    QFile svg(folder.filePath(QStringLiteral("hicolor/scalable/apps/knightquill.svg")));
+    ok = svg.open(QIODevice::WriteOnly) && svg.write(iconSvg(knight)) >= 0 && svg.flush() && ok;
+    if (!ok)
+        std::fprintf(stderr, "drawpictures: cannot write the icons in %s\n", qPrintable(folder.path()));
+    return ok;
 }
 
 bool save(const QImage &large, const QDir &dir, const QString &name, const char *format)
@@ -125,7 +193,7 @@ int main(int argc, char *argv[])
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
     if (argc < 2) {
-        std::fprintf(stderr, "usage: drawpictures <folder> [icon.png]\n");
+        std::fprintf(stderr, "usage: drawpictures <folder> [icon folder]\n");
         return 2;
     }
     QDir dir(QString::fromLocal8Bit(argv[1]));
@@ -145,9 +213,7 @@ int main(int argc, char *argv[])
             }
         }
     }
-    if (argc > 2 && !icon(font).save(QString::fromLocal8Bit(argv[2]), "PNG")) {
-        std::fprintf(stderr, "drawpictures: cannot write %s\n", argv[2]);
-        ok = false;
-    }
+    if (argc > 2)
+        ok = saveIcons(font, QDir(QString::fromLocal8Bit(argv[2]))) && ok;
     return ok ? 0 : 1;
 }

@@ -3,6 +3,7 @@
 #include "shell/mdiform1.h"
 #include "shell/qtmessageboxes.h"
 #include "shell/twips.h"
+#include "shell/userfolder.h"
 
 #include <QApplication>
 
@@ -17,9 +18,13 @@ int main(int argc, char *argv[])
     installDesignFonts();
 
     QtMessageBoxes boxes;
-    AppContext context(QCoreApplication::applicationDirPath(), boxes);
+    // Beside the executable when the player can write there; else in the player's own folder.
+    const FolderChoice choice = chooseFolder(QCoreApplication::applicationDirPath(), userDataFolder());
+    AppContext context(folderFor(choice), boxes);
     MDIForm1 frame(context);
     boxes.setParent(&frame);
+    if (!choice.problem.isEmpty())
+        boxes.inform(choice.problem);
     // The desktop's window manager maximises the frame; nothing here second-guesses it.
     frame.showMaximized();
     return app.exec();

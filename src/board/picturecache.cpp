@@ -5,16 +5,18 @@
 QPixmap PictureCache::picture(const QString &name)
 {
     // Keyed by the file found, so that every spelling of one name shares one entry.
-    const QString file = m_folder.pictureFile(name);
-    if (file.isEmpty())
+    const ProgramFolder *source = m_folder.pictureSource(name);
+    if (!source)
         return {};
-    auto it = m_pictures.constFind(file);
+    const QString file = source->pictureFile(name);
+    const QString key = source->dir() + u'/' + file;
+    auto it = m_pictures.constFind(key);
     if (it != m_pictures.constEnd())
         return *it;
     QPixmap pixmap;
-    const QByteArray bytes = m_folder.readAll(file, maxFileBytes);
+    const QByteArray bytes = source->readAll(file, maxFileBytes);
     if (!bytes.isEmpty())
         pixmap.loadFromData(bytes);
-    m_pictures.insert(file, pixmap);
+    m_pictures.insert(key, pixmap);
     return pixmap;
 }

@@ -14,6 +14,7 @@ class QFile;
 // plus the board window while one is open (null otherwise).
 struct AppContext {
     AppContext(const QString &programDir, MessageBoxes &boxes) : folder(programDir), boxes(boxes) {}
+    AppContext(ProgramFolder programFolder, MessageBoxes &boxes) : folder(std::move(programFolder)), boxes(boxes) {}
 
     Module1 state;
     ProgramFolder folder;

@@ -2,6 +2,7 @@
 
 #include "gamefiles/pgntransfer.h"
 #include "gamefiles/recording.h"
+#include "userfolder.h"
 #include "version.h"
 
 #include <QCommandLineParser>
@@ -26,7 +27,8 @@ const QStringList commands{QStringLiteral("export-pgn"), QStringLiteral("import-
 // The parts every command shares: --folder, --help, --version, and a usage error's message.
 struct Parser {
     QCommandLineParser parser;
-    QCommandLineOption folder{QStringLiteral("folder"), QStringLiteral("The program folder to use."),
+    QCommandLineOption folder{QStringLiteral("folder"),
+                              QStringLiteral("The program folder to use (by default the one the program itself uses)."),
                               QStringLiteral("DIR")};
 
     Parser(const QString &command, const QString &description)
@@ -54,7 +56,10 @@ struct Parser {
     }
     ProgramFolder programFolder() const
     {
-        return ProgramFolder(parser.isSet(folder) ? parser.value(folder) : QCoreApplication::applicationDirPath());
+        if (parser.isSet(folder))
+            return ProgramFolder(parser.value(folder));
+        // The same folder the board window uses: the player's own one under a system-wide install.
+        return folderFor(chooseFolder(QCoreApplication::applicationDirPath(), userDataFolder()));
     }
     int usage(const QString &why)
     {

@@ -177,8 +177,32 @@ QString ProgramFolder::pictureFile(const QString &name) const
 
 QString ProgramFolder::picturePath(const QString &name) const
 {
-    const QString file = pictureFile(name);
-    return file.isEmpty() ? QString() : m_dir + u'/' + file;
+    const ProgramFolder *source = pictureSource(name);
+    return source ? source->m_dir + u'/' + source->pictureFile(name) : QString();
+}
+
+void ProgramFolder::rescan() const
+{
+    m_listed = false;
+    if (m_pictureFallback)
+        m_pictureFallback->rescan();
+}
+
+void ProgramFolder::setPictureFallback(const QString &dir)
+{
+    if (dir.isEmpty() || dir == m_dir)
+        m_pictureFallback.reset();
+    else
+        m_pictureFallback = std::make_shared<const ProgramFolder>(dir);
+}
+
+const ProgramFolder *ProgramFolder::pictureSource(const QString &name) const
+{
+    if (!pictureFile(name).isEmpty())
+        return this;
+    if (m_pictureFallback && !m_pictureFallback->pictureFile(name).isEmpty())
+        return m_pictureFallback.get();
+    return nullptr;
 }
 
 bool ProgramFolder::ensureExists(const QString &name) const

@@ -47,7 +47,13 @@ public:
     // The same picture's name as the folder spells it; empty when there is none.
     QString pictureFile(const QString &name) const;
     // Forgets the remembered listing (after pictures were added or removed).
-    void rescan() const { m_listed = false; }
+    void rescan() const;
+
+    // A second folder whose pictures serve where this one has none: the executable's folder,
+    // when the game files are kept in the user's own folder. Only pictures are read from it.
+    void setPictureFallback(const QString &dir);
+    // The folder that holds a picture, this one first; null when neither has it.
+    const ProgramFolder *pictureSource(const QString &name) const;
 
     // Creates an empty file when there is none; true when a regular file exists afterwards.
     bool ensureExists(const QString &name) const;
@@ -84,6 +90,7 @@ private:
     int fault(Step step) const { return faultInjector ? faultInjector(step) : 0; }
 
     QString m_dir;
+    std::shared_ptr<const ProgramFolder> m_pictureFallback;
     mutable bool m_listed = false;
     mutable QHash<QString, QString> m_byFoldedName;
 };

@@ -49,19 +49,27 @@ class Failure(Exception):
 
 
 class Session:
-    def __init__(self, program_dir, fixtures, artifacts, width=WIDTH, height=HEIGHT, window_manager=False):
+    def __init__(self, program_dir, fixtures, artifacts, width=WIDTH, height=HEIGHT, window_manager=False,
+                 command=None, env=None):
+        """Runs a copy of program_dir's program, or `command` as it is (with `env` added to the
+        environment); self.folder is where the game files are looked for."""
         self.fixtures = fixtures
         self.artifacts = artifacts
         self.width, self.height = width, height
         self.window_manager = None
         self.work = tempfile.mkdtemp(prefix="knightquill-e2e-")
-        self.folder = os.path.join(self.work, "program")
-        shutil.copytree(program_dir, self.folder)
+        if command is None:
+            self.folder = os.path.join(self.work, "program")
+            shutil.copytree(program_dir, self.folder)
+            command = [os.path.join(self.folder, "knightquill")]
+        else:
+            self.folder = program_dir
+        self.command = command
         self.shot_count = 0
         self.display = self._free_display()
         # Settings of its own, so that no flipped board of an earlier run changes where squares stand.
-        self.env = dict(os.environ, DISPLAY=self.display, QT_QPA_PLATFORM="xcb",
-                        XDG_RUNTIME_DIR=self.work, XDG_CONFIG_HOME=self.work)
+        self.env = {**os.environ, "DISPLAY": self.display, "QT_QPA_PLATFORM": "xcb",
+                    "XDG_RUNTIME_DIR": self.work, "XDG_CONFIG_HOME": self.work, **(env or {})}
         self.env.pop("WAYLAND_DISPLAY", None)
         self.xvfb = subprocess.Popen(["Xvfb", self.display, "-screen", "0", f"{width}x{height}x24",
                                       "-nolisten", "tcp", "-noreset"], stdout=subprocess.DEVNULL,
@@ -90,7 +98,7 @@ class Session:
 
     def start_app(self):
         self.log = open(os.path.join(self.work, "knightquill.log"), "wb")
-        self.app = subprocess.Popen([os.path.join(self.folder, "knightquill")], env=self.env,
+        self.app = subprocess.Popen(self.command, env=self.env,
                                     stdout=self.log, stderr=subprocess.STDOUT)
         self.wait_for(lambda: self.window_shown("^Chess"), "the frame to be mapped")
         if not self.window_manager:

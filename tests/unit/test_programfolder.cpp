@@ -1,4 +1,5 @@
 #include "shell/programfolder.h"
+#include "shell/userfolder.h"
 #include "testfolder.h"
 
 #include <QDir>
@@ -22,6 +23,11 @@ private slots:
     void replaceCopiesRangesOfTheOldFile();
     void linksAndSpecialFilesAreRefused_data();
     void linksAndSpecialFilesAreRefused();
+    void writableProgramFolderKeepsTheFiles();
+    void userFolderIsMadeAndGivenTheIndex();
+    void userFolderKeepsThePlayersIndex_data();
+    void userFolderKeepsThePlayersIndex();
+    void picturesFallBackToTheProgramFolder();
 };
 
 void TestProgramFolder::pictureFoundWhateverTheCase_data()
@@ -215,6 +221,87 @@ void TestProgramFolder::linksAndSpecialFilesAreRefused()
     QVERIFY(!QFile::exists(outside + QStringLiteral(".none")));
     QCOMPARE(QFileInfo(inner + u'/' + name).isSymLink(),
              kind == Entry::LinkToOutside || kind == Entry::DanglingLink); // left where it was
+}
+
+void TestProgramFolder::writableProgramFolderKeepsTheFiles()
+{
+    TestFolder program;
+    TestFolder home(false);
+    const QString user = home.filePath(QStringLiteral("share/knightquill"));
+    const FolderChoice choice = chooseFolder(program.path(), user);
+    QCOMPARE(choice.dir, program.path());
+    QVERIFY(choice.pictureDir.isEmpty());
+    QVERIFY(choice.problem.isEmpty());
+    QVERIFY(!QFileInfo::exists(user)); // nothing made in the player's home
+}
+
+void TestProgramFolder::userFolderIsMadeAndGivenTheIndex()
+{
+    TestFolder program;
+    program.write(QStringLiteral("GIndex.dat"), "000Default\r\n001\r\n");
+    TestFolder home(false);
+    const QString user = home.filePath(QStringLiteral("share/knightquill"));
+    const FolderChoice choice = readyUserFolder(program.path(), user);
+    QCOMPARE(choice.dir, user);
+    QCOMPARE(choice.pictureDir, program.path());
+    QVERIFY(choice.problem.isEmpty());
+    QCOMPARE(ProgramFolder(user).readAll(QStringLiteral("GIndex.dat"), 1000), QByteArray("000Default\r\n001\r\n"));
+    QCOMPARE(QDir(user).entryList(QDir::Files | QDir::Hidden).size(), 1); // no temporary file left
+
+    // A folder that cannot be made leaves the files where they were, and says why.
+    home.write(QStringLiteral("blocked"), "a file, not a folder");
+    const FolderChoice refused = readyUserFolder(program.path(), home.filePath(QStringLiteral("blocked/knightquill")));
+    QCOMPARE(refused.dir, program.path());
+    QVERIFY(refused.problem.contains(QStringLiteral("blocked/knightquill")));
+}
+
+void TestProgramFolder::userFolderKeepsThePlayersIndex_data()
+{
+    QTest::addColumn<int>("kind"); // -1: the player's own index; else an Entry under its name
+    QTest::newRow("own index") << -1;
+    QTest::newRow("link") << int(Entry::LinkToOutside);
+    QTest::newRow("dangling link") << int(Entry::DanglingLink);
+    QTest::newRow("folder") << int(Entry::Folder);
+}
+
+void TestProgramFolder::userFolderKeepsThePlayersIndex()
+{
+    QFETCH(int, kind);
+    TestFolder program;
+    program.write(QStringLiteral("GIndex.dat"), "000Default\r\n");
+    TestFolder user(false);
+    TestFolder outside(false);
+    outside.write(QStringLiteral("target"), "not ours");
+    if (kind < 0)
+        user.write(QStringLiteral("GIndex.dat"), "000My game\r\n");
+    else
+        QVERIFY(makeEntry(Entry(kind), user.filePath(QStringLiteral("GIndex.dat")),
+                          outside.filePath(QStringLiteral("target"))));
+    const FolderChoice choice = readyUserFolder(program.path(), user.path());
+    QCOMPARE(choice.dir, user.path());
+    QVERIFY(choice.problem.isEmpty());
+    if (kind < 0)
+        QCOMPARE(user.read(QStringLiteral("GIndex.dat")), QByteArray("000My game\r\n"));
+    else
+        QCOMPARE(ProgramFolder(user.path()).inspect(QStringLiteral("GIndex.dat")) == ProgramFolder::Problem::None,
+                 false);
+    QCOMPARE(outside.read(QStringLiteral("target")), QByteArray("not ours"));
+}
+
+void TestProgramFolder::picturesFallBackToTheProgramFolder()
+{
+    TestFolder program; // holds the board pictures
+    TestFolder user(false);
+    user.write(QStringLiteral("PWB.JPG"), "the player's own"); // replaces one picture by name
+    const ProgramFolder folder = folderFor(readyUserFolder(program.path(), user.path()));
+    QCOMPARE(folder.pictureSource(QStringLiteral("pwb.jpg"))->dir(), user.path());
+    QCOMPARE(folder.pictureSource(QStringLiteral("QYU.jpg"))->dir(), program.path());
+    QCOMPARE(folder.picturePath(QStringLiteral("qyu.JPG")), program.filePath(QStringLiteral("QYU.jpg")));
+    QCOMPARE(folder.pictureSource(QStringLiteral("none.jpg")), nullptr);
+    QCOMPARE(folder.pictureSource(QStringLiteral("../QYU.jpg")), nullptr);
+    // Game files are never taken from the executable's folder.
+    program.write(QStringLiteral("RF000.dat"), " 9 \r\n");
+    QCOMPARE(folder.inspect(QStringLiteral("RF000.dat")), ProgramFolder::Problem::Missing);
 }
 
 QTEST_APPLESS_MAIN(TestProgramFolder)

@@ -15,7 +15,10 @@
 namespace {
 
 constexpr int pictureSize = 67; // 1000 twips
-constexpr int drawScale = 4;    // drawn large, then scaled down smoothly
+constexpr int drawScale = 6;    // drawn large, then scaled down smoothly
+// Also drawn at twice and three times the size, under Qt's high-resolution names, for screens
+// at 150%, 200% or 300%.
+constexpr int scales[] = {1, 2, 3};
 
 struct Piece {
     char letter;
@@ -178,10 +181,15 @@ bool saveIcons(const QFont &font, const QDir &folder)
 
 bool save(const QImage &large, const QDir &dir, const QString &name, const char *format)
 {
-    const QImage image = large.scaled(pictureSize, pictureSize, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-    if (!image.save(dir.filePath(name), format, 95)) {
-        std::fprintf(stderr, "drawpictures: cannot write %s\n", qPrintable(dir.filePath(name)));
-        return false;
+    for (const int scale : scales) {
+        const int size = pictureSize * scale;
+        const QImage image = large.scaled(size, size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        const qsizetype dot = name.lastIndexOf(u'.');
+        const QString file = scale == 1 ? name : name.left(dot) + QStringLiteral("@%1x").arg(scale) + name.mid(dot);
+        if (!image.save(dir.filePath(file), format, 95)) {
+            std::fprintf(stderr, "drawpictures: cannot write %s\n", qPrintable(dir.filePath(file)));
+            return false;
+        }
     }
     return true;
 }

@@ -1,6 +1,7 @@
 #include "form1.h"
 
 #include "board/initialposition.h"
+#include "board/picturecommands.h"
 #include "board/squarecolours.h"
 #include "board/squarelabel.h"
 #include "gamefiles/chessgame.h"
@@ -119,6 +120,12 @@ Form1::Form1(AppContext &context, QWidget *parent)
         if (PgnCommands::importGame(m_context, std::max(0, listPosition(m_combo2))))
             fillLists();
     });
+    // Pictures to share: the board as it stands, a game as an animation.
+    games->addSeparator();
+    connect(entry("mnuSavePicture", QStringLiteral("Save Board Picture…")), &QAction::triggered, this,
+            [this] { PictureCommands::saveBoardPicture(m_context, pictureView()); });
+    connect(entry("mnuSaveAnimation", QStringLiteral("Save Game Animation…")), &QAction::triggered, this,
+            [this] { PictureCommands::saveGameAnimation(m_context, listPosition(m_combo1), pictureView()); });
 
     // How the board is shown; remembered between runs.
     QMenu *view = addMenu("mnuView", QStringLiteral("View"));
@@ -309,6 +316,18 @@ void Form1::stepTo(int index)
     m_moves->setCurrentItem(nullptr);
     if (index >= 0)
         playbackAt(m_list.entries[index].recordEnd);
+}
+
+PictureCommands::View Form1::pictureView() const
+{
+    // What the squares show, which during a step through the list is not the model's position.
+    PictureCommands::View view;
+    for (int i = 0; i < Board::SquareCount; ++i)
+        view.position[static_cast<std::size_t>(i)] = square(i)->shownPicture();
+    view.flipped = m_flipped;
+    view.coordinates = m_coordinatesShown;
+    view.ratio = devicePixelRatioF();
+    return view;
 }
 
 void Form1::setViewOption(bool &option, QAction *action, const QString &key, bool value)
@@ -542,7 +561,7 @@ void Form1::clearSquare(int index)
 
 void Form1::showSquare(int index, const QString &imageName)
 {
-    QPixmap pixmap = m_pictures.picture(imageName);
+    QPixmap pixmap = m_pictures.picture(imageName, devicePixelRatioF());
     if (pixmap.isNull()) {
         // A missing or unreadable picture: the square keeps its colour and the game goes on.
         pixmap = QPixmap(twips(1000), twips(1000));

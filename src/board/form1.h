@@ -2,6 +2,7 @@
 
 #include "board/boardview.h"
 #include "board/picturecache.h"
+#include "board/picturecommands.h"
 #include "gamefiles/movelist.h"
 #include "shell/childform.h"
 
@@ -52,6 +53,9 @@ public:
     // would show it, writing no file. Refused while a game plays back.
     void stepTo(int index);
     int step() const { return m_step; }
+
+    // What "Save Board Picture..." draws: the squares as shown, flipped and labelled as shown.
+    PictureCommands::View pictureView() const;
 
 signals:
     void directionsRequested();

@@ -2,21 +2,62 @@
 
 #include "shell/programfolder.h"
 
-QPixmap PictureCache::picture(const QString &name)
+#include <cmath>
+
+QString PictureCache::scaledName(const QString &name, int scale)
 {
-    // Keyed by the file found, so that every spelling of one name shares one entry.
+    const qsizetype dot = name.lastIndexOf(u'.');
+    const QString suffix = QStringLiteral("@%1x").arg(scale);
+    return dot < 0 ? name + suffix : name.left(dot) + suffix + name.mid(dot);
+}
+
+std::pair<QString, QImage> PictureCache::load(const QString &name, qreal ratio)
+{
     const ProgramFolder *source = m_folder.pictureSource(name);
     if (!source)
-        return {};
-    const QString file = source->pictureFile(name);
+        return {QString(), QImage()};
+    // The smallest drawing that covers the screen's ratio, else the largest there is.
+    QString file = source->pictureFile(name);
+    int scale = 1;
+    if (ratio > 1) {
+        const int wanted = std::min(3, static_cast<int>(std::ceil(ratio - 0.01)));
+        for (int candidate : {wanted, 3, 2}) {
+            if (candidate < 2 || candidate > 3)
+                continue;
+            const QString larger = source->pictureFile(scaledName(name, candidate));
+            if (!larger.isEmpty()) {
+                file = larger;
+                scale = candidate;
+                break;
+            }
+        }
+    }
+    // Keyed by the file found, so that every spelling of one name shares one entry.
     const QString key = source->dir() + u'/' + file;
     auto it = m_pictures.constFind(key);
     if (it != m_pictures.constEnd())
-        return *it;
-    QPixmap pixmap;
+        return {key, *it};
+    QImage image;
     const QByteArray bytes = source->readAll(file, maxFileBytes);
     if (!bytes.isEmpty())
-        pixmap.loadFromData(bytes);
-    m_pictures.insert(key, pixmap);
-    return pixmap;
+        image.loadFromData(bytes);
+    image.setDevicePixelRatio(scale);
+    m_pictures.insert(key, image);
+    return {key, image};
+}
+
+QImage PictureCache::image(const QString &name, qreal ratio)
+{
+    return load(name, ratio).second;
+}
+
+QPixmap PictureCache::picture(const QString &name, qreal ratio)
+{
+    const auto [key, image] = load(name, ratio);
+    if (image.isNull())
+        return {};
+    auto it = m_pixmaps.constFind(key);
+    if (it == m_pixmaps.constEnd())
+        it = m_pixmaps.insert(key, QPixmap::fromImage(image));
+    return *it;
 }

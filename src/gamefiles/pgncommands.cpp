@@ -10,16 +10,6 @@ namespace {
 
 const QString pgnFilter = QStringLiteral("PGN files (*.pgn);;All files (*)");
 
-bool write(AppContext &context, const QString &path, const QByteArray &bytes)
-{
-    QString error;
-    if (!PgnTransfer::writeUserFile(path, bytes, &error)) {
-        context.boxes.inform(QStringLiteral("The file %1 could not be written (%2).").arg(path, error));
-        return false;
-    }
-    return true;
-}
-
 } // namespace
 
 void exportGame(AppContext &context, int chosenPosition)
@@ -54,7 +44,7 @@ void exportGame(AppContext &context, int chosenPosition)
         return;
     }
     const QString path = context.boxes.chooseFile(true, QStringLiteral("Export Game to PGN"), pgnFilter);
-    if (path.isEmpty() || !write(context, path, QByteArray::fromStdString(exported.pgn)))
+    if (path.isEmpty() || !context.writeChosenFile(path, QByteArray::fromStdString(exported.pgn)))
         return;
     context.boxes.inform(
         QStringLiteral("%1 was exported to %2 (%3 moves).").arg(file, path).arg(exported.game.moves.size()));
@@ -84,7 +74,7 @@ void exportAllGames(AppContext &context)
         return;
     }
     const QString path = context.boxes.chooseFile(true, QStringLiteral("Export All Games to PGN"), pgnFilter);
-    if (path.isEmpty() || !write(context, path, text))
+    if (path.isEmpty() || !context.writeChosenFile(path, text))
         return;
     QString done = QStringLiteral("%1 games were exported to %2.").arg(games).arg(path);
     if (!problems.isEmpty())

@@ -30,9 +30,11 @@ QFrame *makeRuleLine(QWidget *parent, const char *name, int left, int width, con
 
 } // namespace
 
-QPixmap FrmAbout::logo()
+QPixmap FrmAbout::logo(qreal ratio)
 {
-    QPixmap pixmap(83, 71);
+    // Drawn for the screen's pixels, so that it stays sharp at 150% or 200%.
+    QPixmap pixmap(QSize(83, 71) * ratio);
+    pixmap.setDevicePixelRatio(ratio);
     pixmap.fill(QColor(192, 192, 192));
     QPainter painter(&pixmap);
     painter.setRenderHint(QPainter::Antialiasing);
@@ -58,7 +60,7 @@ FrmAbout::FrmAbout(AppContext &context, QWidget *parent)
 
     auto *icon = new QLabel(this);
     icon->setObjectName(QStringLiteral("picIcon"));
-    icon->setPixmap(logo());
+    icon->setPixmap(logo(devicePixelRatioF()));
     icon->move(twips(120), twips(240));
     icon->adjustSize();
 

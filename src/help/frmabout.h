@@ -20,7 +20,7 @@ public:
     SystemInfo::Starter starter = SystemInfo::startDetached;
 
     // The logo, drawn by our own code.
-    static QPixmap logo();
+    static QPixmap logo(qreal ratio = 1);
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;

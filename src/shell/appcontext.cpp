@@ -1,5 +1,7 @@
 #include "appcontext.h"
 
+#include "gamefiles/pgntransfer.h"
+
 #include <QFile>
 
 std::unique_ptr<QFile> AppContext::openForReading(const QString &name)
@@ -15,4 +17,14 @@ void AppContext::reportRefused(const QString &name, ProgramFolder::Problem probl
 {
     boxes.inform(QStringLiteral("The file %1 in the program folder was left alone: %2.")
                      .arg(name, ProgramFolder::describe(problem)));
+}
+
+bool AppContext::writeChosenFile(const QString &path, const QByteArray &bytes)
+{
+    QString error;
+    if (!PgnTransfer::writeUserFile(path, bytes, &error)) {
+        boxes.inform(QStringLiteral("The file %1 could not be written (%2).").arg(path, error));
+        return false;
+    }
+    return true;
 }

@@ -34,6 +34,9 @@ struct AppContext {
     std::unique_ptr<QFile> openForReading(const QString &name);
     // Says in a message box that a file was left alone, and why.
     void reportRefused(const QString &name, ProgramFolder::Problem problem);
+    // Writes a file the player chose, outside the program folder, whole; a failure is said in a
+    // message box naming the file and the reason.
+    bool writeChosenFile(const QString &path, const QByteArray &bytes);
 
     // Declared last: it works with everything above.
     Playback playback{*this};

@@ -1,17 +1,22 @@
 #include "commandline.h"
 
+#include "board/boardimage.h"
 #include "gamefiles/pgntransfer.h"
 #include "gamefiles/recording.h"
 #include "userfolder.h"
 #include "version.h"
 
+#include <QBuffer>
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QDir>
+#include <QGuiApplication>
 #include <QRegularExpression>
 
+#include <climits>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 
 namespace {
 
@@ -22,7 +27,10 @@ void say(const QString &text)
     std::fputs(qPrintable(text + u'\n'), stderr);
 }
 
-const QStringList commands{QStringLiteral("export-pgn"), QStringLiteral("import-pgn"), QStringLiteral("check")};
+const QStringList commands{QStringLiteral("export-pgn"), QStringLiteral("import-pgn"), QStringLiteral("check"),
+                           QStringLiteral("board-image"), QStringLiteral("animate")};
+// The commands that draw, and so need fonts and image formats: a display-less Qt for them.
+const QStringList pictureCommands{QStringLiteral("board-image"), QStringLiteral("animate")};
 
 // The parts every command shares: --folder, --help, --version, and a usage error's message.
 struct Parser {
@@ -68,6 +76,16 @@ struct Parser {
         return Usage;
     }
 };
+
+bool writeOutput(const QString &path, const QByteArray &bytes)
+{
+    QString error;
+    if (!PgnTransfer::writeUserFile(path, bytes, &error)) {
+        say(QStringLiteral("%1 could not be written (%2).").arg(path, error));
+        return false;
+    }
+    return true;
+}
 
 int exportPgn(const QStringList &arguments)
 {
@@ -123,11 +141,8 @@ int exportPgn(const QStringList &arguments)
         text += QByteArray::fromStdString(exported.pgn);
     }
     if (p.parser.isSet(output)) {
-        QString error;
-        if (!PgnTransfer::writeUserFile(p.parser.value(output), text, &error)) {
-            say(QStringLiteral("%1 could not be written (%2).").arg(p.parser.value(output), error));
+        if (!writeOutput(p.parser.value(output), text))
             return NotHandled;
-        }
     } else {
         std::fwrite(text.constData(), 1, static_cast<size_t>(text.size()), stdout);
         std::fflush(stdout);
@@ -228,6 +243,171 @@ int check(const QStringList &arguments)
     return status;
 }
 
+// The options the two picture commands share, and their reading.
+struct PictureOptions {
+    QCommandLineOption output{
+        {QStringLiteral("o"), QStringLiteral("output")}, QStringLiteral("The file to write."), QStringLiteral("FILE")};
+    QCommandLineOption size{QStringLiteral("size"),
+                            QStringLiteral("The board's width in pixels, %1 to %2 (%3).")
+                                .arg(BoardImage::minSize)
+                                .arg(BoardImage::maxSize)
+                                .arg(BoardImage::screenSize(1)),
+                            QStringLiteral("PX"), QString::number(BoardImage::screenSize(1))};
+    QCommandLineOption flip{QStringLiteral("flip"), QStringLiteral("White at the bottom.")};
+    QCommandLineOption noCoordinates{QStringLiteral("no-coordinates"),
+                                     QStringLiteral("Leave out the files and ranks along the edges.")};
+    QCommandLineOption border{QStringLiteral("border"), QStringLiteral("A thin border around the picture.")};
+
+    explicit PictureOptions(Parser &p)
+    {
+        p.parser.addOptions({output, size, flip, noCoordinates, border});
+        p.parser.addPositionalArgument(QStringLiteral("GAME"),
+                                       QStringLiteral("A list position (0 to 59) or a record file name (RF007.dat)."));
+    }
+    // The record file and the drawing options; an empty file name when the usage was said.
+    QString read(Parser &p, BoardImage::Options *options, int *status)
+    {
+        const QStringList games = p.parser.positionalArguments().mid(1);
+        bool sizeOk = false;
+        options->size = p.parser.value(size).toInt(&sizeOk);
+        options->flipped = p.parser.isSet(flip);
+        options->coordinates = !p.parser.isSet(noCoordinates);
+        options->border = p.parser.isSet(border);
+        const QString file = games.size() == 1 ? PgnTransfer::recordFileNamed(games.first()) : QString();
+        if (games.size() != 1)
+            *status = p.usage(QStringLiteral("Name one game."));
+        else if (file.isEmpty())
+            *status = p.usage(
+                QStringLiteral("%1 names no game: give a list position or a record file name.").arg(games.first()));
+        else if (!sizeOk || options->size < BoardImage::minSize || options->size > BoardImage::maxSize)
+            *status = p.usage(QStringLiteral("Give the size as --size PX, PX from %1 to %2.")
+                                  .arg(BoardImage::minSize)
+                                  .arg(BoardImage::maxSize));
+        else if (!p.parser.isSet(output))
+            *status = p.usage(QStringLiteral("Give the file to write as -o FILE."));
+        else
+            return file;
+        return {};
+    }
+};
+
+// A file's problem, said; false when there is one.
+bool fileUsable(const QString &file, ProgramFolder::Problem problem)
+{
+    if (problem == ProgramFolder::Problem::None)
+        return true;
+    say(QStringLiteral("%1: %2.").arg(file, ProgramFolder::describe(problem)));
+    return false;
+}
+
+int boardImage(const QStringList &arguments)
+{
+    Parser p(QStringLiteral("board-image"),
+             QStringLiteral("Draws the board of a recorded game as a PNG picture: after its last record, or after "
+                            "the first N with --move."));
+    PictureOptions picture(p);
+    QCommandLineOption move(QStringLiteral("move"), QStringLiteral("The board after the game's first N records."),
+                            QStringLiteral("N"));
+    p.parser.addOption(move);
+    if (!p.parse(arguments))
+        return Usage;
+    BoardImage::Options options;
+    int status = Success;
+    const QString file = picture.read(p, &options, &status);
+    if (file.isEmpty())
+        return status;
+    bool moveOk = true;
+    const int records = p.parser.isSet(move) ? p.parser.value(move).toInt(&moveOk) : INT_MAX;
+    if (!moveOk || records < 0)
+        return p.usage(QStringLiteral("Give --move N with N from 0 on."));
+    const ProgramFolder folder = p.programFolder();
+    const BoardImage::Game game = BoardImage::playGame(folder, file, records);
+    if (!fileUsable(file, game.problem))
+        return NotHandled;
+    const int played = static_cast<int>(game.positions.size()) - 1;
+    if (records != INT_MAX && played < records) {
+        say(game.damagedAtMove ? QStringLiteral("%1 is damaged at move %2: there is no board after move %3.")
+                                     .arg(file)
+                                     .arg(game.damagedAtMove)
+                                     .arg(records)
+                               : QStringLiteral("%1 has %2 moves: there is no board after move %3.")
+                                     .arg(file)
+                                     .arg(played)
+                                     .arg(records));
+        return NotHandled;
+    }
+    const QImage image = BoardImage::Painter(folder).draw(game.positions.last(), options);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    if (!image.save(&buffer, "PNG")) {
+        say(QStringLiteral("The picture could not be made."));
+        return NotHandled;
+    }
+    if (!writeOutput(p.parser.value(picture.output), bytes))
+        return NotHandled;
+    if (records == INT_MAX && game.damagedAtMove) {
+        say(QStringLiteral("%1 is damaged at move %2: the picture shows the board before it.")
+                .arg(file)
+                .arg(game.damagedAtMove));
+        return NotHandled;
+    }
+    return Success;
+}
+
+int animate(const QStringList &arguments)
+{
+    Parser p(QStringLiteral("animate"),
+             QStringLiteral("Writes a recorded game as an animated GIF: the starting position, then one picture per "
+                            "record, looping."));
+    PictureOptions picture(p);
+    QCommandLineOption delay(
+        QStringLiteral("delay"),
+        QStringLiteral("Seconds between moves, %1 to %2 (1).").arg(BoardImage::minDelay).arg(BoardImage::maxDelay),
+        QStringLiteral("S"), QStringLiteral("1"));
+    p.parser.addOption(delay);
+    if (!p.parse(arguments))
+        return Usage;
+    BoardImage::Options options;
+    int status = Success;
+    const QString file = picture.read(p, &options, &status);
+    if (file.isEmpty())
+        return status;
+    bool delayOk = false;
+    const double seconds = p.parser.value(delay).toDouble(&delayOk);
+    if (!delayOk || !(seconds >= BoardImage::minDelay && seconds <= BoardImage::maxDelay))
+        return p.usage(QStringLiteral("Give --delay S with S from %1 to %2 seconds.")
+                           .arg(BoardImage::minDelay)
+                           .arg(BoardImage::maxDelay));
+    const ProgramFolder folder = p.programFolder();
+    const BoardImage::Animation animation = BoardImage::animate(folder, file, options, seconds);
+    if (!fileUsable(file, animation.game.problem))
+        return NotHandled;
+    if (animation.game.positions.size() < 2 && !animation.game.damagedAtMove) {
+        say(QStringLiteral("%1 holds no move.").arg(file));
+        return NotHandled;
+    }
+    if (animation.gif.isEmpty()) {
+        say(QStringLiteral("The animation could not be made (%1).").arg(animation.error));
+        return NotHandled;
+    }
+    if (!writeOutput(p.parser.value(picture.output), animation.gif))
+        return NotHandled;
+    if (animation.game.damagedAtMove) {
+        say(QStringLiteral("%1 is damaged at move %2: the animation shows the moves before it.")
+                .arg(file)
+                .arg(animation.game.damagedAtMove));
+        return NotHandled;
+    }
+    if (animation.game.cut) {
+        say(QStringLiteral("%1 holds more records than an animation takes: only its first %2 are shown.")
+                .arg(file)
+                .arg(animation.game.positions.size() - 1));
+        return NotHandled;
+    }
+    return Success;
+}
+
 } // namespace
 
 bool CommandLine::wanted(int argc, char *argv[])
@@ -241,7 +421,19 @@ bool CommandLine::wanted(int argc, char *argv[])
 
 int CommandLine::run(int argc, char *argv[])
 {
-    QCoreApplication app(argc, argv);
+    std::unique_ptr<QCoreApplication> app;
+    if (pictureCommands.contains(QString::fromLocal8Bit(argv[1]))) {
+        // Fonts and image formats need a GUI application, which needs no display when offscreen.
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        // Its one complaint, of a runtime folder it does not use, would only hide our messages.
+        qInstallMessageHandler([](QtMsgType type, const QMessageLogContext &, const QString &text) {
+            if (type != QtWarningMsg || !text.startsWith(QLatin1String("QStandardPaths:")))
+                say(text);
+        });
+        app = std::make_unique<QGuiApplication>(argc, argv);
+    } else {
+        app = std::make_unique<QCoreApplication>(argc, argv);
+    }
     QCoreApplication::setApplicationName(QStringLiteral("knightquill"));
     QCoreApplication::setApplicationVersion(QStringLiteral(KNIGHTQUILL_VERSION));
     const QStringList arguments = QCoreApplication::arguments();
@@ -252,11 +444,17 @@ int CommandLine::run(int argc, char *argv[])
         return importPgn(arguments);
     if (command == QLatin1String("check"))
         return check(arguments);
+    if (command == QLatin1String("board-image"))
+        return boardImage(arguments);
+    if (command == QLatin1String("animate"))
+        return animate(arguments);
     Parser p(QString(), QStringLiteral("Knightquill records and replays chess games. Without a command it opens "
                                        "its window. Commands (each with --help):\n"
                                        "  export-pgn   write recorded games as PGN\n"
                                        "  import-pgn   put a game of a PGN file into a slot of the index\n"
-                                       "  check        report on the game files of the program folder"));
+                                       "  check        report on the game files of the program folder\n"
+                                       "  board-image  draw the board of a recorded game as a PNG picture\n"
+                                       "  animate      write a recorded game as an animated GIF"));
     p.parse(arguments);
     return p.usage(QStringLiteral("Unknown command."));
 }

@@ -456,6 +456,62 @@ def under_a_window_manager(program_dir, fixtures, artifacts, keep=False):
         s.close()
 
 
+def rgb_of(path, size):
+    """The pixels of a picture file, scaled to size x size (ImageMagick)."""
+    return subprocess.run(["convert", path, "-resize", f"{size}x{size}!", "-depth", "8", "rgb:-"],
+                          stdout=subprocess.PIPE, check=True).stdout
+
+
+def edge_width(pixels, size):
+    """The mean width in pixels of the piece's edges: along each row, a run of pixels whose
+    brightness keeps climbing or falling, by more than a quarter of the range in all."""
+    widths = []
+    for y in range(size):
+        row = [sum(pixels[(y * size + x) * 3:(y * size + x) * 3 + 3]) / 3 for x in range(size)]
+        x = 0
+        while x < size - 1:
+            direction = (row[x + 1] > row[x]) - (row[x + 1] < row[x])
+            end = x
+            while end < size - 1 and ((row[end + 1] > row[end]) - (row[end + 1] < row[end])) == direction != 0 and \
+                    abs(row[end + 1] - row[end]) > 2:
+                end += 1
+            if direction and abs(row[end] - row[x]) > 64:
+                widths.append(end - x)
+            x = max(end, x + 1)
+    return sum(widths) / len(widths) if widths else 0
+
+
+def crisp_at_twice_the_scale(program_dir, fixtures, artifacts, keep=False):
+    """At a device-pixel ratio of 2 the board shows the pictures drawn at twice the size: the
+    pieces' edges are as narrow in screen pixels as in the 1x picture, not twice as wide."""
+    s = Session(program_dir, fixtures, artifacts, 2 * WIDTH, 2 * HEIGHT, env={"QT_SCALE_FACTOR": "2"})
+    try:
+        s.start_app()
+        s.click((2 * FRAME_MENU["Start"], 16))
+        s.click((2 * RESET[0], 2 * RESET[1]))
+        x, y, w, _ = (2 * v for v in square_rect(4))  # the Yellow king on a black square
+        s.wait_for(lambda: is_yellow(s.pixel(x + w // 2, y + w // 2 + 10)), "the board at twice the scale")
+        time.sleep(0.3)
+        shot = s.screenshot()
+        if keep:
+            s.keep_screenshot("twice-the-scale")
+        shown = b"".join(shot[((y + row) * s.width + x) * 3:((y + row) * s.width + x + w) * 3] for row in range(w))
+        picture = os.path.join(program_dir, "KYB.jpg")
+        sharp = edge_width(rgb_of(picture, 67), 67)
+        upscaled = edge_width(rgb_of(picture, 2 * 67), 2 * 67)
+        on_screen = edge_width(shown, w)
+        print(f"edge widths: 1x picture {sharp:.2f} px, 1x picture at twice the size {upscaled:.2f} px, "
+              f"screen at 200% {on_screen:.2f} px")
+        check(upscaled > 1.4 * sharp, "the measure does not tell a stretched picture from a sharp one")
+        check(on_screen < 1.25 * sharp, f"the pieces at 200% have edges {on_screen:.2f} px wide, the 1x picture's "
+              f"are {sharp:.2f} px: the picture is stretched")
+        s.close()
+    except Exception:
+        print(f"screenshot of the failure: {s.keep_screenshot('crisp_at_twice_the_scale')}")
+        s.close()
+        raise
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--program-dir", required=True)
@@ -492,14 +548,16 @@ def main():
             session.wait_for(lambda: session.app.poll() is not None, "the application to end")
     finally:
         session.close()
-    if not failed:
+    for scenario in (under_a_window_manager, crisp_at_twice_the_scale):
+        if failed:
+            break
         started = time.monotonic()
         try:
-            under_a_window_manager(args.program_dir, args.fixtures, args.artifacts, args.keep_screenshots)
-            print(f"PASS under_a_window_manager ({time.monotonic() - started:.1f} s)")
+            scenario(args.program_dir, args.fixtures, args.artifacts, args.keep_screenshots)
+            print(f"PASS {scenario.__name__} ({time.monotonic() - started:.1f} s)")
         except Exception as error:
             failed = True
-            print(f"FAIL under_a_window_manager: {error}")
+            print(f"FAIL {scenario.__name__}: {error}")
             traceback.print_exc()
     if failed:
         print(f"screenshots kept in {args.artifacts}")

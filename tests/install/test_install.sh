@@ -11,8 +11,10 @@ fail() { echo "FAIL: $*"; exit 1; }
 cmake --install "$build" --prefix "$prefix" >/dev/null
 program="$prefix/lib/knightquill"
 [ -x "$program/knightquill" ] || fail "no executable in $program"
-[ "$(ls "$program"/*.jpg | wc -l)" -eq 24 ] || fail "expected 24 piece pictures"
-[ -f "$program/black.bmp" ] && [ -f "$program/blue.bmp" ] || fail "missing square pictures"
+[ "$(ls "$program"/*.jpg | wc -l)" -eq 72 ] || fail "expected 24 piece pictures in three sizes"
+for square in black blue black@2x blue@2x black@3x blue@3x; do
+  [ -f "$program/$square.bmp" ] || fail "missing square picture $square.bmp"
+done
 [ "$(grep -c $'\r$' "$program/GIndex.dat")" -eq 60 ] || fail "the default game index should have 60 lines"
 [ -x "$prefix/bin/knightquill" ] || fail "no launcher in bin"
 grep -qx "Exec=$prefix/bin/knightquill" "$prefix/share/applications/knightquill.desktop" ||

@@ -27,6 +27,12 @@ os.mkfifo(os.path.join(work, "pipe.pgn"))
 with open(os.path.join(folder, "RF009.dat"), "wb") as f:  # a game no chess rule allows
     record = open(os.path.join(args.fixtures, "record-worked-example.dat"), "rb").read()
     f.write(record + record.replace(b" 9 \r\n", b" 2 \r\n", 1))
+damaged = os.path.join(work, "damaged")  # a folder of its own, so that check and --all above do not see it
+os.mkdir(damaged)
+with open(os.path.join(damaged, "RF008.dat"), "wb") as f:  # one whole record, then damage
+    f.write(open(os.path.join(args.fixtures, "record-worked-example.dat"), "rb").read() + b"garbage\r\n" * 10)
+os.symlink(os.path.join(work, "illegal.pgn"), os.path.join(damaged, "RF007.dat"))
+png, small, gif, cut = (os.path.join(work, name) for name in ("board.png", "small.png", "game.gif", "cut.gif"))
 env = dict(os.environ)
 env.pop("DISPLAY", None)  # no display is needed
 env.pop("WAYLAND_DISPLAY", None)
@@ -59,6 +65,20 @@ cases = [
     ("export to a file", ["export-pgn"] + F + ["-o", os.path.join(work, "out.pgn"), "--all"], 2, "RF009.dat", ""),
     ("check", ["check"] + F, 0, "", "RF001.dat: 7 whole records, a legal chess game of 7 moves"),
     ("check of no folder", ["check", "--folder", os.path.join(work, "none")], 2, "There is no folder", ""),
+    ("board picture", ["board-image"] + F + ["1", "-o", png], 0, "", ""),
+    ("board picture after move 3, flipped, small", ["board-image"] + F + ["--flip", "--size", "300", "--move", "3",
+                                                                          "RF001.dat", "-o", small], 0, "", ""),
+    ("board picture past the game's end", ["board-image"] + F + ["1", "--move", "99", "-o", png], 2,
+     "RF001.dat has 7 moves", ""),
+    ("board picture of an empty slot", ["board-image"] + F + ["5", "-o", png], 2, "RF005.dat: there is no such file",
+     ""),
+    ("board picture without a file to write", ["board-image"] + F + ["1"], 1, "-o FILE", ""),
+    ("board picture too small", ["board-image"] + F + ["--size", "10", "1", "-o", png], 1, "--size PX", ""),
+    ("animation", ["animate"] + F + ["--size", "400", "--delay", "0.5", "1", "-o", gif], 0, "", ""),
+    ("animation without a delay", ["animate"] + F + ["--delay", "0", "1", "-o", gif], 1, "--delay S", ""),
+    ("animation of a damaged game", ["animate", "--folder", damaged, "8", "-o", cut], 2,
+     "RF008.dat is damaged at move 2: the animation shows the moves before it", ""),
+    ("animation of a link", ["animate", "--folder", damaged, "7", "-o", cut], 2, "RF007.dat: it is a symbolic link", ""),
 ]
 failures = 0
 for label, arguments, status, err, out in cases:
@@ -81,5 +101,15 @@ with open(os.path.join(folder, "GIndex.dat"), "rb") as f:
 if index[1] != b"001Scholar's mate" or index[2] != b"002Untitled game":
     failures += 1
     print(f"FAIL the index after the imports: {index[:3]}")
+# What was drawn: PNG and GIF headers name their size; the damaged game's animation has its frames.
+for path, kind, width in ((png, b"\x89PNG", 536), (small, b"\x89PNG", 300), (gif, b"GIF89a", 400)):
+    data = open(path, "rb").read() if os.path.exists(path) else b""
+    size = int.from_bytes(data[16:20], "big") if kind == b"\x89PNG" else int.from_bytes(data[6:8], "little")
+    if not data.startswith(kind) or size != width:
+        failures += 1
+        print(f"FAIL {os.path.basename(path)}: not a {kind!r} picture {width} pixels wide")
+if not os.path.exists(cut) or open(cut, "rb").read().count(b"\x21\xf9\x04") != 2:  # two frames: start, move 1
+    failures += 1
+    print("FAIL the damaged game's animation should hold its starting position and its one whole move")
 shutil.rmtree(work, ignore_errors=True)
 sys.exit(1 if failures else 0)

@@ -18,8 +18,8 @@ TestFolder::TestFolder(bool withPictures)
         return;
     const QDir pictures(QStringLiteral(KNIGHTQUILL_PICTURE_DIR));
     const QStringList names = pictures.entryList({QStringLiteral("*.jpg"), QStringLiteral("*.bmp")}, QDir::Files);
-    if (names.size() != 26)
-        qFatal("expected the 26 board pictures in %s", KNIGHTQUILL_PICTURE_DIR);
+    if (names.size() != 3 * 26)
+        qFatal("expected the 26 board pictures in three sizes in %s", KNIGHTQUILL_PICTURE_DIR);
     for (const QString &name : names)
         QFile::copy(pictures.filePath(name), m_dir.filePath(name));
 }

@@ -1,0 +1,144 @@
+#include "boardimage.h"
+
+#include "board/board.h"
+#include "board/gif.h"
+#include "board/initialposition.h"
+#include "board/squarecolours.h"
+#include "gamefiles/chessgame.h"
+#include "gamefiles/moverecord.h"
+#include "shell/module1.h"
+
+#include <QFile>
+#include <QPainter>
+
+#include <memory>
+
+namespace BoardImage {
+
+Position positionOf(const Board &board)
+{
+    Position position;
+    for (int i = 0; i < Board::SquareCount; ++i)
+        position[static_cast<std::size_t>(i)] = board[i].imageName;
+    return position;
+}
+
+Game playGame(const ProgramFolder &folder, const QString &recordFile, int maxRecords)
+{
+    Game game;
+    std::unique_ptr<QFile> file = folder.openForReading(recordFile, &game.problem);
+    if (!file)
+        return game;
+    Module1 state;
+    resetBoard(state.board, nullptr);
+    game.positions.append(positionOf(state.board));
+    MoveRecords::Reader reader(*file);
+    MoveRecord record;
+    for (;;) {
+        if (game.positions.size() > maxRecords) {
+            game.cut = reader.next(record) != MoveRecords::ReadResult::End;
+            break;
+        }
+        const MoveRecords::ReadResult read = reader.next(record);
+        if (read == MoveRecords::ReadResult::End)
+            break;
+        if (read == MoveRecords::ReadResult::Damaged) {
+            game.damagedAtMove = static_cast<int>(game.positions.size());
+            break;
+        }
+        MoveRecords::apply(record, state);
+        game.positions.append(positionOf(state.board));
+    }
+    return game;
+}
+
+Animation animate(const ProgramFolder &folder, const QString &recordFile, const Options &options, double delay)
+{
+    Animation animation;
+    animation.game = playGame(folder, recordFile, maxFrames - 1);
+    const QList<Position> &positions = animation.game.positions;
+    if (positions.isEmpty()) {
+        animation.error = QStringLiteral("there is no game to animate");
+        return animation;
+    }
+    const int hundredths = qRound(std::clamp(delay, minDelay, maxDelay) * 100);
+    // The last position stays long enough to be looked at before the loop starts again.
+    const int last = std::max(3 * hundredths, 200);
+    Painter painter(folder);
+    const int count = static_cast<int>(positions.size());
+    animation.gif = Gif::encode(
+        count, [&](int k) { return painter.draw(positions[k], options); },
+        [&](int k) { return k + 1 == count ? last : hundredths; }, &animation.error);
+    return animation;
+}
+
+int screenSize(qreal ratio)
+{
+    return qRound(8 * 67 * ratio);
+}
+
+QImage Painter::draw(const Position &position, const Options &options)
+{
+    // The picture is `size` pixels across; the coordinates take a strip left of the squares and
+    // one under them, about a third of a square, as in the window.
+    const int size = std::clamp(options.size, minSize, maxSize);
+    const int line = options.border ? std::max(1, size / 400) : 0;
+    const qreal square = (size - 2 * line) / (options.coordinates ? 8.32 : 8.0);
+    const int margin = size - 2 * line - qRound(8 * square);
+    QImage image(size, size, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    const qreal left = line + margin, top = line;
+    // Square i stands in column i % 8 and row i / 8 from the bottom; flipped, where 63 - i would.
+    const auto rectOf = [&](int place) {
+        const int row = 7 - place / 8, column = place % 8;
+        const QPointF from(left + column * square, top + row * square);
+        const QPointF to(left + (column + 1) * square, top + (row + 1) * square);
+        return QRectF(QPointF(std::round(from.x()), std::round(from.y())),
+                      QPointF(std::round(to.x()), std::round(to.y())));
+    };
+    const qreal ratio = square / 67.0;
+    for (int i = 0; i < Board::SquareCount; ++i) {
+        const QRectF target = rectOf(options.flipped ? 63 - i : i);
+        const QImage picture = position[static_cast<std::size_t>(i)].isEmpty()
+                                   ? QImage()
+                                   : m_pictures.image(position[static_cast<std::size_t>(i)], ratio);
+        if (picture.isNull())
+            painter.fillRect(target, squareColour(Board::shadeOf(i)));
+        else
+            painter.drawImage(target, picture, QRectF(0, 0, picture.width(), picture.height()));
+    }
+    if (options.coordinates) {
+        QFont font(QStringLiteral("DejaVu Sans"));
+        font.setPixelSize(std::max(8, qRound(square * 0.2)));
+        painter.setFont(font);
+        painter.setPen(QColor(64, 64, 64));
+        painter.setRenderHint(QPainter::TextAntialiasing);
+        for (int column = 0; column < 8; ++column) {
+            const int shown = options.flipped ? 63 - column : column;
+            const QRectF cell = rectOf(column);
+            painter.drawText(QRectF(cell.left(), top + 8 * square, cell.width(), margin), Qt::AlignCenter,
+                             ChessGame::squareName(shown).left(1));
+        }
+        for (int row = 0; row < 8; ++row) {
+            const int shown = options.flipped ? 63 - row * 8 : row * 8;
+            const QRectF cell = rectOf(row * 8);
+            painter.drawText(QRectF(line, cell.top(), margin, cell.height()), Qt::AlignCenter,
+                             ChessGame::squareName(shown).mid(1));
+        }
+    }
+    if (line > 0) {
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(QColor(32, 32, 32));
+        const int w = image.width(), h = image.height();
+        painter.drawRect(0, 0, w, line);
+        painter.drawRect(0, h - line, w, line);
+        painter.drawRect(0, 0, line, h);
+        painter.drawRect(w - line, 0, line, h);
+    }
+    painter.end();
+    return image;
+}
+
+} // namespace BoardImage

@@ -152,6 +152,52 @@ def playback_benchmarks(build):
     return {key: float(value) for key, value in (line.split() for line in out.splitlines())}
 
 
+def timed(command, runs=5):
+    """The median wall time of a command, in milliseconds."""
+    times = []
+    for _ in range(runs):
+        begin = time.monotonic()
+        subprocess.run(command, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=True)
+        times.append((time.monotonic() - begin) * 1000)
+    return statistics.median(times)
+
+
+def picture_figures(build):
+    """The real program's board-image and animate on a 100-move (200-ply) game at 400 x 400
+    pixels, against ImageMagick making the same file from the same frames."""
+    work = tempfile.mkdtemp(prefix="knightquill-bench-")
+    try:
+        folder = os.path.join(work, "program")
+        shutil.copytree(os.path.join(build, "program"), folder)
+        records = int(subprocess.run([os.path.join(build, "bench", "makegame"), folder, "200"],
+                                     stdout=subprocess.PIPE, check=True, text=True).stdout)
+        program = os.path.join(folder, "knightquill")
+        base = [program, "--folder", folder, "--size", "400", "0"]
+        gif, png = os.path.join(work, "game.gif"), os.path.join(work, "board.png")
+        figures = {"records": records}
+        figures["gif_ms"] = timed([program, "animate"] + base[1:] + ["-o", gif], runs=3)
+        figures["gif_kb"] = os.path.getsize(gif) / 1024
+        figures["png_ms"] = timed([program, "board-image"] + base[1:] + ["-o", png])
+        figures["png_kb"] = os.path.getsize(png) / 1024
+        figures["start_ms"] = timed([program, "board-image", "--help"])
+        # The same frames as PNG files, then ImageMagick's GIF of them, optimised to changed areas.
+        frames = []
+        for k in range(records + 1):
+            frames.append(os.path.join(work, f"frame{k:04d}.png"))
+            subprocess.run([program, "board-image"] + base[1:] + ["--move", str(k), "-o", frames[-1]], check=True,
+                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        reference = os.path.join(work, "imagemagick.gif")
+        figures["im_gif_ms"] = timed(["convert", "-delay", "100", "-loop", "0"] + frames +
+                                     ["-layers", "Optimize", reference], runs=1)
+        figures["im_gif_kb"] = os.path.getsize(reference) / 1024
+        optimised = os.path.join(work, "optimised.png")
+        subprocess.run(["convert", png, "-strip", "-define", "png:compression-level=9", optimised], check=True)
+        figures["im_png_kb"] = os.path.getsize(optimised) / 1024
+        return figures
+    finally:
+        shutil.rmtree(work, ignore_errors=True)
+
+
 def main():
     build = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else os.path.join(ROOT, "build-bench"))
     display = Display()
@@ -163,6 +209,7 @@ def main():
     moves = google_benchmarks(build)
     play = playback_benchmarks(build)
     chess = chess_benchmarks(build)
+    pictures = picture_figures(build)
 
     rows = [
         ("Start-up to mapped window (ms)", start_ms, "bare Qt window", bare_ms, 1.15),
@@ -184,6 +231,11 @@ def main():
         ("Perft 5, start, 4,865,609 nodes (ms)", chess["BM_PerftStart5"], "-", float("nan"), None),
         ("Export of a 200-ply game (ms)", chess["BM_Export200Plies"], "-", float("nan"), None),
         ("Import of a 200-ply game (ms)", chess["BM_Import200Plies"], "-", float("nan"), None),
+        (f"GIF of 100 moves ({pictures['records']} rec.), 400 px (ms)", pictures["gif_ms"], "ImageMagick, frames",
+         pictures["im_gif_ms"], None),
+        ("  its size (kB)", pictures["gif_kb"], "ImageMagick's GIF", pictures["im_gif_kb"], 1.0),
+        ("Board PNG, 400 px, whole command (ms)", pictures["png_ms"], "command, no drawing", pictures["start_ms"], None),
+        ("  its size (kB)", pictures["png_kb"], "ImageMagick, -9", pictures["im_png_kb"], None),
     ]
     print(f"| {'measure':36} | {'Knightquill':>11} | {'reference':18} | {'ref. value':>10} | {'ratio':>6} | aim |")
     print(f"|{'-' * 38}|{'-' * 13}|{'-' * 20}|{'-' * 12}|{'-' * 8}|-----|")

@@ -12,10 +12,12 @@
 #include "gamefiles/recording.h"
 #include "gameindex/gameindex.h"
 #include "moves/drophandler.h"
+#include "moves/typedmove.h"
 #include "shell/appcontext.h"
 #include "shell/twips.h"
 #include "shell/wrapbutton.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QComboBox>
 #include <QFile>
@@ -30,6 +32,7 @@
 #include <QPlainTextEdit>
 #include <QRadioButton>
 #include <QSettings>
+#include <QShortcut>
 #include <QTableWidget>
 #include <QTimer>
 
@@ -137,10 +140,13 @@ Form1::Form1(AppContext &context, QWidget *parent)
     m_flipAction->setCheckable(true);
     connect(m_coordinatesAction, &QAction::triggered, this, &Form1::setCoordinatesShown);
     connect(m_flipAction, &QAction::triggered, this, &Form1::setFlipped);
+    connect(addMenuEntry("mnuKeyboard", QStringLiteral("Keyboard")), &QAction::triggered, this,
+            [this] { m_context.boxes.inform(keyboardHelp()); });
 
     buildRightPanels();
     buildLeftPanels();
     buildSquares();
+    buildKeyboard();
     buildMovesList();
 
     m_dragImage = new QLabel(this);
@@ -285,14 +291,18 @@ void Form1::recordsChanged()
 
 void Form1::playbackAt(int records)
 {
-    // The move being shown is highlighted as it is applied.
+    // The move being shown is highlighted as it is applied, and said in words.
+    const int from = m_context.state.fromSquare, to = m_context.state.toSquare;
     for (qsizetype i = 0; i < m_list.entries.size(); ++i) {
         const MoveList::Entry &entry = m_list.entries[i];
         if (entry.recordEnd == records) {
             m_moves->setCurrentItem(m_moves->item(entry.number - m_list.entries.first().number, entry.black ? 2 : 1));
+            setStatus(TypedMove::describe(m_context.state, from, to, entry.why.isEmpty() ? entry.text : QString()));
             return;
         }
     }
+    if (m_context.state.board[to].side != Side::Empty)
+        setStatus(TypedMove::describe(m_context.state, from, to));
 }
 
 void Form1::stepTo(int index)
@@ -306,9 +316,11 @@ void Form1::stepTo(int index)
     const int count = index < 0 ? m_list.startRecords : m_list.entries[index].recordEnd;
     // As playback shows it: a reset board, then the records up to the move.
     resetBoard(m_context.state.board, this);
+    m_context.state.lastMover = Side::Empty;
     for (int k = 0; k < count && k < m_listRecords.size(); ++k) {
         const MoveRecord &record = m_listRecords[k];
         MoveRecords::apply(record, m_context.state);
+        m_context.state.lastMover = m_context.state.board[record.toSquare].side;
         showSquare(record.fromSquare, m_context.state.board[record.fromSquare].imageName);
         showSquare(record.toSquare, m_context.state.board[record.toSquare].imageName);
     }
@@ -316,6 +328,8 @@ void Form1::stepTo(int index)
     m_moves->setCurrentItem(nullptr);
     if (index >= 0)
         playbackAt(m_list.entries[index].recordEnd);
+    else
+        setStatus(QStringLiteral("The start of the game"));
 }
 
 PictureCommands::View Form1::pictureView() const
@@ -363,6 +377,7 @@ void Form1::buildRightPanels()
 {
     auto *frame1 = makeControl<QGroupBox>(this, "Frame1", QStringLiteral("Record Game"), 12000, 840, 2775, 3375);
     m_combo2 = makeCombo(frame1, "Combo2", 240, 360, 2295, 315);
+    m_combo2->setAccessibleName(QStringLiteral("Game to record"));
     makeControl<WrapButton>(frame1, "Command4", QStringLiteral("Continue Recording Last Game"), 360, 1080, 1935, 615);
     makeControl<WrapButton>(frame1, "cmdRecord", QStringLiteral("Start Recording New Game"), 360, 1920, 1935, 615);
     makeControl<WrapButton>(frame1, "Command3", QStringLiteral("Stop Recording"), 360, 2760, 1935, 615);
@@ -378,7 +393,9 @@ void Form1::buildRightPanels()
     command2->setFont(sansFont(9.75, true)); // below the frame's edge: never seen
 
     m_combo1 = makeCombo(this, "Combo1", 12240, 5040, 2175, 315);
+    m_combo1->setAccessibleName(QStringLiteral("Game to play back"));
     auto *text3 = new QLineEdit(QStringLiteral("0"), this);
+    text3->setAccessibleName(QStringLiteral("Play back speed in seconds"));
     text3->setObjectName(QStringLiteral("Text3"));
     text3->setAlignment(Qt::AlignCenter);
     text3->setFont(sansFont(8.25, true));
@@ -418,8 +435,12 @@ void Form1::buildLeftPanels()
 
 void Form1::connectMoves()
 {
-    connect(this, &Form1::squareDropped, this,
-            [this](int source, int target) { Moves::handleDrop(m_context, source, target); });
+    connect(this, &Form1::squareDropped, this, [this](int source, int target) {
+        // Said in words once the rules accepted it, with its SAN when the board is a chess game.
+        const QString san = source == target ? QString() : TypedMove::sanOf(m_context.state, source, target);
+        if (Moves::handleDrop(m_context, source, target) && source != target)
+            setStatus(TypedMove::describe(m_context.state, source, target, san));
+    });
     connect(this, &Form1::whitePromotionDropped, this, [this] { Moves::dropOnWhitePromotion(m_context); });
     static const struct {
         const char *option;
@@ -438,8 +459,15 @@ void Form1::connectMoves()
             [this] { Moves::endPromotion(m_context, true); });
     connect(findChild<QPushButton *>(QStringLiteral("Command9")), &QPushButton::clicked, this,
             [this] { Moves::endPromotion(m_context, false); });
-    connect(findChild<QPushButton *>(QStringLiteral("Command5")), &QPushButton::clicked, this,
-            [this] { Journal::cancelLastMove(m_context); });
+    connect(findChild<QPushButton *>(QStringLiteral("Command5")), &QPushButton::clicked, this, [this] {
+        const Board before = m_context.state.board;
+        Journal::cancelLastMove(m_context);
+        const int from = m_context.state.fromSquare;
+        const Square &back = m_context.state.board[from];
+        if (!(before[from] == back) && back.side != Side::Empty)
+            setStatus(QStringLiteral("Taken back: %1 %2 on %3 again")
+                          .arg(ChessGame::sideName(back.side), back.pieceName, ChessGame::squareName(from)));
+    });
     connect(findChild<QPushButton *>(QStringLiteral("Command7")), &QPushButton::clicked, this,
             [this] { Journal::listing(m_context); });
 }
@@ -474,7 +502,15 @@ void Form1::connectGames()
 
 void Form1::setPromotionFrameVisible(bool white, bool visible)
 {
-    (white ? m_frame2 : m_frame3)->setVisible(visible);
+    QGroupBox *frame = white ? m_frame2 : m_frame3;
+    frame->setVisible(visible);
+    // From the keyboard the panel is next: its first piece, then its End button with Tab.
+    if (visible && (m_moveEdit->hasFocus() || qobject_cast<SquareLabel *>(focusWidget()))) {
+        if (auto *first =
+                frame->findChild<QRadioButton *>(white ? QStringLiteral("Option1") : QStringLiteral("Option5")))
+            first->setFocus();
+        setStatus(QStringLiteral("%1 promotes: choose the new piece, then press End").arg(white ? "White" : "Yellow"));
+    }
     // A promotion renames its piece once its picture is shown: say the new name.
     if (!visible)
         describeSquare(m_context.state.toSquare);
@@ -548,6 +584,8 @@ void Form1::resetBoardClicked()
     m_context.folder.ensureExists(QStringLiteral("LastMove.dat"));
     m_label5->clear();
     resetBoard(m_context.state.board, this);
+    m_context.state.lastMover = Side::Empty;
+    setStatus(QStringLiteral("The board is reset: White moves first"));
 }
 
 void Form1::clearSquare(int index)
@@ -599,6 +637,10 @@ bool Form1::eventFilter(QObject *watched, QEvent *event)
     if (!source)
         return ChildForm::eventFilter(watched, event);
     switch (event->type()) {
+    case QEvent::KeyPress:
+        if (squareKey(source, static_cast<QKeyEvent *>(event)))
+            return true;
+        break;
     case QEvent::MouseButtonPress: {
         auto *mouse = static_cast<QMouseEvent *>(event);
         if (mouse->button() != Qt::LeftButton)
@@ -634,6 +676,146 @@ bool Form1::eventFilter(QObject *watched, QEvent *event)
         break;
     }
     return ChildForm::eventFilter(watched, event);
+}
+
+void Form1::buildKeyboard()
+{
+    // In the free area under Cancel Last Move: a move typed instead of dragged.
+    auto *label = makeControl<QLabel>(this, "lblMove", QStringLiteral("&Move:"), 240, 4800, 2775, 285);
+    m_moveEdit = makeControl<QLineEdit>(this, "txtMove", QString(), 240, 5100, 2775, 360, true);
+    m_moveEdit->setAccessibleName(QStringLiteral("Move"));
+    m_moveEdit->setAccessibleDescription(
+        QStringLiteral("Type a move as SAN, such as e4, Nf3, O-O or e8=Q, or as squares, such as e2e4, then Return"));
+    m_moveEdit->setPlaceholderText(QStringLiteral("e4, Nf3, O-O, e2e4"));
+    label->setBuddy(m_moveEdit);
+    connect(m_moveEdit, &QLineEdit::returnPressed, this, [this] { typeMove(m_moveEdit->text()); });
+    auto *shortcut = new QShortcut(QKeySequence(QStringLiteral("Ctrl+M")), this);
+    shortcut->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(shortcut, &QShortcut::activated, this, [this] {
+        m_moveEdit->setFocus(Qt::ShortcutFocusReason);
+        m_moveEdit->selectAll();
+    });
+
+    // Under the board: each move in words.
+    m_status = makeControl<QLabel>(this, "lblStatus", QString(), 3675, 9600, 7995, 330, true);
+    m_status->setAccessibleDescription(QStringLiteral("The last move"));
+    m_status->setTextInteractionFlags(Qt::TextSelectableByKeyboard | Qt::TextSelectableByMouse);
+    m_status->setFocusPolicy(Qt::TabFocus);
+
+    // One square at a time is in the Tab chain; the arrow keys walk the others.
+    for (int i = 0; i < Board::SquareCount; ++i)
+        square(i)->setFocusPolicy(i == m_focusSquare ? Qt::StrongFocus : Qt::ClickFocus);
+}
+
+QString Form1::status() const
+{
+    return m_status->text();
+}
+
+void Form1::setStatus(const QString &text)
+{
+    m_status->setText(text);
+    // A label's name follows its text, and its change is told to screen readers; this says it once more
+    // for those that listen for changed values.
+    QAccessibleEvent changed(m_status, QAccessible::NameChanged);
+    QAccessible::updateAccessibility(&changed);
+}
+
+void Form1::typeMove(const QString &text)
+{
+    if (text.trimmed().isEmpty())
+        return;
+    bool accepted = false;
+    setStatus(TypedMove::carryOut(m_context, text, &accepted));
+    if (accepted)
+        m_moveEdit->clear();
+    else
+        m_moveEdit->selectAll();
+}
+
+QString Form1::keyboardHelp()
+{
+    return QStringLiteral(
+        "Playing by keyboard\r\n\r\n"
+        "Ctrl+M goes to the Move box. Type a move and press Return: as SAN (e4, Nf3, exd5, O-O, e8=Q) or as "
+        "squares (e2e4, e2-e4, g1f3, e7e8q). Castling is made as the king's move and then the rook's, as two "
+        "drags would make it. A promotion without its piece opens the promotion panel: choose the piece with the "
+        "arrow keys, then Tab to its End button and press Space.\r\n\r\n"
+        "The line under the board says every move in words, and why a move was not made.\r\n\r\n"
+        "On the board, Tab reaches one square; the arrow keys walk the squares. Each square says its name and "
+        "what stands on it. Space picks the piece up; Space on another square puts it down there, as a drag "
+        "would; Escape puts it back.\r\n\r\n"
+        "In the list of moves, Left and Right step one move back and forward, Home goes to the start and End to "
+        "the last move.");
+}
+
+void Form1::focusSquare(int index)
+{
+    square(m_focusSquare)->setFocusPolicy(Qt::ClickFocus);
+    m_focusSquare = index;
+    square(index)->setFocusPolicy(Qt::StrongFocus);
+    square(index)->setFocus(Qt::OtherFocusReason);
+}
+
+bool Form1::squareKey(SquareLabel *square, QKeyEvent *key)
+{
+    const int index = square->index();
+    if (index < 0 || index >= Board::SquareCount)
+        return false;
+    // The arrows follow the board as it is shown: flipped, square i stands where 63 - i would.
+    const int place = m_flipped ? 63 - index : index;
+    int next = -1;
+    switch (key->key()) {
+    case Qt::Key_Up:
+        next = place / 8 < 7 ? place + 8 : -1;
+        break;
+    case Qt::Key_Down:
+        next = place / 8 > 0 ? place - 8 : -1;
+        break;
+    case Qt::Key_Left:
+        next = place % 8 > 0 ? place - 1 : -1;
+        break;
+    case Qt::Key_Right:
+        next = place % 8 < 7 ? place + 1 : -1;
+        break;
+    case Qt::Key_Space:
+    case Qt::Key_Return:
+    case Qt::Key_Enter: {
+        if (m_keyboardSource < 0 && m_context.state.board[index].side == Side::Empty &&
+            !Moves::promotionPending(m_context)) {
+            setStatus(QStringLiteral("%1 is empty").arg(ChessGame::squareName(index)));
+            return true;
+        }
+        if (m_keyboardSource < 0 && !Moves::promotionPending(m_context)) {
+            m_keyboardSource = index;
+            square->setProperty("pickedUp", true);
+            square->update();
+            const Square &piece = m_context.state.board[index];
+            setStatus(QStringLiteral("%1 %2 on %3 picked up: go to its square and press Space")
+                          .arg(ChessGame::sideName(piece.side), piece.pieceName, ChessGame::squareName(index)));
+            return true;
+        }
+        const int source = m_keyboardSource < 0 ? index : m_keyboardSource;
+        m_keyboardSource = -1;
+        this->square(source)->setProperty("pickedUp", false);
+        this->square(source)->update();
+        emit squareDropped(source, index); // as a drag would end there
+        return true;
+    }
+    case Qt::Key_Escape:
+        if (m_keyboardSource < 0)
+            return false;
+        this->square(m_keyboardSource)->setProperty("pickedUp", false);
+        this->square(m_keyboardSource)->update();
+        m_keyboardSource = -1;
+        setStatus(QStringLiteral("Put back"));
+        return true;
+    default:
+        return false;
+    }
+    if (next >= 0)
+        focusSquare(m_flipped ? 63 - next : next);
+    return true;
 }
 
 void Form1::finishDrag(const QPoint &globalPos)

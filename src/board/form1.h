@@ -54,6 +54,13 @@ public:
     void stepTo(int index);
     int step() const { return m_step; }
 
+    // The line under the board that says each move in words; screen readers hear it change.
+    QString status() const;
+    // A typed move, as Return in the "Move:" box carries it out.
+    void typeMove(const QString &text);
+    // The keys of the board and the move box, for the Keyboard entry of the menu.
+    static QString keyboardHelp();
+
     // What "Save Board Picture..." draws: the squares as shown, flipped and labelled as shown.
     PictureCommands::View pictureView() const;
 
@@ -83,6 +90,10 @@ private:
     void finishDrag(const QPoint &globalPos);
     void connectMoves();
     void connectGames();
+    void buildKeyboard();
+    void setStatus(const QString &text);
+    bool squareKey(SquareLabel *square, QKeyEvent *key);
+    void focusSquare(int index);
 
     AppContext &m_context;
     PictureCache m_pictures;
@@ -107,6 +118,11 @@ private:
     QLabel *m_dragImage = nullptr;
     QPlainTextEdit *m_text1 = nullptr;
     QPlainTextEdit *m_text2 = nullptr;
+
+    QLineEdit *m_moveEdit = nullptr;
+    QLabel *m_status = nullptr;
+    int m_keyboardSource = -1; // the square picked up with Space, -1 when none
+    int m_focusSquare = 51;    // the one square the Tab key reaches
 
     int m_dragSource = -1;
     QPoint m_pressPos;

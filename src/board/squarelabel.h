@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QLabel>
+#include <QPainter>
 
 // One square control of the board window, Picture1(index).
 class SquareLabel : public QLabel {
@@ -15,6 +16,30 @@ public:
     // The name of the picture last loaded into the square, empty after it was cleared.
     const QString &shownPicture() const { return m_shownPicture; }
     void setShownPicture(const QString &name) { m_shownPicture = name; }
+
+protected:
+    // The keyboard's place on the board: a frame on the square with the focus, a thicker one on a
+    // piece picked up with Space.
+    void paintEvent(QPaintEvent *event) override
+    {
+        QLabel::paintEvent(event);
+        const bool pickedUp = property("pickedUp").toBool();
+        if (!hasFocus() && !pickedUp)
+            return;
+        QPainter painter(this);
+        painter.setPen(QPen(pickedUp ? QColor(255, 64, 64) : QColor(0, 255, 255), pickedUp ? 4 : 2));
+        painter.drawRect(rect().adjusted(1, 1, -2, -2));
+    }
+    void focusInEvent(QFocusEvent *event) override
+    {
+        QLabel::focusInEvent(event);
+        update();
+    }
+    void focusOutEvent(QFocusEvent *event) override
+    {
+        QLabel::focusOutEvent(event);
+        update();
+    }
 
 private:
     int m_index;

@@ -92,6 +92,9 @@ QString cancelLastMove(AppContext &context)
     file.reset();
 
     MoveRecords::apply(record, context.state);
+    // The side whose move was taken back is to move again.
+    const int mover = context.state.board[record.fromSquare].side;
+    context.state.lastMover = mover == Side::White ? Side::Yellow : mover == Side::Yellow ? Side::White : Side::Empty;
     if (context.view) {
         const Board &board = context.state.board;
         context.view->showSquare(record.fromSquare, board[record.fromSquare].imageName);

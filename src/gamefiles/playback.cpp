@@ -116,6 +116,7 @@ void Playback::play(const QString &comboText, int position, const QString &delay
             return;
         }
         MoveRecords::apply(record, state);
+        state.lastMover = state.board[record.toSquare].side;
         // The board window may have been closed, or opened anew, during the wait.
         if (m_context.view) {
             m_context.view->showSquare(record.fromSquare, state.board[record.fromSquare].imageName);

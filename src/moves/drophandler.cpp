@@ -36,14 +36,14 @@ void showPromotionFrame(AppContext &context)
         context.view->setPromotionFrameVisible(white, true);
 }
 
-void handleDrop(AppContext &context, int source, int target)
+bool handleDrop(AppContext &context, int source, int target)
 {
     Module1 &state = context.state;
     if (!Board::isSquare(source) || !Board::isSquare(target))
-        return;
+        return false;
     if (promotionPending(context)) {
         showPromotionFrame(context);
-        return;
+        return false;
     }
 
     state.fromSquare = source;
@@ -58,7 +58,7 @@ void handleDrop(AppContext &context, int source, int target)
                                       tracedNumber(targetShade));
     }
     if (!moveAccepted(mover.pieceName, mover.side, mover.shade, targetShade, targetSide))
-        return;
+        return false;
 
     MoveRecords::appendToJournal(context);
 
@@ -74,13 +74,15 @@ void handleDrop(AppContext &context, int source, int target)
     to.pieceName = mover.pieceName;
 
     if (source == target)
-        return;
+        return true;
+    state.lastMover = mover.side;
     MoveRecords::appendToRecordFile(context);
     // A message box about a failed write may have let the board window close meanwhile.
     if (context.view) {
         context.view->showSquare(source, state.board[source].imageName);
         context.view->showSquare(target, state.board[target].imageName);
     }
+    return true;
 }
 
 void dropOnWhitePromotion(AppContext &context)

@@ -5,8 +5,9 @@ struct AppContext;
 namespace Moves {
 
 // A square dragged onto a square (the same one for a click): the promotion scan, the move rules,
-// the journal, the board, the record file and the two pictures, in that order.
-void handleDrop(AppContext &context, int source, int target);
+// the journal, the board, the record file and the two pictures, in that order. True when the
+// move rules accepted the drop.
+bool handleDrop(AppContext &context, int source, int target);
 
 // True while a Pawn stands on an edge row: every drop then only shows a promotion panel.
 bool promotionPending(const AppContext &context);

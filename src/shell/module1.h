@@ -12,6 +12,9 @@ struct Module1 {
     // The current move: set by a drop, overwritten by Cancel Last Move and by playback.
     int fromSquare = 0;
     int toSquare = 0;
+    // The side that made the last move on the board, so that a typed move knows whose turn it
+    // is; Side::Empty after a reset (White moves first).
+    int lastMover = 0;
 
     QString recordFileName; // bare name of the file accepted moves are appended to; empty = none
     QString promotionCode;  // two-letter code of the chosen piece, or "B:" after a drop on Frame2

@@ -3,8 +3,10 @@
 #include "board/picturecache.h"
 #include "board/squarecolours.h"
 #include "board/squarelabel.h"
+#include "game.h"
 #include "gamefiles/moverecord.h"
 #include "gameindex/gameindex.h"
+#include "moves/drophandler.h"
 #include "shell/appcontext.h"
 #include "testfolder.h"
 
@@ -15,6 +17,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QStandardPaths>
@@ -92,6 +95,8 @@ private slots:
     void typedGameNamesStayTyped_data();
     void typedGameNamesStayTyped();
     void gamesMenuImportsAndExports();
+    void keyboardPlaysLikeTheMouse_data();
+    void keyboardPlaysLikeTheMouse();
     void flippedViewTurnsOnlyTheView();
     void coordinatesFollowTheView();
     void steppingShowsWhatPlaybackShows();
@@ -547,6 +552,67 @@ void TestForm1::typedGameNamesStayTyped()
     QCOMPARE(board.context.state.recordFileName, file);
 }
 
+void TestForm1::keyboardPlaysLikeTheMouse_data()
+{
+    QTest::addColumn<bool>("flipped");
+    QTest::newRow("Yellow at the bottom") << false;
+    QTest::newRow("White at the bottom") << true;
+}
+
+void TestForm1::keyboardPlaysLikeTheMouse()
+{
+    QFETCH(bool, flipped);
+    Board1 board;
+    Form1 *form = board.open();
+    form->setFlipped(flipped);
+    board.context.state.recordFileName = QStringLiteral("RF000.dat");
+    QTest::mouseClick(form->findChild<QPushButton *>("Command1"), Qt::LeftButton); // Reset Board
+    QCOMPARE(form->status(), QStringLiteral("The board is reset: White moves first"));
+
+    // Tab reaches e2; Space picks its pawn up, two steps towards Yellow, Space puts it down.
+    form->square(51)->setFocus();
+    QTest::keyClick(form->square(51), Qt::Key_Space);
+    QVERIFY(form->status().contains(QStringLiteral("White Pawn on e2 picked up")));
+    // White moves up the screen when White is at the bottom, down it when Yellow is.
+    const Qt::Key forward = flipped ? Qt::Key_Up : Qt::Key_Down;
+    QTest::keyClick(QApplication::focusWidget(), forward);
+    QTest::keyClick(QApplication::focusWidget(), forward);
+    QCOMPARE(QApplication::focusWidget(), form->square(35));
+    QCOMPARE(form->square(35)->accessibleName(), QStringLiteral("e4, empty"));
+    QTest::keyClick(form->square(35), Qt::Key_Space);
+    QCOMPARE(form->status(), QStringLiteral("White: Pawn e2 to e4 (e4)"));
+    QCOMPARE(form->square(35)->accessibleName(), QStringLiteral("e4, White Pawn"));
+    QCOMPARE(form->square(51)->accessibleName(), QStringLiteral("e2, empty"));
+
+    // Ctrl+M, a typed answer; the records are those of the two drags.
+    QTest::keyClick(form, Qt::Key_M, Qt::ControlModifier);
+    auto *edit = form->findChild<QLineEdit *>("txtMove");
+    QCOMPARE(QApplication::focusWidget(), edit);
+    QTest::keyClicks(edit, QStringLiteral("Nf6"));
+    QTest::keyClick(edit, Qt::Key_Return);
+    QCOMPARE(form->status(), QStringLiteral("Yellow: Knight g8 to f6 (Nf6)"));
+    QVERIFY(edit->text().isEmpty());
+    Game dragged;
+    dragged.state.recordFileName = QStringLiteral("RF000.dat");
+    Moves::handleDrop(dragged.context, 51, 35);
+    Moves::handleDrop(dragged.context, 1, 18);
+    QCOMPARE(board.dir.read(QStringLiteral("RF000.dat")), dragged.dir.read(QStringLiteral("RF000.dat")));
+    QCOMPARE(board.dir.read(QStringLiteral("LastMove.dat")), dragged.journal());
+
+    // A refusal keeps the text for mending and says why.
+    QTest::keyClicks(edit, QStringLiteral("g1g3"));
+    QTest::keyClick(edit, Qt::Key_Return);
+    QCOMPARE(form->status(), QStringLiteral("g1g3: the Knight cannot move there"));
+    QCOMPARE(edit->selectedText(), QStringLiteral("g1g3"));
+
+    // Escape puts a piece picked up back.
+    form->square(57)->setFocus();
+    QTest::keyClick(form->square(57), Qt::Key_Space);
+    QTest::keyClick(form->square(57), Qt::Key_Escape);
+    QCOMPARE(form->status(), QStringLiteral("Put back"));
+    QCOMPARE(board.boxes.shown, QStringList());
+}
+
 void TestForm1::gamesMenuImportsAndExports()
 {
     Board1 board("000First\r\n001Second\r\n002Third\r\n003Fourth\r\n");
@@ -554,7 +620,7 @@ void TestForm1::gamesMenuImportsAndExports()
     QStringList menu;
     for (QAction *action : form->menuActions())
         menu.append(action->text());
-    QCOMPARE(menu, (QStringList{"Directions", "Index Editor", "Exit", "Games", "View"}));
+    QCOMPARE(menu, (QStringList{"Directions", "Index Editor", "Exit", "Games", "View", "Keyboard"}));
     const auto trigger = [form](const char *name) {
         QAction *action = form->findChild<QAction *>(QString::fromLatin1(name));
         QVERIFY2(action, name);

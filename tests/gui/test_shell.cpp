@@ -109,8 +109,8 @@ void TestShell::childWindows_data()
     QTest::newRow("Recording / Play Back") << QByteArray("mnuRecPlay") << "Form8"
                                            << "Recording and Play Back" << QSize(312, 206) << exitOnly << true;
     QTest::newRow("Start") << QByteArray("mnuStart") << "Form1"
-                           << "Chess Board" << QSize() << QStringList{"Directions", "Index Editor", "Exit", "Games", "View"}
-                           << false;
+                           << "Chess Board" << QSize()
+                           << QStringList{"Directions", "Index Editor", "Exit", "Games", "View", "Keyboard"} << false;
     QTest::newRow("Resources") << QByteArray("mnuRes") << "Form5"
                                << "Resources" << QSize(602, 456) << exitOnly << true;
 }
@@ -159,14 +159,14 @@ void TestShell::menuBarFollowsTheActiveChild()
 {
     Shell shell;
     shell.choose("mnuStart");
-    QCOMPARE(shell.menu(), (QStringList{"Directions", "Index Editor", "Exit", "Games", "View"}));
+    QCOMPARE(shell.menu(), (QStringList{"Directions", "Index Editor", "Exit", "Games", "View", "Keyboard"}));
     shell.choose("mnuDir"); // the board window's Directions
     QCOMPARE(shell.activeWindow(), QStringLiteral("frmHelp1"));
     QCOMPARE(shell.menu(), QStringList{"Exit"});
     shell.choose("mnuExit"); // closes Directions only
     QCOMPARE(shell.openWindows(), (QStringList{"Form1", "frmWelcome"}));
     QCOMPARE(shell.activeWindow(), QStringLiteral("Form1"));
-    QCOMPARE(shell.menu(), (QStringList{"Directions", "Index Editor", "Exit", "Games", "View"}));
+    QCOMPARE(shell.menu(), (QStringList{"Directions", "Index Editor", "Exit", "Games", "View", "Keyboard"}));
     shell.choose("xeditor");
     QCOMPARE(shell.activeWindow(), QStringLiteral("Form7"));
     shell.choose("mnuExit");

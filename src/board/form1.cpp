@@ -18,6 +18,7 @@
 #include "shell/wrapbutton.h"
 
 #include <QAccessible>
+#include <QAccessibleWidget>
 #include <QApplication>
 #include <QComboBox>
 #include <QFile>
@@ -170,8 +171,27 @@ Form1::~Form1()
         m_context.view = nullptr;
 }
 
+namespace {
+
+// A square is a button to a screen reader, whether it shows a picture or is blank: Space presses
+// it, and its name says the square and what stands on it.
+QAccessibleInterface *squareAccessible(const QString &className, QObject *object)
+{
+    if (className == QLatin1String("SquareLabel") && object && object->isWidgetType())
+        return new QAccessibleWidget(static_cast<QWidget *>(object), QAccessible::Button);
+    return nullptr;
+}
+
+} // namespace
+
 void Form1::buildSquares()
 {
+    // Before the first square exists: its interface is made once and kept.
+    static const bool installed = [] {
+        QAccessible::installFactory(squareAccessible);
+        return true;
+    }();
+    Q_UNUSED(installed);
     for (int i = 0; i < Board::SquareCount; ++i) {
         auto *square = new SquareLabel(i, this);
         square->installEventFilter(this);
@@ -680,6 +700,7 @@ bool Form1::eventFilter(QObject *watched, QEvent *event)
 
 void Form1::buildKeyboard()
 {
+
     // In the free area under Cancel Last Move: a move typed instead of dragged.
     auto *label = makeControl<QLabel>(this, "lblMove", QStringLiteral("&Move:"), 240, 4800, 2775, 285);
     m_moveEdit = makeControl<QLineEdit>(this, "txtMove", QString(), 240, 5100, 2775, 360, true);
@@ -690,11 +711,15 @@ void Form1::buildKeyboard()
     label->setBuddy(m_moveEdit);
     connect(m_moveEdit, &QLineEdit::returnPressed, this, [this] { typeMove(m_moveEdit->text()); });
     auto *shortcut = new QShortcut(QKeySequence(QStringLiteral("Ctrl+M")), this);
-    shortcut->setContext(Qt::WidgetWithChildrenShortcut);
+    // From anywhere in the frame, a message box just closed or another window active included.
+    shortcut->setContext(Qt::WindowShortcut);
     connect(shortcut, &QShortcut::activated, this, [this] {
         m_moveEdit->setFocus(Qt::ShortcutFocusReason);
         m_moveEdit->selectAll();
     });
+    auto *toList = new QShortcut(QKeySequence(QStringLiteral("Ctrl+L")), this);
+    toList->setContext(Qt::WindowShortcut);
+    connect(toList, &QShortcut::activated, this, [this] { m_moves->setFocus(Qt::ShortcutFocusReason); });
 
     // Under the board: each move in words.
     m_status = makeControl<QLabel>(this, "lblStatus", QString(), 3675, 9600, 7995, 330, true);
@@ -745,8 +770,9 @@ QString Form1::keyboardHelp()
         "On the board, Tab reaches one square; the arrow keys walk the squares. Each square says its name and "
         "what stands on it. Space picks the piece up; Space on another square puts it down there, as a drag "
         "would; Escape puts it back.\r\n\r\n"
-        "In the list of moves, Left and Right step one move back and forward, Home goes to the start and End to "
-        "the last move.");
+        "Ctrl+L goes to the list of moves of the game chosen in Select Game: Left and Right step one move back and "
+        "forward, Home goes to the start and End to the last move.\r\n\r\n"
+        "Tab and Shift+Tab go from control to control; Space presses a button; the Down key opens a game list.");
 }
 
 void Form1::focusSquare(int index)

@@ -584,8 +584,11 @@ void TestForm1::keyboardPlaysLikeTheMouse()
     QCOMPARE(form->square(35)->accessibleName(), QStringLiteral("e4, White Pawn"));
     QCOMPARE(form->square(51)->accessibleName(), QStringLiteral("e2, empty"));
 
-    // Ctrl+M, a typed answer; the records are those of the two drags.
-    QTest::keyClick(form, Qt::Key_M, Qt::ControlModifier);
+    // Ctrl+M from anywhere in the window, a game list too; a typed answer; the records are those
+    // of the two drags.
+    auto *list = form->findChild<QComboBox *>("Combo2");
+    list->setFocus();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_M, Qt::ControlModifier);
     auto *edit = form->findChild<QLineEdit *>("txtMove");
     QCOMPARE(QApplication::focusWidget(), edit);
     QTest::keyClicks(edit, QStringLiteral("Nf6"));

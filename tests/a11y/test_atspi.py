@@ -1,0 +1,240 @@
+#!/usr/bin/env python3
+"""What a screen reader sees of the real program: it runs under Xvfb with Qt's AT-SPI bridge in a
+private D-Bus session (dbus-run-session), is driven by keys and by the actions AT-SPI offers
+(no pointer, except for the drags the typed moves are compared with), and is read through
+pyatspi: the squares' names, the status line, and the files the moves write."""
+
+import argparse
+import os
+import sys
+import time
+
+import pyatspi
+from gi.repository import Atspi
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
+import e2e  # noqa: E402
+
+HOME_ROW = ["Rook", "Knight", "Bishop", "King", "Queen", "Bishop", "Knight", "Rook"]  # h to a
+
+
+def starting_names():
+    names = {}
+    for row in range(8):  # board rows from the bottom: rank 8 first
+        rank = 8 - row
+        for column in range(8):
+            name = "hgfedcba"[column] + str(rank)
+            if rank in (1, 8):
+                content = ("White " if rank == 1 else "Yellow ") + HOME_ROW[column]
+            elif rank in (2, 7):
+                content = ("White" if rank == 2 else "Yellow") + " Pawn"
+            else:
+                content = "empty"
+            names[name] = f"{name}, {content}"
+    return names
+
+
+class Reader:
+    """The program as AT-SPI shows it."""
+
+    def __init__(self, session):
+        self.s = session
+        self.app = None
+        session.wait_for(self._found, "the program on the accessibility bus", timeout=20)
+
+    def _found(self):
+        desktop = pyatspi.Registry.getDesktop(0)
+        for i in range(desktop.childCount):
+            child = desktop.getChildAtIndex(i)
+            if child is not None and child.name == "Knightquill":
+                # Nothing here runs an event loop that would keep a cache up to date: ask afresh.
+                child.set_cache_mask(Atspi.Cache.NONE)
+                self.app = child
+                return True
+        return False
+
+    def all(self, role=None):
+        self.app.clear_cache()
+        found = []
+
+        def walk(node, depth):
+            if node is None or depth > 12:
+                return
+            if role is None or node.getRoleName() == role:
+                found.append(node)
+            for i in range(node.childCount):
+                walk(node.getChildAtIndex(i), depth + 1)
+        walk(self.app, 0)
+        return found
+
+    def named(self, role, name):
+        for node in self.all(role):
+            if node.name == name:
+                return node
+        raise e2e.Failure(f"no {role} named {name!r}")
+
+    def press(self, role, name):
+        """The object's own action: what Space or Return on it does, or a menu's choice."""
+        node = self.named(role, name)
+        action = node.queryAction()
+        action.doAction(0)
+        time.sleep(0.2)
+
+    def squares(self):
+        return {node.name.split(",")[0]: node.name for node in self.all("push button")
+                if len(node.name) > 3 and node.name[2] == ","}
+
+    def status(self):
+        for node in self.all("label"):
+            if node.description == "The last move":
+                return node.name
+        raise e2e.Failure("no status line")
+
+    def listing(self, node=None, depth=0, lines=None):
+        lines = [] if lines is None else lines
+        node = node or self.app
+        if node.getRoleName() not in ("list item",):  # the sixty titles of each game list, left out
+            lines.append("  " * depth + f"{node.getRoleName()}: {node.name!r}" +
+                         (f" ({node.description})" if node.description else ""))
+        for i in range(node.childCount):
+            self.listing(node.getChildAtIndex(i), depth + 1, lines)
+        return lines
+
+
+def check(condition, message):
+    if not condition:
+        raise e2e.Failure(message)
+
+
+def type_move(s, r, text, said):
+    # Ctrl+M, and AT-SPI tells when the Move box has the keyboard (a window just closed may still
+    # be handing it back).
+    def move_box_focused():
+        if r.named("text", "Move").getState().contains(pyatspi.STATE_FOCUSED):
+            return True
+        s.key("ctrl+m")
+        return False
+    s.wait_for(move_box_focused, "Ctrl+M to reach the Move box")
+    s.type_text(text)
+    s.key("Return")
+    s.wait_for(lambda: r.status() == said, f"the status line to say {said!r} (it says {r.status()!r})")
+
+
+def give_keyboard(s):
+    """What a window manager does when a message box closes: the frame gets the keyboard back.
+    A bare X server leaves it with nobody."""
+    s.xdo("windowfocus", sorted(s.windows("^Chess"))[0])
+    time.sleep(0.2)
+
+
+def start_recording(s, r, choose=False):
+    """Starts a new game in RF000.dat: the first time, chosen in "Select File for Recording" by
+    keys; then in the game chosen before, which the question's Yes empties."""
+    if choose:
+        s.click(e2e.RECORD_COMBO)  # the list takes the keyboard; then keys only
+        s.key("Down")  # its first entry, chosen from the list
+    r.press("push button", "Start Recording New Game")
+    s.answer("Return")  # Yes
+    s.wait_for(lambda: s.file("RF000.dat") == b"", "RF000.dat to be emptied")
+    give_keyboard(s)
+
+
+def reset(s, r):
+    r.press("push button", "Reset Board")
+    s.wait_for(lambda: r.status() == "The board is reset: White moves first", "the reset")
+
+
+def run(s, r, artifacts):
+    r.press("menu item", "Start")
+    s.wait_for(lambda: len(r.squares()) == 64, "the board window's 64 squares")
+    reset(s, r)
+    check(r.squares() == starting_names(), f"the squares after a reset: {sorted(set(r.squares().items()) ^ set(starting_names().items()))}")
+    print("PASS the 64 squares' names after a reset")
+
+    # A typed move and the drag of square 51 to 35 write the same bytes.
+    start_recording(s, r, choose=True)
+    journal = s.file("LastMove.dat") or b""
+    type_move(s, r, "e4", "White: Pawn e2 to e4 (e4)")
+    names = r.squares()
+    check(names["e2"] == "e2, empty" and names["e4"] == "e4, White Pawn", f"after e4: {names['e2']}, {names['e4']}")
+    typed_journal = (s.file("LastMove.dat") or b"")[len(journal):]
+    typed_record = s.file("RF000.dat")
+    reset(s, r)
+    start_recording(s, r)
+    journal = s.file("LastMove.dat")
+    s.drag(51, 35)
+    s.wait_for(lambda: s.file("RF000.dat"), "the dragged move's record")
+    check(s.file("RF000.dat") == typed_record, "typed e4 and the drag of 51 to 35 wrote different records")
+    check(s.file("LastMove.dat")[len(journal):] == typed_journal, "typed e4 and the drag wrote different journal records")
+    check(typed_journal.count(b"\n") == 10 and typed_record.count(b"\n") == 10, "e4 should write one record to each file")
+    print("PASS typed e4 writes what the drag of square 51 to 35 writes")
+
+    # Castling typed, against the two drags.
+    opening = [("e4", "White: Pawn e2 to e4 (e4)"), ("e5", "Yellow: Pawn e7 to e5 (e5)"),
+               ("Nf3", "White: Knight g1 to f3 (Nf3)"), ("Nc6", "Yellow: Knight b8 to c6 (Nc6)"),
+               ("Bc4", "White: Bishop f1 to c4 (Bc4)"), ("Bc5", "Yellow: Bishop f8 to c5 (Bc5)")]
+    reset(s, r)
+    start_recording(s, r)
+    for move, said in opening:
+        type_move(s, r, move, said)
+    type_move(s, r, "O-O", "White: King e1 to g1 and Rook h1 to f1 (O-O)")
+    names = r.squares()
+    check(names["g1"] == "g1, White King" and names["f1"] == "f1, White Rook", "after O-O")
+    castled = s.file("RF000.dat")
+    reset(s, r)
+    start_recording(s, r)
+    for source, target in [(51, 35), (11, 27), (57, 42), (6, 21), (58, 37), (2, 29), (59, 57), (56, 58)]:
+        s.drag(source, target)
+    s.wait_for(lambda: (s.file("RF000.dat") or b"").count(b"\n") == 80, "the eight dragged records")
+    check(s.file("RF000.dat") == castled, "typed O-O and the castling drags wrote different records")
+    print("PASS typed O-O writes what the king's and the rook's drags write")
+
+    # A refused move writes nothing and says why.
+    before = (s.file("LastMove.dat"), s.file("RF000.dat"))
+    type_move(s, r, "g8g6", "g8g6: the Knight cannot move there")
+    check((s.file("LastMove.dat"), s.file("RF000.dat")) == before, "a refused move wrote to a file")
+    print("PASS a refused typed move writes nothing and says why")
+
+    # A playback step through the list of moves, by keys: the game typed first.
+    s.click(e2e.PLAY_COMBO)
+    s.key("ctrl+a", "BackSpace", "Down")
+    s.key("ctrl+l")
+    s.wait_for(lambda: r.named("table", "Moves of the game").getState().contains(pyatspi.STATE_FOCUSED),
+               "Ctrl+L to reach the list of moves")
+    s.key("Home")
+    s.wait_for(lambda: r.status() == "The start of the game", "the start of the game")
+    s.key("Right")
+    s.wait_for(lambda: r.status() == "White: Pawn e2 to e4 (e4)", f"the step to say e4 (it says {r.status()!r})")
+    check(r.squares()["e4"] == "e4, White Pawn", "the step did not rename e4")
+    print("PASS a playback step is said on the status line")
+
+    os.makedirs(artifacts, exist_ok=True)
+    with open(os.path.join(artifacts, "atspi-board-window.txt"), "w") as f:
+        f.write("\n".join(r.listing()) + "\n")
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--program-dir", required=True)
+    parser.add_argument("--fixtures", required=True)
+    parser.add_argument("--artifacts", required=True)
+    args = parser.parse_args()
+    check("DBUS_SESSION_BUS_ADDRESS" in os.environ, "run me under dbus-run-session")
+    s = e2e.Session(args.program_dir, args.fixtures, os.path.join(args.artifacts, "atspi"),
+                    env={"QT_LINUX_ACCESSIBILITY_ALWAYS_ON": "1", "QT_ACCESSIBILITY": "1"})
+    try:
+        s.start_app()
+        give_keyboard(s)
+        r = Reader(s)
+        run(s, r, args.artifacts)
+    except Exception as error:
+        print(f"FAIL {error}")
+        print(f"screenshot of the failure: {s.keep_screenshot('atspi')}")
+        raise
+    finally:
+        s.close()
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

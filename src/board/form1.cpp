@@ -451,6 +451,8 @@ void Form1::buildLeftPanels()
 
     m_text1 = makeTraceBox(this, "Text1", 0, 2640, 3375, 4095);
     m_text2 = makeTraceBox(this, "Text2", 240, -480, 2295, 3135);
+    m_text1->setAccessibleName(QStringLiteral("Trace of Cancel Last Move"));
+    m_text2->setAccessibleName(QStringLiteral("Trace of the last drop"));
 }
 
 void Form1::connectMoves()

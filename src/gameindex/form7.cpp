@@ -34,6 +34,9 @@ Form7::Form7(AppContext &context, QWidget *parent)
         m_titles[i] = new QLineEdit(QStringLiteral("Text2"), this);
         m_titles[i]->setObjectName(QStringLiteral("Text2(%1)").arg(i));
         placeTwips(m_titles[i], titleLefts[column], top, 2535, 300);
+        // A screen reader names each box by its line of the index.
+        m_numbers[i]->setAccessibleName(QStringLiteral("Number of line %1").arg(i + 1));
+        m_titles[i]->setAccessibleName(QStringLiteral("Title of line %1").arg(i + 1));
         for (QLineEdit *box : {m_numbers[i], m_titles[i]}) {
             box->setFont(plainFont());
             box->setCursorPosition(0);

@@ -614,6 +614,11 @@ void TestForm1::keyboardPlaysLikeTheMouse()
     QTest::keyClick(form->square(57), Qt::Key_Escape);
     QCOMPARE(form->status(), QStringLiteral("Put back"));
     QCOMPARE(board.boxes.shown, QStringList());
+
+    // The keys, told by the menu's Keyboard entry.
+    form->findChild<QAction *>("mnuKeyboard")->trigger();
+    QVERIFY(board.boxes.shown.value(0).startsWith(
+        QStringLiteral("Playing by keyboard\r\n\r\nCtrl+M goes to the Move box.")));
 }
 
 void TestForm1::gamesMenuImportsAndExports()

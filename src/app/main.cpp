@@ -1,4 +1,3 @@
-#include "help/frmabout.h"
 #include "shell/appcontext.h"
 #include "shell/commandline.h"
 #include "shell/mdiform1.h"
@@ -7,7 +6,6 @@
 #include "shell/userfolder.h"
 
 #include <QApplication>
-#include <QIcon>
 
 int main(int argc, char *argv[])
 {
@@ -18,11 +16,6 @@ int main(int argc, char *argv[])
     // The board's view settings (flipped, coordinates) live in ~/.config/Knightquill/.
     QCoreApplication::setOrganizationName(QStringLiteral("Knightquill"));
     installDesignFonts();
-    // The installed icon theme's icon, in every size; from a build folder, the About box's logo.
-    QIcon logo;
-    for (const qreal ratio : {1.0, 2.0, 3.0})
-        logo.addPixmap(FrmAbout::logo(ratio));
-    QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("knightquill"), logo));
 
     QtMessageBoxes boxes;
     // Beside the executable when the player can write there; else in the player's own folder.

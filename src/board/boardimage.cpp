@@ -8,6 +8,7 @@
 #include "gamefiles/moverecord.h"
 #include "shell/module1.h"
 
+#include <QBuffer>
 #include <QFile>
 #include <QPainter>
 
@@ -70,6 +71,14 @@ Animation animate(const ProgramFolder &folder, const QString &recordFile, const 
         count, [&](int k) { return painter.draw(positions[k], options); },
         [&](int k) { return k + 1 == count ? last : hundredths; }, &animation.error);
     return animation;
+}
+
+QByteArray png(const QImage &image)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    return image.save(&buffer, "PNG") ? bytes : QByteArray();
 }
 
 int screenSize(qreal ratio)

@@ -57,6 +57,9 @@ Animation animate(const ProgramFolder &folder, const QString &recordFile, const 
 inline constexpr double minDelay = 0.02;
 inline constexpr double maxDelay = 60;
 
+// A picture as PNG bytes; empty when it cannot be encoded.
+QByteArray png(const QImage &image);
+
 // Draws positions; decodes each square picture once, taking the larger drawings where the size
 // asks for them.
 class Painter {

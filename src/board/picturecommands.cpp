@@ -3,17 +3,20 @@
 #include "gamefiles/recording.h"
 #include "shell/appcontext.h"
 
-#include <QBuffer>
 #include <QFileInfo>
 
 namespace PictureCommands {
 
 namespace {
 
-// The suffix the player left out, so that an image viewer knows the file.
-QString withSuffix(const QString &path, const char *suffix)
+// The file to write, chosen by the player, with the suffix added when they left it out, so that
+// an image viewer knows the file; empty when the choice was cancelled.
+QString chooseOutput(AppContext &context, const QString &caption, const QString &filter, const char *suffix)
 {
-    return QFileInfo(path).suffix().isEmpty() ? path + u'.' + QLatin1String(suffix) : path;
+    const QString path = context.boxes.chooseFile(true, caption, filter);
+    if (path.isEmpty() || !QFileInfo(path).suffix().isEmpty())
+        return path;
+    return path + u'.' + QLatin1String(suffix);
 }
 
 int chooseSize(AppContext &context, const View &view)
@@ -55,16 +58,13 @@ void saveBoardPicture(AppContext &context, const View &view)
     const int choice = chooseSize(context, view);
     if (choice < 0)
         return;
-    QString path = context.boxes.chooseFile(true, QStringLiteral("Save Board Picture"),
-                                            QStringLiteral("PNG pictures (*.png);;All files (*)"));
+    const QString path = chooseOutput(context, QStringLiteral("Save Board Picture"),
+                                      QStringLiteral("PNG pictures (*.png);;All files (*)"), "png");
     if (path.isEmpty())
         return;
-    path = withSuffix(path, "png");
     const QImage image = BoardImage::Painter(context.folder).draw(view.position, optionsFor(choice, view));
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    if (!image.save(&buffer, "PNG")) {
+    const QByteArray bytes = BoardImage::png(image);
+    if (bytes.isEmpty()) {
         context.boxes.inform(QStringLiteral("The board picture could not be made."));
         return;
     }
@@ -99,11 +99,10 @@ void saveGameAnimation(AppContext &context, int chosenPosition, const View &view
         context.boxes.chooseNumber(QStringLiteral("Tenths of a second between moves (1 to 600):"), 1, 600, 10);
     if (tenths < 0)
         return;
-    QString path = context.boxes.chooseFile(true, QStringLiteral("Save Game Animation"),
-                                            QStringLiteral("GIF animations (*.gif);;All files (*)"));
+    const QString path = chooseOutput(context, QStringLiteral("Save Game Animation"),
+                                      QStringLiteral("GIF animations (*.gif);;All files (*)"), "gif");
     if (path.isEmpty())
         return;
-    path = withSuffix(path, "gif");
     const BoardImage::Animation animation =
         BoardImage::animate(context.folder, file, optionsFor(choice, view), tenths / 10.0);
     if (animation.gif.isEmpty()) {

@@ -6,7 +6,6 @@
 #include "userfolder.h"
 #include "version.h"
 
-#include <QBuffer>
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QDir>
@@ -337,10 +336,8 @@ int boardImage(const QStringList &arguments)
         return NotHandled;
     }
     const QImage image = BoardImage::Painter(folder).draw(game.positions.last(), options);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    if (!image.save(&buffer, "PNG")) {
+    const QByteArray bytes = BoardImage::png(image);
+    if (bytes.isEmpty()) {
         say(QStringLiteral("The picture could not be made."));
         return NotHandled;
     }

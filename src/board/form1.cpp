@@ -32,6 +32,7 @@
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QRadioButton>
+#include <QScopedValueRollback>
 #include <QSettings>
 #include <QShortcut>
 #include <QTableWidget>
@@ -259,6 +260,8 @@ void Form1::buildMovesList()
     m_moves->verticalHeader()->hide();
     m_moves->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_moves->setSelectionMode(QAbstractItemView::SingleSelection);
+    // Tab leaves the list (a keyboard user would otherwise be held in its cells); the arrows step.
+    m_moves->setTabKeyNavigation(false);
     m_moves->setColumnWidth(0, 40);
     m_moves->setColumnWidth(1, 95);
     m_moves->setColumnWidth(2, 95);
@@ -527,15 +530,30 @@ void Form1::setPromotionFrameVisible(bool white, bool visible)
     QGroupBox *frame = white ? m_frame2 : m_frame3;
     frame->setVisible(visible);
     // From the keyboard the panel is next: its first piece, then its End button with Tab.
-    if (visible && (m_moveEdit->hasFocus() || qobject_cast<SquareLabel *>(focusWidget()))) {
+    if (visible && m_fromKeyboard) {
+        // The Queen is chosen to start with, so that the arrow keys move the choice, not only the focus.
         if (auto *first =
-                frame->findChild<QRadioButton *>(white ? QStringLiteral("Option1") : QStringLiteral("Option5")))
+                frame->findChild<QRadioButton *>(white ? QStringLiteral("Option1") : QStringLiteral("Option5"))) {
             first->setFocus();
-        setStatus(QStringLiteral("%1 promotes: choose the new piece, then press End").arg(white ? "White" : "Yellow"));
+            if (first->isChecked())
+                Moves::choosePromotion(m_context, white ? "QW" : "QY");
+            else
+                first->setChecked(true);
+        }
+        setStatus(QStringLiteral("%1 promotes: Queen chosen; the arrow keys choose another, then Tab to End and "
+                                 "press Space")
+                      .arg(white ? "White" : "Yellow"));
     }
-    // A promotion renames its piece once its picture is shown: say the new name.
-    if (!visible)
-        describeSquare(m_context.state.toSquare);
+    // A promotion renames its piece once its picture is shown: say the new name, on the square
+    // and on the status line.
+    if (!visible) {
+        const int at = m_context.state.toSquare;
+        describeSquare(at);
+        const Square &piece = m_context.state.board[at];
+        if (piece.side != Side::Empty && !piece.pieceName.isEmpty())
+            setStatus(QStringLiteral("%1: promoted to %2 on %3")
+                          .arg(ChessGame::sideName(piece.side), piece.pieceName, ChessGame::squareName(at)));
+    }
 }
 
 void Form1::setTrace(int box, const QString &text)
@@ -703,9 +721,10 @@ bool Form1::eventFilter(QObject *watched, QEvent *event)
 void Form1::buildKeyboard()
 {
 
-    // In the free area under Cancel Last Move: a move typed instead of dragged.
-    auto *label = makeControl<QLabel>(this, "lblMove", QStringLiteral("&Move:"), 240, 4800, 2775, 285);
-    m_moveEdit = makeControl<QLineEdit>(this, "txtMove", QString(), 240, 5100, 2775, 360, true);
+    // In the free corner under the promotion panels, left of the board's bottom row: a move typed
+    // instead of dragged.
+    auto *label = makeControl<QLabel>(this, "lblMove", QStringLiteral("&Move:"), 240, 8880, 2775, 285);
+    m_moveEdit = makeControl<QLineEdit>(this, "txtMove", QString(), 240, 9180, 2775, 360, true);
     m_moveEdit->setAccessibleName(QStringLiteral("Move"));
     m_moveEdit->setAccessibleDescription(
         QStringLiteral("Type a move as SAN, such as e4, Nf3, O-O or e8=Q, or as squares, such as e2e4, then Return"));
@@ -729,9 +748,10 @@ void Form1::buildKeyboard()
     m_status->setTextInteractionFlags(Qt::TextSelectableByKeyboard | Qt::TextSelectableByMouse);
     m_status->setFocusPolicy(Qt::TabFocus);
 
-    // One square at a time is in the Tab chain; the arrow keys walk the others.
+    // One square at a time is in the Tab chain; the arrow keys walk the others. A click gives no
+    // square the focus, so the mouse sees the board as it always was.
     for (int i = 0; i < Board::SquareCount; ++i)
-        square(i)->setFocusPolicy(i == m_focusSquare ? Qt::StrongFocus : Qt::ClickFocus);
+        square(i)->setFocusPolicy(i == m_focusSquare ? Qt::TabFocus : Qt::NoFocus);
 }
 
 QString Form1::status() const
@@ -753,6 +773,7 @@ void Form1::typeMove(const QString &text)
     if (text.trimmed().isEmpty())
         return;
     bool accepted = false;
+    const QScopedValueRollback<bool> keyboard(m_fromKeyboard, true);
     setStatus(TypedMove::carryOut(m_context, text, &accepted));
     if (accepted)
         m_moveEdit->clear();
@@ -766,8 +787,8 @@ QString Form1::keyboardHelp()
         "Playing by keyboard\r\n\r\n"
         "Ctrl+M goes to the Move box. Type a move and press Return: as SAN (e4, Nf3, exd5, O-O, e8=Q) or as "
         "squares (e2e4, e2-e4, g1f3, e7e8q). Castling is made as the king's move and then the rook's, as two "
-        "drags would make it. A promotion without its piece opens the promotion panel: choose the piece with the "
-        "arrow keys, then Tab to its End button and press Space.\r\n\r\n"
+        "drags would make it. A promotion without its piece opens the promotion panel with the Queen chosen: the "
+        "arrow keys choose another piece, then Tab goes to its End button and Space presses it.\r\n\r\n"
         "The line under the board says every move in words, and why a move was not made.\r\n\r\n"
         "On the board, Tab reaches one square; the arrow keys walk the squares. Each square says its name and "
         "what stands on it. Space picks the piece up; Space on another square puts it down there, as a drag "
@@ -779,9 +800,9 @@ QString Form1::keyboardHelp()
 
 void Form1::focusSquare(int index)
 {
-    square(m_focusSquare)->setFocusPolicy(Qt::ClickFocus);
+    square(m_focusSquare)->setFocusPolicy(Qt::NoFocus);
     m_focusSquare = index;
-    square(index)->setFocusPolicy(Qt::StrongFocus);
+    square(index)->setFocusPolicy(Qt::TabFocus);
     square(index)->setFocus(Qt::OtherFocusReason);
 }
 
@@ -827,6 +848,7 @@ bool Form1::squareKey(SquareLabel *square, QKeyEvent *key)
         m_keyboardSource = -1;
         this->square(source)->setProperty("pickedUp", false);
         this->square(source)->update();
+        const QScopedValueRollback<bool> keyboard(m_fromKeyboard, true);
         emit squareDropped(source, index); // as a drag would end there
         return true;
     }

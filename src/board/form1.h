@@ -121,8 +121,9 @@ private:
 
     QLineEdit *m_moveEdit = nullptr;
     QLabel *m_status = nullptr;
-    int m_keyboardSource = -1; // the square picked up with Space, -1 when none
-    int m_focusSquare = 51;    // the one square the Tab key reaches
+    int m_keyboardSource = -1;   // the square picked up with Space, -1 when none
+    int m_focusSquare = 51;      // the one square the Tab key reaches
+    bool m_fromKeyboard = false; // while a typed move or a key on a square is carried out
 
     int m_dragSource = -1;
     QPoint m_pressPos;

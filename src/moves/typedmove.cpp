@@ -198,8 +198,12 @@ QString carryOut(AppContext &context, const QString &typed, bool *accepted)
         // The drop that follows a pawn's arrival shows the promotion panel, as a click would.
         const int target = plan.drops.first().second;
         Moves::handleDrop(context, target, target);
-        if (plan.promotionCode.isEmpty())
-            return result + QStringLiteral(": choose the new piece in the promotion panel, then press its End button");
+        if (plan.promotionCode.isEmpty()) {
+            if (accepted)
+                *accepted = true; // the pawn has moved; the panel finishes the move
+            return result + QStringLiteral(": the promotion panel is open, with the Queen chosen; the arrow keys "
+                                           "choose another, then Tab to its End button and press Space");
+        }
         Moves::choosePromotion(context, plan.promotionCode.toLatin1().constData());
         Moves::endPromotion(context, state.board[target].side == Side::White);
         if (state.board[target].pieceName == QLatin1String("Pawn"))

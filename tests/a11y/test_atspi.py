@@ -195,6 +195,22 @@ def run(s, r, artifacts):
     check((s.file("LastMove.dat"), s.file("RF000.dat")) == before, "a refused move wrote to a file")
     print("PASS a refused typed move writes nothing and says why")
 
+    # A promotion by keys: the pawn's typed move opens the panel with the Queen chosen; Down
+    # chooses the Knight, Tab goes to End, Space presses it.
+    reset(s, r)
+    for move, said in [("e4", "White: Pawn e2 to e4 (e4)"), ("d5", "Yellow: Pawn d7 to d5 (d5)"),
+                       ("exd5", "White: Pawn e4 to d5 (exd5)"), ("Nf6", "Yellow: Knight g8 to f6 (Nf6)"),
+                       ("d5d6", "White: Pawn d5 to d6 (d6)"), ("d6c7", "White: Pawn d6 to c7")]:
+        type_move(s, r, move, said)
+    type_move(s, r, "c7b8", "White: Pawn c7 to b8: the promotion panel is open, with the Queen chosen; the arrow "
+              "keys choose another, then Tab to its End button and press Space")
+    s.wait_for(lambda: any(n.name == "Queen" and n.getState().contains(pyatspi.STATE_FOCUSED)
+                           for n in r.all("radio button")), "the promotion panel's Queen to take the keyboard")
+    s.key("Down", "Tab", "space")
+    s.wait_for(lambda: r.status() == "White: promoted to Knight on b8", f"the promotion (status {r.status()!r})")
+    check(r.squares()["b8"] == "b8, White Knight", f"b8 after the promotion: {r.squares()['b8']}")
+    print("PASS a promotion made by keys is said and named")
+
     # A playback step through the list of moves, by keys: the game typed first.
     s.click(e2e.PLAY_COMBO)
     s.key("ctrl+a", "BackSpace", "Down")

@@ -569,8 +569,11 @@ void TestForm1::keyboardPlaysLikeTheMouse()
     QTest::mouseClick(form->findChild<QPushButton *>("Command1"), Qt::LeftButton); // Reset Board
     QCOMPARE(form->status(), QStringLiteral("The board is reset: White moves first"));
 
-    // Tab reaches e2; Space picks its pawn up, two steps towards Yellow, Space puts it down.
-    form->square(51)->setFocus();
+    // Tab reaches e2 from the control before the board; Space picks its pawn up, two steps towards Yellow, Space puts it down.
+    QWidget *before = form->findChild<QPushButton *>("Command7"); // the last control made before the squares
+    before->setFocus();
+    QTest::keyClick(before, Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), form->square(51));
     QTest::keyClick(form->square(51), Qt::Key_Space);
     QVERIFY(form->status().contains(QStringLiteral("White Pawn on e2 picked up")));
     // White moves up the screen when White is at the bottom, down it when Yellow is.

@@ -113,8 +113,8 @@ void TestTypedMove::promotionGoesThroughThePanel()
     for (const auto &[source, target] : clearing)
         Moves::handleDrop(open.context, source, target);
     QCOMPARE(TypedMove::carryOut(open.context, QStringLiteral("e7e8")),
-             QStringLiteral("White: Pawn e7 to e8: choose the new piece in the promotion panel, then press its End "
-                            "button"));
+             QStringLiteral("White: Pawn e7 to e8: the promotion panel is open, with the Queen chosen; the arrow "
+                            "keys choose another, then Tab to its End button and press Space"));
     QCOMPARE(TypedMove::carryOut(open.context, QStringLiteral("d7d6")),
              QStringLiteral("d7d6: first choose the new piece in the promotion panel, then press its End button"));
 }

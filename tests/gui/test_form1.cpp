@@ -3,6 +3,7 @@
 #include "board/picturecache.h"
 #include "board/squarecolours.h"
 #include "board/squarelabel.h"
+#include "boardwindow.h"
 #include "game.h"
 #include "gamefiles/moverecord.h"
 #include "gameindex/gameindex.h"
@@ -26,36 +27,7 @@
 
 namespace {
 
-struct Board1 {
-    TestFolder dir;
-    ScriptedMessageBoxes boxes;
-    AppContext context{dir.path(), boxes};
-    std::unique_ptr<Form1> form;
-
-    explicit Board1(const QByteArray &index = "000First\r\n001Second\r\n002\r\n7\r\n")
-    {
-        if (!index.isNull())
-            dir.write(QStringLiteral("GIndex.dat"), index);
-    }
-    Form1 *open()
-    {
-        form = std::make_unique<Form1>(context);
-        form->resize(1280, 800);
-        form->show();
-        if (!QTest::qWaitForWindowExposed(form.get()))
-            qFatal("board window not exposed");
-        return form.get();
-    }
-    void reset() { QTest::mouseClick(form->findChild<QAbstractButton *>("Command1"), Qt::LeftButton); }
-    QStringList items(const char *combo) const
-    {
-        auto *box = form->findChild<QComboBox *>(combo);
-        QStringList texts;
-        for (int i = 0; i < box->count(); ++i)
-            texts.append(box->itemText(i));
-        return texts;
-    }
-};
+using Board1 = BoardWindow;
 
 QRect twipsRect(int left, int top, int width, int height)
 {
@@ -569,7 +541,8 @@ void TestForm1::keyboardPlaysLikeTheMouse()
     QTest::mouseClick(form->findChild<QPushButton *>("Command1"), Qt::LeftButton); // Reset Board
     QCOMPARE(form->status(), QStringLiteral("The board is reset: White moves first"));
 
-    // Tab reaches e2 from the control before the board; Space picks its pawn up, two steps towards Yellow, Space puts it down.
+    // Tab reaches e2 from the control before the board; Space picks its pawn up, two steps towards Yellow, Space puts
+    // it down.
     QWidget *before = form->findChild<QPushButton *>("Command7"); // the last control made before the squares
     before->setFocus();
     QTest::keyClick(before, Qt::Key_Tab);

@@ -3,6 +3,7 @@
 #include "board/gif.h"
 #include "board/picturecache.h"
 #include "board/squarelabel.h"
+#include "boardwindow.h"
 #include "gamefiles/pgntransfer.h"
 #include "shell/appcontext.h"
 #include "shell/userfolder.h"
@@ -14,15 +15,9 @@
 namespace {
 
 // A board window over a folder whose game 003 is Scholar's mate (seven records).
-struct Pictures {
-    TestFolder dir;
-    ScriptedMessageBoxes boxes;
-    AppContext context{dir.path(), boxes};
-    std::unique_ptr<Form1> form;
-
-    Pictures()
+struct Pictures : BoardWindow {
+    Pictures() : BoardWindow("000\r\n001\r\n002\r\n003Scholar\r\n")
     {
-        dir.write(QStringLiteral("GIndex.dat"), "000\r\n001\r\n002\r\n003Scholar\r\n");
         const QByteArray pgn = fixture(QStringLiteral("pgn/special-moves.pgn"));
         const auto games = chess::pgn::readGames(std::string_view(pgn.constData(), static_cast<size_t>(pgn.size())));
         QString error;
@@ -31,11 +26,7 @@ struct Pictures {
     }
     Form1 *open()
     {
-        form = std::make_unique<Form1>(context);
-        form->resize(1280, 800);
-        form->show();
-        if (!QTest::qWaitForWindowExposed(form.get()))
-            qFatal("board window not exposed");
+        BoardWindow::open();
         // The view options are remembered between windows: each test starts from the usual view.
         form->setFlipped(false);
         form->setCoordinatesShown(true);
@@ -48,7 +39,6 @@ struct Pictures {
         for (int i = 0; i <= position; ++i)
             QTest::keyClick(combo, Qt::Key_Down);
     }
-    void trigger(const char *name) { form->findChild<QAction *>(QString::fromLatin1(name))->trigger(); }
 };
 
 int distance(QRgb a, QRgb b)

@@ -1,5 +1,6 @@
 // Draws the 26 square pictures of the board at build time: the two empty squares and every
 // piece of both sides on both square colours, from the chess glyphs of a free font.
+#include "board/picturecache.h"
 #include "board/squarecolours.h"
 
 #include <QDir>
@@ -184,8 +185,7 @@ bool save(const QImage &large, const QDir &dir, const QString &name, const char 
     for (const int scale : scales) {
         const int size = pictureSize * scale;
         const QImage image = large.scaled(size, size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-        const qsizetype dot = name.lastIndexOf(u'.');
-        const QString file = scale == 1 ? name : name.left(dot) + QStringLiteral("@%1x").arg(scale) + name.mid(dot);
+        const QString file = scale == 1 ? name : PictureCache::scaledName(name, scale);
         if (!image.save(dir.filePath(file), format, 95)) {
             std::fprintf(stderr, "drawpictures: cannot write %s\n", qPrintable(dir.filePath(file)));
             return false;

@@ -4,20 +4,13 @@
 
 #include <cmath>
 
-QString PictureCache::scaledName(const QString &name, int scale)
-{
-    const qsizetype dot = name.lastIndexOf(u'.');
-    const QString suffix = QStringLiteral("@%1x").arg(scale);
-    return dot < 0 ? name + suffix : name.left(dot) + suffix + name.mid(dot);
-}
-
 std::pair<QString, QImage> PictureCache::load(const QString &name, qreal ratio)
 {
-    const ProgramFolder *source = m_folder.pictureSource(name);
+    QString file;
+    const ProgramFolder *source = m_folder.pictureSource(name, &file);
     if (!source)
         return {QString(), QImage()};
     // The smallest drawing that covers the screen's ratio, else the largest there is.
-    QString file = source->pictureFile(name);
     int scale = 1;
     if (ratio > 1) {
         const int wanted = std::min(3, static_cast<int>(std::ceil(ratio - 0.01)));

@@ -28,8 +28,13 @@ public:
     // No board picture comes near this; a larger file is not decoded.
     static constexpr qint64 maxFileBytes = 16 << 20;
 
-    // "PYU@2x.jpg" for "PYU.jpg" and 2.
-    static QString scaledName(const QString &name, int scale);
+    // "PYU@2x.jpg" for "PYU.jpg" and 2, Qt's name for a drawing at twice the size.
+    static QString scaledName(const QString &name, int scale)
+    {
+        const qsizetype dot = name.lastIndexOf(u'.');
+        const QString suffix = QStringLiteral("@%1x").arg(scale);
+        return dot < 0 ? name + suffix : name.left(dot) + suffix + name.mid(dot);
+    }
 
 private:
     // The file found for a name and ratio, decoded once: its key, and the image.

@@ -17,11 +17,19 @@ constexpr int boardOf(int chessSquare)
 }
 
 // A square named like "e2", as a board square; -1 for anything else.
-int squareNamed(QStringView name)
+int squareNamed(const QString &name)
 {
-    if (name.size() != 2 || name[0] < u'a' || name[0] > u'h' || name[1] < u'1' || name[1] > u'8')
-        return -1;
-    return boardOf((name[1].unicode() - u'1') * 8 + (name[0].unicode() - u'a'));
+    const int square = chess::parseSquare(name.toStdString());
+    return square < 0 ? -1 : boardOf(square);
+}
+
+// The rook's drop that follows a king's two-square step along its home row: castling, made as
+// the two drags a player makes.
+std::pair<int, int> castlingRook(int kingSource, int kingTarget)
+{
+    const bool kingSide = kingTarget < kingSource; // board columns run h to a
+    const int row = kingSource / 8 * 8;
+    return {kingSide ? row : row + 7, kingSide ? kingTarget + 1 : kingTarget - 1};
 }
 
 QString promotionCode(chess::PieceType type, int side)
@@ -98,11 +106,8 @@ Plan plan(const Module1 &state, const QString &typed)
         out.drops.append({source, target});
         // A king's two-square step along its home row is castling: the rook follows, as two drags would.
         if (mover.pieceName == QLatin1String("King") && source / 8 == target / 8 && std::abs(source - target) == 2 &&
-            (source == boardOf(4) || source == boardOf(60))) {
-            const bool kingSide = target < source; // board columns run h to a
-            const int row = source / 8 * 8;
-            out.drops.append({kingSide ? row : row + 7, kingSide ? target + 1 : target - 1});
-        }
+            (source == boardOf(4) || source == boardOf(60)))
+            out.drops.append(castlingRook(source, target));
         out.promotes = mover.pieceName == QLatin1String("Pawn") && lastRow(target);
         const QString letter = squares.captured(3).right(1).toLower();
         if (out.promotes && !letter.isEmpty())
@@ -132,11 +137,8 @@ Plan plan(const Module1 &state, const QString &typed)
     const int source = boardOf(move->from), target = boardOf(move->to);
     out.san = QString::fromStdString(position->san(*move));
     out.drops.append({source, target});
-    if (position->isCastling(*move)) {
-        const bool kingSide = move->to % 8 == 6;
-        const int rank = move->from / 8 * 8;
-        out.drops.append({boardOf(rank + (kingSide ? 7 : 0)), boardOf(rank + (kingSide ? 5 : 3))});
-    }
+    if (position->isCastling(*move))
+        out.drops.append(castlingRook(source, target));
     if (move->promotion != chess::NoPiece) {
         out.promotes = true;
         out.promotionCode = promotionCode(move->promotion, state.board[source].side);

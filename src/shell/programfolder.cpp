@@ -177,8 +177,9 @@ QString ProgramFolder::pictureFile(const QString &name) const
 
 QString ProgramFolder::picturePath(const QString &name) const
 {
-    const ProgramFolder *source = pictureSource(name);
-    return source ? source->m_dir + u'/' + source->pictureFile(name) : QString();
+    QString file;
+    const ProgramFolder *source = pictureSource(name, &file);
+    return source ? source->m_dir + u'/' + file : QString();
 }
 
 void ProgramFolder::rescan() const
@@ -196,12 +197,18 @@ void ProgramFolder::setPictureFallback(const QString &dir)
         m_pictureFallback = std::make_shared<const ProgramFolder>(dir);
 }
 
-const ProgramFolder *ProgramFolder::pictureSource(const QString &name) const
+const ProgramFolder *ProgramFolder::pictureSource(const QString &name, QString *file) const
 {
-    if (!pictureFile(name).isEmpty())
-        return this;
-    if (m_pictureFallback && !m_pictureFallback->pictureFile(name).isEmpty())
-        return m_pictureFallback.get();
+    for (const ProgramFolder *folder : {this, m_pictureFallback.get()}) {
+        if (!folder)
+            continue;
+        const QString found = folder->pictureFile(name);
+        if (!found.isEmpty()) {
+            if (file)
+                *file = found;
+            return folder;
+        }
+    }
     return nullptr;
 }
 

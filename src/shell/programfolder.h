@@ -52,8 +52,9 @@ public:
     // A second folder whose pictures serve where this one has none: the executable's folder,
     // when the game files are kept in the user's own folder. Only pictures are read from it.
     void setPictureFallback(const QString &dir);
-    // The folder that holds a picture, this one first; null when neither has it.
-    const ProgramFolder *pictureSource(const QString &name) const;
+    // The folder that holds a picture, this one first, and the picture's name as that folder
+    // spells it in *file; null when neither has it.
+    const ProgramFolder *pictureSource(const QString &name, QString *file = nullptr) const;
 
     // Creates an empty file when there is none; true when a regular file exists afterwards.
     bool ensureExists(const QString &name) const;

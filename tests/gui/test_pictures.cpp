@@ -229,7 +229,7 @@ void TestPictures::picturesForTheScreensRatio()
     TestFolder dir;
     ProgramFolder folder(dir.path());
     PictureCache cache(folder);
-    for (const QString name : {QStringLiteral("PYU.jpg"), QStringLiteral("pyu.JPG"), QStringLiteral("blue.bmp")}) {
+    for (const QString &name : {QStringLiteral("PYU.jpg"), QStringLiteral("pyu.JPG"), QStringLiteral("blue.bmp")}) {
         const QPixmap picture = cache.picture(name, ratio);
         QCOMPARE(picture.width(), width);
         QCOMPARE(picture.devicePixelRatio(), pictureRatio);

@@ -13,8 +13,6 @@ int main(int argc, char *argv[])
     if (CommandLine::wanted(argc, argv))
         return CommandLine::run(argc, argv);
     QApplication app(argc, argv);
-    // The board's view settings (flipped, coordinates) live in ~/.config/Knightquill/.
-    QCoreApplication::setOrganizationName(QStringLiteral("Knightquill"));
     installDesignFonts();
 
     QtMessageBoxes boxes;

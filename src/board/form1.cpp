@@ -33,7 +33,6 @@
 #include <QPlainTextEdit>
 #include <QRadioButton>
 #include <QScopedValueRollback>
-#include <QSettings>
 #include <QShortcut>
 #include <QTableWidget>
 #include <QTimer>
@@ -109,7 +108,6 @@ Form1::Form1(AppContext &context, QWidget *parent)
             &Form1::directionsRequested);
     connect(addMenuEntry("xeditor", QStringLiteral("Index Editor")), &QAction::triggered, this,
             &Form1::indexEditorRequested);
-    addExitEntry();
     // Games carried to and from other chess programs.
     QMenu *games = addMenu("mnuGames", QStringLiteral("Games"));
     const auto entry = [games](const char *name, const QString &text) {
@@ -132,7 +130,7 @@ Form1::Form1(AppContext &context, QWidget *parent)
     connect(entry("mnuSaveAnimation", QStringLiteral("Save Game Animation…")), &QAction::triggered, this,
             [this] { PictureCommands::saveGameAnimation(m_context, listPosition(m_combo1), pictureView()); });
 
-    // How the board is shown; remembered between runs.
+    // How the board is shown, for the rest of the run.
     QMenu *view = addMenu("mnuView", QStringLiteral("View"));
     m_coordinatesAction = view->addAction(QStringLiteral("Show Coordinates"));
     m_coordinatesAction->setObjectName(QStringLiteral("mnuCoordinates"));
@@ -144,6 +142,8 @@ Form1::Form1(AppContext &context, QWidget *parent)
     connect(m_flipAction, &QAction::triggered, this, &Form1::setFlipped);
     connect(addMenuEntry("mnuKeyboard", QStringLiteral("Keyboard")), &QAction::triggered, this,
             [this] { m_context.boxes.inform(keyboardHelp()); });
+    // The window's own Exit stays its last entry.
+    addExitEntry();
 
     buildRightPanels();
     buildLeftPanels();
@@ -210,9 +210,9 @@ void Form1::buildSquares()
         label->setAttribute(Qt::WA_TransparentForMouseEvents);
         m_coordinates[i] = label;
     }
-    const QSettings settings;
-    m_flipped = settings.value(QStringLiteral("board/flipped"), false).toBool();
-    m_coordinatesShown = settings.value(QStringLiteral("board/coordinates"), true).toBool();
+    // The view as the player last set it in this run; no run leaves it behind in a file.
+    m_flipped = m_context.viewOptions.flipped;
+    m_coordinatesShown = m_context.viewOptions.coordinates;
     placeSquares();
     // Two more members of the array, hidden and used by nothing.
     for (int i : {64, 65}) {
@@ -334,18 +334,27 @@ void Form1::stepTo(int index)
         m_context.boxes.inform(QStringLiteral("Stepping through a game is not possible while it plays back."));
         return;
     }
+    if (m_frame2->isVisibleTo(this) || m_frame3->isVisibleTo(this)) {
+        // The panel ends the promotion on the current move's square, which a step must not move.
+        setStatus(QStringLiteral("Not stepped: a pawn waits for its promotion; choose its piece and end the "
+                                 "promotion first"));
+        return;
+    }
     if (m_listFile.isEmpty() || index < -1 || index >= m_list.entries.size())
         return;
     const int count = index < 0 ? m_list.startRecords : m_list.entries[index].recordEnd;
-    // As playback shows it: a reset board, then the records up to the move.
-    resetBoard(m_context.state.board, this);
-    m_context.state.lastMover = Side::Empty;
+    // As playback shows it: a reset board, then the records up to the move. The current move's
+    // squares belong to the drops and stay as they were.
+    Module1 &state = m_context.state;
+    const QScopedValueRollback<int> from(state.fromSquare), to(state.toSquare);
+    resetBoard(state.board, this);
+    state.lastMover = Side::Empty;
     for (int k = 0; k < count && k < m_listRecords.size(); ++k) {
         const MoveRecord &record = m_listRecords[k];
-        MoveRecords::apply(record, m_context.state);
-        m_context.state.lastMover = m_context.state.board[record.toSquare].side;
-        showSquare(record.fromSquare, m_context.state.board[record.fromSquare].imageName);
-        showSquare(record.toSquare, m_context.state.board[record.toSquare].imageName);
+        MoveRecords::apply(record, state);
+        state.lastMover = state.board[record.toSquare].side;
+        showSquare(record.fromSquare, state.board[record.fromSquare].imageName);
+        showSquare(record.toSquare, state.board[record.toSquare].imageName);
     }
     m_step = index;
     m_moves->setCurrentItem(nullptr);
@@ -367,10 +376,10 @@ PictureCommands::View Form1::pictureView() const
     return view;
 }
 
-void Form1::setViewOption(bool &option, QAction *action, const QString &key, bool value)
+void Form1::setViewOption(bool &option, bool &kept, QAction *action, bool value)
 {
     option = value;
-    QSettings().setValue(key, value); // remembered for the next run
+    kept = value; // for the board window opened next in this run
     if (action)
         action->setChecked(value);
     placeSquares();
@@ -378,12 +387,12 @@ void Form1::setViewOption(bool &option, QAction *action, const QString &key, boo
 
 void Form1::setFlipped(bool flipped)
 {
-    setViewOption(m_flipped, m_flipAction, QStringLiteral("board/flipped"), flipped);
+    setViewOption(m_flipped, m_context.viewOptions.flipped, m_flipAction, flipped);
 }
 
 void Form1::setCoordinatesShown(bool shown)
 {
-    setViewOption(m_coordinatesShown, m_coordinatesAction, QStringLiteral("board/coordinates"), shown);
+    setViewOption(m_coordinatesShown, m_context.viewOptions.coordinates, m_coordinatesAction, shown);
 }
 
 void Form1::describeSquare(int index)
@@ -531,18 +540,20 @@ void Form1::setPromotionFrameVisible(bool white, bool visible)
     frame->setVisible(visible);
     // From the keyboard the panel is next: its first piece, then its End button with Tab.
     if (visible && m_fromKeyboard) {
-        // The Queen is chosen to start with, so that the arrow keys move the choice, not only the focus.
-        if (auto *first =
-                frame->findChild<QRadioButton *>(white ? QStringLiteral("Option1") : QStringLiteral("Option5"))) {
-            first->setFocus();
-            if (first->isChecked())
-                Moves::choosePromotion(m_context, white ? "QW" : "QY");
-            else
-                first->setChecked(true);
+        // A piece chosen before stays chosen, so the panel can end without choosing again; else
+        // the Queen is chosen, so that the arrow keys move the choice, not only the focus.
+        QRadioButton *chosen = nullptr;
+        for (QRadioButton *option : frame->findChildren<QRadioButton *>())
+            if (option->isChecked())
+                chosen = option;
+        if (!chosen) {
+            chosen = frame->findChild<QRadioButton *>(white ? QStringLiteral("Option1") : QStringLiteral("Option5"));
+            chosen->setChecked(true);
         }
-        setStatus(QStringLiteral("%1 promotes: Queen chosen; the arrow keys choose another, then Tab to End and "
+        chosen->setFocus();
+        setStatus(QStringLiteral("%1 promotes: %2 chosen; the arrow keys choose another, then Tab to End and "
                                  "press Space")
-                      .arg(white ? "White" : "Yellow"));
+                      .arg(white ? "White" : "Yellow", chosen->text()));
     }
     // A promotion renames its piece once its picture is shown: say the new name, on the square
     // and on the status line.

@@ -78,7 +78,7 @@ protected:
 private:
     void buildSquares();
     void placeSquares();
-    void setViewOption(bool &option, QAction *action, const QString &key, bool value);
+    void setViewOption(bool &option, bool &kept, QAction *action, bool value);
     void buildMovesList();
     void refreshMoves();
     void describeSquare(int index);

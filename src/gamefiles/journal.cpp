@@ -22,18 +22,15 @@ QString withSign(qint64 value)
     return (value < 0 ? QStringLiteral("-") : QStringLiteral(" ")) + QString::number(qAbs(value));
 }
 
-// The bytes of the last ten lines of a file of `lines` lines, or nothing when they are longer
-// than any well-formed record could be.
-QByteArray lastTenLines(QFile &file, qint64 lines)
+// The bytes of the ten lines that end at `end`, or nothing when they are longer than any
+// well-formed record could be. A last line without its line end counts as a line.
+QByteArray tenLinesBefore(QFile &file, qint64 end)
 {
     constexpr qint64 window = 10 * (1024 + 2) + 1;
-    const qint64 size = file.size();
-    const qint64 start = std::max<qint64>(0, size - window);
+    const qint64 start = std::max<qint64>(0, end - window);
     if (!file.seek(start))
         return {};
-    const QByteArray tail = file.read(size - start);
-    if (lines == 10 && start == 0)
-        return tail;
+    const QByteArray tail = file.read(end - start);
     // The record starts after the line end of the eleventh line from the end.
     qsizetype pos = tail.size();
     if (tail.endsWith('\n'))
@@ -59,9 +56,8 @@ QString cancelLastMove(AppContext &context)
     if (context.view)
         context.view->setTrace(1, QString());
 
-    // A record cut short by a crash is cut off first, so the last whole move can be cancelled.
-    // The first Cancel of a run reads the journal once for both.
-    const qint64 counted = MoveRecords::ensureWholeRecords(context, journalName());
+    // Cancel only reads: a record cut short by a crash stays where it is, and the last whole
+    // record before it is the one taken back.
     qint64 count = 0;
     ProgramFolder::Problem problem;
     std::unique_ptr<QFile> file = context.folder.openForReading(journalName(), &problem);
@@ -69,8 +65,11 @@ QString cancelLastMove(AppContext &context)
         context.reportRefused(journalName(), problem);
         return QString();
     }
-    if (file)
-        count = counted >= 0 ? counted : countLines(*file);
+    MoveRecords::WholeRecords whole;
+    if (file) {
+        whole = MoveRecords::scanWholeRecords(*file);
+        count = whole.lineCount;
+    }
     if (count < 10)
         context.boxes.inform(QStringLiteral("Cancel Not Now Posible"));
 
@@ -81,7 +80,7 @@ QString cancelLastMove(AppContext &context)
         return trace;
 
     MoveRecord record;
-    QByteArray bytes = count % 10 == 0 ? lastTenLines(*file, count) : QByteArray();
+    QByteArray bytes = whole.lines >= 10 ? tenLinesBefore(*file, whole.lastRecordEnd) : QByteArray();
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::ReadOnly);
     if (bytes.isEmpty() || MoveRecords::Reader(buffer).next(record) != MoveRecords::ReadResult::Record) {

@@ -3,6 +3,7 @@
 #include "board/board.h"
 #include "shell/appcontext.h"
 
+#include <QBuffer>
 #include <QFile>
 #include <QIODevice>
 
@@ -93,6 +94,9 @@ Reader::Line Reader::readLine(QByteArray &line)
             return Line::TooLong;
         line.append(c);
     }
+    // A last line whose LF a crash cut off.
+    if (line.endsWith('\r'))
+        line.chop(1);
     return any ? Line::Ok : Line::End;
 }
 
@@ -162,6 +166,33 @@ LineEnds countLineEnds(QIODevice &device)
     return ends;
 }
 
+namespace {
+
+// What completes the bytes after a file's whole records when they are one record whole but for
+// the line end of its tenth line: "\r\n", or "\n" after a CR; else nothing.
+QByteArray missingLineEnd(QIODevice &device, qint64 from, qint64 to)
+{
+    const qint64 length = to - from;
+    if (length > 10 * (maxLineLength + 2) || !device.seek(from))
+        return {};
+    QByteArray tail = device.read(length);
+    if (tail.size() != length || tail.endsWith('\n') || tail.count('\n') != 9)
+        return {};
+    QBuffer buffer(&tail);
+    buffer.open(QIODevice::ReadOnly);
+    MoveRecord record;
+    if (Reader(buffer).next(record) != ReadResult::Record)
+        return {};
+    // A name cut short ("Paw") reads as well as a whole one: only a piece's whole name shows that
+    // nothing but the line end is missing.
+    static const QStringList names{"Pawn", "Rook", "Knight", "Bishop", "Queen", "King", "Blank"};
+    if (!names.contains(record.to.pieceName))
+        return {};
+    return tail.endsWith('\r') ? QByteArray("\n") : QByteArray("\r\n");
+}
+
+} // namespace
+
 WholeRecords scanWholeRecords(QIODevice &device)
 {
     constexpr qint64 blockSize = 1 << 20;
@@ -170,34 +201,48 @@ WholeRecords scanWholeRecords(QIODevice &device)
     const LineEnds ends = countLineEnds(device);
     const qint64 newlines = ends.count;
     whole.size = ends.size;
+    whole.lineCount = ends.endsWithLineEnd ? newlines : newlines + 1;
     whole.lines = newlines - newlines % 10;
     if (newlines % 10 == 0 && ends.endsWithLineEnd) {
-        whole.end = whole.size;
+        whole.end = whole.lastRecordEnd = whole.size;
         return whole;
     }
-    if (whole.lines == 0)
-        return whole;
     // The whole records end after the line end that comes before the record cut short.
-    QByteArray block(blockSize, Qt::Uninitialized);
-    qint64 toPass = newlines % 10 + 1;
-    qint64 blockEnd = start + whole.size;
-    while (blockEnd > start) {
-        const qint64 blockStart = std::max(start, blockEnd - blockSize);
-        if (!device.seek(blockStart))
-            break;
-        const qint64 got = device.read(block.data(), blockEnd - blockStart);
-        if (got != blockEnd - blockStart)
-            break;
-        for (qint64 i = got - 1; i >= 0; --i) {
-            if (block.at(i) == '\n' && --toPass == 0) {
-                whole.end = blockStart + i + 1 - start;
-                return whole;
+    whole.end = -1;
+    if (whole.lines == 0) {
+        whole.end = 0;
+    } else {
+        QByteArray block(blockSize, Qt::Uninitialized);
+        qint64 toPass = newlines % 10 + 1;
+        qint64 blockEnd = start + whole.size;
+        while (blockEnd > start && whole.end < 0) {
+            const qint64 blockStart = std::max(start, blockEnd - blockSize);
+            if (!device.seek(blockStart))
+                break;
+            const qint64 got = device.read(block.data(), blockEnd - blockStart);
+            if (got != blockEnd - blockStart)
+                break;
+            for (qint64 i = got - 1; i >= 0; --i) {
+                if (block.at(i) == '\n' && --toPass == 0) {
+                    whole.end = blockStart + i + 1 - start;
+                    break;
+                }
             }
+            blockEnd = blockStart;
         }
-        blockEnd = blockStart;
+        // The file changed while it was read: keep it all rather than cut a record.
+        if (whole.end < 0) {
+            whole.end = whole.lastRecordEnd = whole.size;
+            return whole;
+        }
     }
-    // The file changed while it was read: keep it all rather than cut a record.
-    whole.end = whole.size;
+    whole.missingEnd = missingLineEnd(device, start + whole.end, start + whole.size);
+    if (!whole.missingEnd.isEmpty()) {
+        whole.lines += 10;
+        whole.lastRecordEnd = whole.size;
+    } else {
+        whole.lastRecordEnd = whole.end;
+    }
     return whole;
 }
 
@@ -214,6 +259,15 @@ qint64 ensureWholeRecords(AppContext &context, const QString &fileName)
     file.reset();
     if (whole.end >= whole.size)
         return whole.lines;
+    // A record written whole but for its last line end gets its line end rather than being cut.
+    if (!whole.missingEnd.isEmpty()) {
+        if (!appendReporting(context, fileName, whole.missingEnd))
+            return -1;
+        context.boxes.inform(QStringLiteral("The file %1 ended in a record without its last line end, probably "
+                                            "because of a crash. The line end was added.")
+                                 .arg(fileName));
+        return whole.lines;
+    }
     QString error;
     if (!context.folder.truncate(fileName, whole.end, &error)) {
         context.boxes.inform(QStringLiteral("The file %1 ends in a record cut short, which could not be removed (%2).")

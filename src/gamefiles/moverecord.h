@@ -60,11 +60,19 @@ struct LineEnds {
 LineEnds countLineEnds(QIODevice &device);
 
 // Where the whole ten-line records of a file end. A crash can leave a record cut short at the
-// end; everything before `end` is whole records, `lines` of them.
+// end; everything before `end` is whole records, `lines` lines of them.
 struct WholeRecords {
     qint64 lines = 0;
     qint64 end = 0;
     qint64 size = 0;
+    // The file's lines, a last one without its line end included.
+    qint64 lineCount = 0;
+    // When the bytes after `end` are one record whole but for its last line end: the bytes that
+    // complete it ("\r\n", or "\n" after a CR); `lines` counts that record too.
+    QByteArray missingEnd;
+    // Where the last record that can be read whole ends: `end`, or the file's end when only the
+    // last line end is missing.
+    qint64 lastRecordEnd = 0;
 };
 // Reads the file from its current position in large blocks: one pass over it, and a short one
 // back from its end when the end is not whole.

@@ -28,6 +28,11 @@ struct AppContext {
     QSet<QString> checkedTails;
     // Set once the player was told that the game index is longer than the lists show.
     bool toldIndexTooLong = false;
+    // How the board window shows the board; kept for the run only, never in a file.
+    struct ViewOptions {
+        bool flipped = false;
+        bool coordinates = true;
+    } viewOptions;
 
     // Opens a file of the program folder for reading. A link or a special file under its name is
     // reported in a message box naming it; a missing file is left to the caller.

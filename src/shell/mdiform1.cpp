@@ -89,19 +89,14 @@ QWidget *scrollingFor(ChildForm *form)
     return scroll;
 }
 
-// A normal-sized window opens at the size that shows all of its content, within the frame's
-// client area: its design size was too small to read its text without dragging its corner.
-void fitToContent(QMdiSubWindow *sub)
+// A normal-sized window opens at its own size, moved into the frame's client area when it would
+// stand past it; its scroll bars reach whatever of its content the size does not show.
+void keepInArea(QMdiSubWindow *sub)
 {
-    auto *scroll = qobject_cast<QScrollArea *>(sub->widget());
     QMdiArea *area = sub->mdiArea();
-    if (!scroll || !scroll->widget() || !area)
+    if (!area)
         return;
-    if (sub->layout())
-        sub->layout()->activate();
-    const QSize decoration = sub->size() - scroll->size();
-    const QSize wanted = scroll->widget()->size() + decoration;
-    sub->resize(wanted.boundedTo(area->viewport()->size()));
+    sub->resize(sub->size().boundedTo(area->viewport()->size()));
     if (!area->viewport()->rect().contains(sub->geometry()))
         sub->move(0, 0);
 }
@@ -244,7 +239,7 @@ template <class Form> Form *MDIForm1::openChild(QPointer<Form> &slot, const std:
     case ChildForm::OpenState::Normal:
         sub->resize(form->normalSize());
         sub->show();
-        fitToContent(sub);
+        keepInArea(sub);
         break;
     }
     m_area->setActiveSubWindow(sub);

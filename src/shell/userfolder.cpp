@@ -22,8 +22,8 @@ bool writable(const QString &dir)
 
 QString userDataFolder()
 {
-    // Not AppDataLocation itself: with the organisation name the settings use it would nest the
-    // folder one level deeper (~/.local/share/Knightquill/knightquill).
+    // The generic location with our own name: AppDataLocation would follow whatever organisation
+    // name a library sets.
     return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/knightquill");
 }
 

@@ -14,12 +14,12 @@
 #include <QAbstractButton>
 #include <QBuffer>
 #include <QComboBox>
+#include <QDir>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QSettings>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTableWidget>
@@ -41,11 +41,10 @@ class TestForm1 : public QObject {
 private slots:
     void initTestCase()
     {
-        // The view's settings go to a test folder, and every test starts from the defaults.
+        // A configuration folder of the test's own, which must stay empty.
         QStandardPaths::setTestModeEnabled(true);
-        QSettings().clear();
+        QDir(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)).removeRecursively();
     }
-    void cleanup() { QSettings().clear(); }
     void controls_data();
     void controls();
     void squaresStandOnTheBoard();
@@ -61,6 +60,7 @@ private slots:
     void drags();
     void dragMovesAPawnAndCancelTakesItBack();
     void promotionThroughThePanel();
+    void promotionPanelHoldsTheStepsAndTheChoice();
     void hugeIndexListsItsHead_data();
     void hugeIndexListsItsHead();
     void pictureCacheKeepsNoMisses();
@@ -433,6 +433,56 @@ void TestForm1::promotionThroughThePanel()
     QVERIFY(board.boxes.shown.isEmpty());
 }
 
+void TestForm1::promotionPanelHoldsTheStepsAndTheChoice()
+{
+    Board1 board;
+    Form1 *form = board.open();
+    board.reset();
+    board.boxes.answers = {true};
+    form->findChild<QComboBox *>("Combo2")->setCurrentIndex(0);
+    QTest::mouseClick(form->findChild<QAbstractButton *>("cmdRecord"), Qt::LeftButton);
+    drag(form, 50, 42);
+    drag(form, 51, 3);
+    QTest::mouseClick(form->square(3), Qt::LeftButton); // the panel opens for the Pawn on 3
+    QVERIFY(form->findChild<QWidget *>("Frame2")->isVisible());
+    QVERIFY(!form->moves().entries.isEmpty());
+
+    // A step would move the square the panel ends on: it is refused, and says why.
+    Module1 &state = board.context.state;
+    const Board before = state.board;
+    const int from = state.fromSquare, to = state.toSquare;
+    const QString code = state.promotionCode;
+    for (int step : {-1, 0})
+        form->stepTo(step);
+    QVERIFY(form->status().startsWith(QStringLiteral("Not stepped: a pawn waits for its promotion")));
+    QCOMPARE(form->step(), -2);
+    QCOMPARE(state.fromSquare, from);
+    QCOMPARE(state.toSquare, to);
+    QCOMPARE(state.promotionCode, code);
+    for (int i = 0; i < 64; ++i)
+        QCOMPARE(state.board[i], before[i]);
+    QTest::mouseClick(form->findChild<QAbstractButton *>("Option3"), Qt::LeftButton, {}, QPoint(5, 5));
+    QTest::mouseClick(form->findChild<QAbstractButton *>("Command8"), Qt::LeftButton);
+    QCOMPARE(form->square(3)->shownPicture(), QStringLiteral("NWU.JPG"));
+
+    // Once the panel is gone a step works, and leaves the current move's squares as they were.
+    form->stepTo(0);
+    QCOMPARE(form->step(), 0);
+    QCOMPARE(state.fromSquare, 51);
+    QCOMPARE(state.toSquare, 3);
+    board.reset();
+
+    // The next promotion, from the keyboard, starts with the Knight chosen before.
+    QTest::keyClick(form->square(52), Qt::Key_Space);
+    QTest::keyClick(form->square(4), Qt::Key_Space);
+    QTest::keyClick(form->square(4), Qt::Key_Space);
+    QVERIFY(form->findChild<QWidget *>("Frame2")->isVisible());
+    QVERIFY(form->findChild<QAbstractButton *>("Option3")->isChecked());
+    QVERIFY(form->findChild<QAbstractButton *>("Option3")->hasFocus());
+    QCOMPARE(state.promotionCode, QStringLiteral("NW"));
+    QVERIFY(form->status().startsWith(QStringLiteral("White promotes: Knight chosen")));
+}
+
 void TestForm1::hugeIndexListsItsHead_data()
 {
     QTest::addColumn<QByteArray>("index");
@@ -604,7 +654,7 @@ void TestForm1::gamesMenuImportsAndExports()
     QStringList menu;
     for (QAction *action : form->menuActions())
         menu.append(action->text());
-    QCOMPARE(menu, (QStringList{"Directions", "Index Editor", "Exit", "Games", "View", "Keyboard"}));
+    QCOMPARE(menu, (QStringList{"Directions", "Index Editor", "Games", "View", "Keyboard", "Exit"}));
     const auto trigger = [form](const char *name) {
         QAction *action = form->findChild<QAction *>(QString::fromLatin1(name));
         QVERIFY2(action, name);
@@ -690,25 +740,31 @@ void TestForm1::coordinatesFollowTheView()
             out += form->findChild<QLabel *>(QStringLiteral("coordinate%1").arg(i))->text();
         return out;
     };
-    {
-        Board1 board;
-        Form1 *form = board.open();
-        QVERIFY(form->coordinatesShown());
-        QCOMPARE(texts(form, 0), QStringLiteral("hgfedcba")); // left to right under the board
-        QCOMPARE(texts(form, 8), QStringLiteral("87654321")); // bottom to top beside it
-        form->findChild<QAction *>("mnuFlip")->trigger();
-        QCOMPARE(texts(form, 0), QStringLiteral("abcdefgh"));
-        QCOMPARE(texts(form, 8), QStringLiteral("12345678"));
-        form->findChild<QAction *>("mnuCoordinates")->trigger();
-        QVERIFY(!form->findChild<QLabel *>("coordinate0")->isVisible());
-    }
-    // Remembered: the next window opens flipped, without coordinates.
-    Board1 again;
-    Form1 *form = again.open();
+    Board1 board;
+    Form1 *form = board.open();
+    QVERIFY(form->coordinatesShown());
+    QCOMPARE(texts(form, 0), QStringLiteral("hgfedcba")); // left to right under the board
+    QCOMPARE(texts(form, 8), QStringLiteral("87654321")); // bottom to top beside it
+    form->findChild<QAction *>("mnuFlip")->trigger();
+    QCOMPARE(texts(form, 0), QStringLiteral("abcdefgh"));
+    QCOMPARE(texts(form, 8), QStringLiteral("12345678"));
+    form->findChild<QAction *>("mnuCoordinates")->trigger();
+    QVERIFY(!form->findChild<QLabel *>("coordinate0")->isVisible());
+
+    // Kept while the program runs: the board window opened again shows the board as it was left.
+    form = board.open();
     QVERIFY(form->flipped());
     QVERIFY(!form->coordinatesShown());
     QVERIFY(form->findChild<QAction *>("mnuFlip")->isChecked());
     QVERIFY(!form->findChild<QLabel *>("coordinate8")->isVisible());
+
+    // A new run starts from the defaults, and nothing was written anywhere for it.
+    Board1 next;
+    form = next.open();
+    QVERIFY(!form->flipped());
+    QVERIFY(form->coordinatesShown());
+    QVERIFY(form->findChild<QLabel *>("coordinate8")->isVisible());
+    QVERIFY(QDir(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)).isEmpty());
 }
 
 void TestForm1::steppingShowsWhatPlaybackShows()

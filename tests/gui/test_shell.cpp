@@ -51,6 +51,16 @@ struct Shell : ShellFixture {
     }
 };
 
+// Scrolled to the end, the last of a window's content lies inside its viewport.
+void scrollToEnd(QScrollArea *scroll)
+{
+    scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+    scroll->horizontalScrollBar()->setValue(scroll->horizontalScrollBar()->maximum());
+    QWidget *content = scroll->widget();
+    const QRect shown = content->childrenRect().translated(content->pos());
+    QVERIFY2(scroll->viewport()->rect().contains(shown.bottomRight()), "the end of the text can be scrolled into view");
+}
+
 const QStringList frameMenu{"Help", "Index Editor", "Recording / Play Back", "Start", "Resources", "About", "Exit"};
 
 } // namespace
@@ -110,7 +120,7 @@ void TestShell::childWindows_data()
                                            << "Recording and Play Back" << QSize(312, 206) << exitOnly << true;
     QTest::newRow("Start") << QByteArray("mnuStart") << "Form1"
                            << "Chess Board" << QSize()
-                           << QStringList{"Directions", "Index Editor", "Exit", "Games", "View", "Keyboard"} << false;
+                           << QStringList{"Directions", "Index Editor", "Games", "View", "Keyboard", "Exit"} << false;
     QTest::newRow("Resources") << QByteArray("mnuRes") << "Form5"
                                << "Resources" << QSize(602, 456) << exitOnly << true;
 }
@@ -135,13 +145,14 @@ void TestShell::childWindows()
         QVERIFY(sub->isMaximized());
     } else {
         QVERIFY(!sub->isMaximized());
-        // Larger than its design size: all of its content shows, from the top left.
+        // Its own size, with scroll bars that bring the whole text into view, from the top left.
+        QCOMPARE(sub->size(), normalSize);
         auto *scroll = qobject_cast<QScrollArea *>(sub->widget());
         QVERIFY(scroll);
-        QVERIFY(sub->width() > normalSize.width() && sub->height() > normalSize.height());
-        QVERIFY(!scroll->horizontalScrollBar()->isVisible());
-        QVERIFY(!scroll->verticalScrollBar()->isVisible());
-        QVERIFY(scroll->viewport()->rect().contains(scroll->widget()->childrenRect()));
+        QVERIFY(scroll->verticalScrollBar()->isVisible());
+        QCOMPARE(scroll->verticalScrollBar()->value(), 0);
+        QCOMPARE(scroll->horizontalScrollBar()->value(), 0);
+        scrollToEnd(scroll);
         QVERIFY(shell.frame.area()->viewport()->rect().contains(sub->geometry()));
     }
     if (white)
@@ -159,14 +170,14 @@ void TestShell::menuBarFollowsTheActiveChild()
 {
     Shell shell;
     shell.choose("mnuStart");
-    QCOMPARE(shell.menu(), (QStringList{"Directions", "Index Editor", "Exit", "Games", "View", "Keyboard"}));
+    QCOMPARE(shell.menu(), (QStringList{"Directions", "Index Editor", "Games", "View", "Keyboard", "Exit"}));
     shell.choose("mnuDir"); // the board window's Directions
     QCOMPARE(shell.activeWindow(), QStringLiteral("frmHelp1"));
     QCOMPARE(shell.menu(), QStringList{"Exit"});
     shell.choose("mnuExit"); // closes Directions only
     QCOMPARE(shell.openWindows(), (QStringList{"Form1", "frmWelcome"}));
     QCOMPARE(shell.activeWindow(), QStringLiteral("Form1"));
-    QCOMPARE(shell.menu(), (QStringList{"Directions", "Index Editor", "Exit", "Games", "View", "Keyboard"}));
+    QCOMPARE(shell.menu(), (QStringList{"Directions", "Index Editor", "Games", "View", "Keyboard", "Exit"}));
     shell.choose("xeditor");
     QCOMPARE(shell.activeWindow(), QStringLiteral("Form7"));
     shell.choose("mnuExit");
@@ -252,7 +263,7 @@ void TestShell::helpWindowsInASmallFrameScroll()
 {
     QFETCH(QByteArray, entry);
     Shell shell;
-    shell.frame.resize(420, 300);
+    shell.frame.resize(260, 180);
     shell.choose(entry.constData());
     QMdiSubWindow *sub = shell.frame.area()->activeSubWindow();
     auto *scroll = qobject_cast<QScrollArea *>(sub->widget());
@@ -260,6 +271,7 @@ void TestShell::helpWindowsInASmallFrameScroll()
     QVERIFY(scroll->verticalScrollBar()->isVisible());
     QCOMPARE(scroll->verticalScrollBar()->value(), 0);
     QCOMPARE(scroll->horizontalScrollBar()->value(), 0);
+    scrollToEnd(scroll);
 }
 
 QTEST_MAIN(TestShell)

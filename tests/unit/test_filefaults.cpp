@@ -23,6 +23,13 @@ QString repairedText(const QString &file, int bytes)
         .arg(bytes);
 }
 
+QString completedText(const QString &file)
+{
+    return QStringLiteral("The file %1 ended in a record without its last line end, probably because of a crash. "
+                          "The line end was added.")
+        .arg(file);
+}
+
 // A game whose waits take no time.
 struct QuickGame : Game {
     QuickGame()
@@ -52,18 +59,25 @@ void TestFileFaults::recordCutShortIsCutBeforeTheNextMove_data()
 {
     QTest::addColumn<int>("kept"); // bytes of a second record that reached the disk
     QTest::addColumn<QByteArray>("extra");
-    QTest::newRow("one byte") << 1 << QByteArray();
-    QTest::newRow("in the third line") << 20 << QByteArray();
-    QTest::newRow("five whole lines") << 32 << QByteArray();
-    QTest::newRow("nine whole lines") << 57 << QByteArray();
-    QTest::newRow("CR without its LF") << 63 << QByteArray();
-    QTest::newRow("a stray line") << 0 << QByteArray("x\r\n");
+    // Whether the journal's and the record file's second record lacked only its last line end.
+    QTest::addColumn<bool>("journalCompleted");
+    QTest::addColumn<bool>("recordCompleted");
+    QTest::newRow("one byte") << 1 << QByteArray() << false << false;
+    QTest::newRow("in the third line") << 20 << QByteArray() << false << false;
+    QTest::newRow("five whole lines") << 32 << QByteArray() << false << false;
+    QTest::newRow("nine whole lines") << 57 << QByteArray() << false << false;
+    // "Blank" whole in the journal; "Paw" of "Pawn" in the record file.
+    QTest::newRow("CR LF of the journal, n CR LF of the record") << 62 << QByteArray() << true << false;
+    QTest::newRow("LF of the journal, CR LF of the record") << 63 << QByteArray() << true << true;
+    QTest::newRow("a stray line") << 0 << QByteArray("x\r\n") << false << false;
 }
 
 void TestFileFaults::recordCutShortIsCutBeforeTheNextMove()
 {
     QFETCH(int, kept);
     QFETCH(QByteArray, extra);
+    QFETCH(bool, journalCompleted);
+    QFETCH(bool, recordCompleted);
     const QByteArray journal = fixture(QStringLiteral("journal-worked-example.dat"));
     const QByteArray record = fixture(QStringLiteral("record-worked-example.dat"));
     const QByteArray journalTail = journal.left(kept) + extra;
@@ -74,15 +88,18 @@ void TestFileFaults::recordCutShortIsCutBeforeTheNextMove()
     game.state.recordFileName = recordName;
 
     Moves::handleDrop(game.context, 9, 17);
-    QCOMPARE(game.journal(), journal + journal);
-    QCOMPARE(game.dir.read(recordName), record + record);
-    QCOMPARE(game.boxes.shown, (QStringList{repairedText(journalName, int(journalTail.size())),
-                                            repairedText(recordName, int(recordTail.size()))}));
+    QCOMPARE(game.journal(), journal.repeated(journalCompleted ? 3 : 2));
+    QCOMPARE(game.dir.read(recordName), record.repeated(recordCompleted ? 3 : 2));
+    const auto told = [](const QString &file, bool completed, const QByteArray &tail) {
+        return completed ? completedText(file) : repairedText(file, int(tail.size()));
+    };
+    QCOMPARE(game.boxes.shown, (QStringList{told(journalName, journalCompleted, journalTail),
+                                            told(recordName, recordCompleted, recordTail)}));
 
     // Told once: the next moves append without another look at the files' ends.
     Moves::handleDrop(game.context, 10, 18);
     QCOMPARE(game.boxes.shown.size(), 2);
-    QCOMPARE(game.journal().size(), 2 * 64 + 66); // squares 10 and 18 take a digit more
+    QCOMPARE(game.journal().size(), (journalCompleted ? 3 : 2) * 64 + 66); // squares 10 and 18 take a digit more
 }
 
 void TestFileFaults::cancelAfterACrash()
@@ -94,16 +111,24 @@ void TestFileFaults::cancelAfterACrash()
     const QByteArray whole = before.journal();
     before.dir.write(journalName, whole + whole.left(45));
 
-    // The next run: Cancel Last Move undoes the second move, the last one written whole.
+    // The next run: Cancel Last Move undoes the second move, the last one written whole, and
+    // leaves the file as it is: only the next move's append cuts the torn tail.
     ScriptedMessageBoxes boxes;
     AppContext next(before.dir.path(), boxes);
     next.state = before.state;
-    QCOMPARE(Journal::cancelLastMove(next), QStringLiteral("20\r\n 10"));
+    QCOMPARE(Journal::cancelLastMove(next), QStringLiteral("27\r\n 17"));
     QCOMPARE(next.state.board[10], (Square{10, 10, 1, QStringLiteral("PYU.jpg"), QStringLiteral("Pawn")}));
     QCOMPARE(next.state.board[18].pieceName, QStringLiteral("Blank"));
     QCOMPARE(next.state.board[17].pieceName, QStringLiteral("Pawn")); // the first move stays
+    QVERIFY(boxes.shown.isEmpty());
+    QCOMPARE(before.dir.read(journalName), whole + whole.left(45));
+    Journal::cancelLastMove(next);
+    QCOMPARE(before.dir.read(journalName), whole + whole.left(45));
+    Moves::handleDrop(next, 11, 19);
     QCOMPARE(boxes.shown, QStringList{repairedText(journalName, 45)});
-    QCOMPARE(before.dir.read(journalName), whole);
+    const QByteArray after = before.dir.read(journalName);
+    QVERIFY(after.startsWith(whole));
+    QCOMPARE(after.count('\n'), 30);
 }
 
 void TestFileFaults::playbackAfterACrashAndANewMove()

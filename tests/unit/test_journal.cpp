@@ -103,6 +103,17 @@ void TestJournal::journalOfExactlyTenLines()
     game.state.board[9] = Square{9, 5, 0, QStringLiteral("x"), QStringLiteral("Blank")};
     QCOMPARE(Journal::cancelLastMove(game.context), QStringLiteral("10\r\n 0"));
     QCOMPARE(game.state.board[9], (Square{9, 5, 1, QStringLiteral("PYB.jpg"), QStringLiteral("Pawn")}));
+
+    // Written whole but for its last line end: still the record to take back, and the file stays.
+    for (int cut : {1, 2}) {
+        const QByteArray open = fixture(QStringLiteral("journal-worked-example.dat")).chopped(cut);
+        game.dir.write(QStringLiteral("LastMove.dat"), open);
+        game.state.board[17] = Square{17, 10, 2, QStringLiteral("x"), QStringLiteral("Queen")};
+        QCOMPARE(Journal::cancelLastMove(game.context), QStringLiteral("10\r\n 0"));
+        QCOMPARE(game.state.board[17], (Square{17, 10, 0, QStringLiteral("blue.bmp"), QStringLiteral("Blank")}));
+        QCOMPARE(game.journal(), open);
+    }
+    QVERIFY(game.boxes.shown.isEmpty());
 }
 
 void TestJournal::shortOrMissingJournal_data()
@@ -111,6 +122,8 @@ void TestJournal::shortOrMissingJournal_data()
     QTest::addColumn<QString>("trace");
     QTest::newRow("missing") << QByteArray() << "0\r\n-10";
     QTest::newRow("empty") << QByteArray("") << "0\r\n-10";
+    const QByteArray nineLines = fixture(QStringLiteral("journal-worked-example.dat")).left(57);
+    QTest::newRow("nine lines") << nineLines << "9\r\n-1";
 }
 
 void TestJournal::shortOrMissingJournal()
@@ -126,6 +139,8 @@ void TestJournal::shortOrMissingJournal()
     for (int i = 0; i < 64; ++i)
         QCOMPARE(game.state.board[i], before[i]);
     QCOMPARE(game.dir.exists(QStringLiteral("LastMove.dat")), !journal.isNull()); // not created
+    if (!journal.isNull())
+        QCOMPARE(game.journal(), journal); // nor changed
 }
 
 void TestJournal::damagedJournal_data()
@@ -140,6 +155,7 @@ void TestJournal::damagedJournal_data()
     QTest::newRow("overlong text line") << edit("PYB.jpg", QByteArray(100000, 'P'));
     QTest::newRow("nul bytes") << edit(" 9 ", QByteArray("\0\0\0", 3));
     QTest::newRow("only line ends") << QByteArray(20, '\n');
+    QTest::newRow("one record cut in its tenth line") << good.left(57) + "Bl";
 }
 
 void TestJournal::damagedJournal()

@@ -119,7 +119,7 @@ void BM_Import200Plies(benchmark::State &state)
         ChessGame::rosterTags(QStringLiteral("Bench"), "*"), chess::Position(), written, "", "*"));
     QString error;
     for (auto _ : state) {
-        if (!PgnTransfer::importGame(folder, games[0], 1, 0, &error))
+        if (PgnTransfer::importGame(folder, games[0], 1, 0, &error) == PgnTransfer::Imported::Nothing)
             std::abort();
     }
 }

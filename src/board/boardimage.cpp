@@ -5,6 +5,7 @@
 #include "board/initialposition.h"
 #include "board/squarecolours.h"
 #include "gamefiles/chessgame.h"
+#include "gamefiles/movelist.h"
 #include "gamefiles/moverecord.h"
 #include "shell/module1.h"
 
@@ -24,44 +25,84 @@ Position positionOf(const Board &board)
     return position;
 }
 
-Game playGame(const ProgramFolder &folder, const QString &recordFile, int maxRecords)
+namespace {
+
+// Plays a record file on a reset board, handing each whole record to `played` after it is
+// applied; `played` returns false to stop.
+template <class Played>
+Game replay(const ProgramFolder &folder, const QString &recordFile, int maxRecords, Module1 &state, Played played)
 {
     Game game;
     std::unique_ptr<QFile> file = folder.openForReading(recordFile, &game.problem);
     if (!file)
         return game;
-    Module1 state;
     resetBoard(state.board, nullptr);
-    game.positions.append(positionOf(state.board));
     MoveRecords::Reader reader(*file);
     MoveRecord record;
     for (;;) {
-        if (game.positions.size() > maxRecords) {
-            game.cut = reader.next(record) != MoveRecords::ReadResult::End;
-            break;
-        }
         const MoveRecords::ReadResult read = reader.next(record);
         if (read == MoveRecords::ReadResult::End)
             break;
+        if (game.records >= maxRecords) {
+            game.cut = true;
+            break;
+        }
         if (read == MoveRecords::ReadResult::Damaged) {
-            game.damagedAtMove = static_cast<int>(game.positions.size());
+            game.damagedAtMove = game.records + 1;
             break;
         }
         MoveRecords::apply(record, state);
-        game.positions.append(positionOf(state.board));
+        ++game.records;
+        if (!played(record))
+            break;
     }
+    return game;
+}
+
+} // namespace
+
+Game playGame(const ProgramFolder &folder, const QString &recordFile, int maxRecords)
+{
+    Module1 state;
+    Game game = replay(folder, recordFile, maxRecords, state, [](const MoveRecord &) { return true; });
+    if (game.problem == ProgramFolder::Problem::None)
+        game.positions.append(positionOf(state.board));
     return game;
 }
 
 Animation animate(const ProgramFolder &folder, const QString &recordFile, const Options &options, double delay)
 {
     Animation animation;
-    animation.game = playGame(folder, recordFile, maxFrames - 1);
-    const QList<Position> &positions = animation.game.positions;
-    if (positions.isEmpty()) {
+    // Which records end a frame: a chess move takes at most two records, so a bounded number of
+    // them is enough for every frame an animation can hold.
+    QList<MoveRecord> records;
+    Module1 state;
+    Game &game = animation.game;
+    game = replay(folder, recordFile, 2 * maxFrames + Board::SquareCount, state, [&](const MoveRecord &record) {
+        records.append(record);
+        return true;
+    });
+    if (game.problem != ProgramFolder::Problem::None) {
         animation.error = QStringLiteral("there is no game to animate");
         return animation;
     }
+    const MoveList::List list = MoveList::build(records);
+    QList<int> frameEnds{list.startRecords};
+    for (const MoveList::Entry &entry : list.entries)
+        frameEnds.append(entry.recordEnd);
+    if (frameEnds.size() > maxFrames) {
+        frameEnds.resize(maxFrames);
+        game.cut = true;
+    }
+    resetBoard(state.board, nullptr);
+    qsizetype next = 0;
+    for (int k = 0; k <= records.size() && next < frameEnds.size(); ++k) {
+        if (k > 0)
+            MoveRecords::apply(records[k - 1], state);
+        for (; next < frameEnds.size() && frameEnds[next] == k; ++next)
+            game.positions.append(positionOf(state.board));
+    }
+    const QList<Position> &positions = game.positions;
     const int hundredths = qRound(std::clamp(delay, minDelay, maxDelay) * 100);
     // The last position stays long enough to be looked at before the loop starts again.
     const int last = std::max(3 * hundredths, 200);

@@ -21,14 +21,17 @@ namespace BoardImage {
 using Position = std::array<QString, 64>;
 Position positionOf(const Board &board);
 
-// A recorded game as the board shows it in playback: the reset board, then the board after each
-// whole record. A damaged record ends it, as it ends playback.
+// A recorded game as the board shows it in playback: the reset board, then the records one by
+// one. A damaged record ends it, as it ends playback.
 struct Game {
-    QList<Position> positions;
-    int damagedAtMove = 0; // the record (from 1) that could not be read; 0 when none
-    bool cut = false;      // more records followed than were asked for
+    QList<Position> positions; // the positions kept: the last one, or an animation's frames
+    int records = 0;           // the whole records played
+    int damagedAtMove = 0;     // the record (from 1) that could not be read; 0 when none
+    bool cut = false;          // more records followed than were asked for
     ProgramFolder::Problem problem = ProgramFolder::Problem::None;
 };
+// The board after at most maxRecords records; only that one position is kept, so a game of any
+// length takes the memory of one board.
 Game playGame(const ProgramFolder &folder, const QString &recordFile, int maxRecords = INT_MAX);
 
 struct Options {
@@ -43,9 +46,11 @@ int screenSize(qreal ratio);
 inline constexpr int minSize = 64;
 inline constexpr int maxSize = 4096;
 
-// An animated GIF of a recorded game: the reset board, then one frame per record with `delay`
-// seconds before the next, the last held longer, looping. A file of more records than any game
-// has is animated to its first maxFrames - 1 records, so that its size stays bounded.
+// An animated GIF of a recorded game: the starting position, then one frame per chess move
+// (castling and an en passant capture are one move of two records), with `delay` seconds before
+// the next, the last held longer, looping. From a record that is no chess move on, each record
+// is a frame. A game of more moves than any game has is animated to its first maxFrames - 1, so
+// that its size stays bounded.
 inline constexpr int maxFrames = 2000;
 struct Animation {
     QByteArray gif;

@@ -88,7 +88,7 @@ void saveGameAnimation(AppContext &context, int chosenPosition, const View &view
         return;
     }
     const BoardImage::Game game = BoardImage::playGame(context.folder, file, 1);
-    if (game.positions.size() < 2) {
+    if (game.records < 1) {
         context.boxes.inform(QStringLiteral("The game file %1 holds no move to animate.").arg(file));
         return;
     }
@@ -120,7 +120,7 @@ void saveGameAnimation(AppContext &context, int chosenPosition, const View &view
                 .arg(animation.game.damagedAtMove);
     else if (animation.game.cut)
         text += QStringLiteral("\r\n\r\nThe game file holds more records than an animation takes: only its first %1 "
-                               "are shown.")
+                               "moves are shown.")
                     .arg(moves);
     context.boxes.inform(text);
 }

@@ -117,12 +117,18 @@ bool importGame(AppContext &context, int suggestedSlot)
         return false;
     }
     const chess::pgn::Game &game = games[static_cast<size_t>(chosen)];
-    if (!PgnTransfer::importGame(context.folder, game, chosen + 1, slot, &error)) {
+    const PgnTransfer::Imported imported = PgnTransfer::importGame(context.folder, game, chosen + 1, slot, &error);
+    if (imported == PgnTransfer::Imported::Nothing) {
         context.boxes.inform(QStringLiteral("Nothing was imported: %1.").arg(error));
         return false;
     }
     // What the playback reads from now on is the new file.
     context.checkedTails.remove(file);
+    if (imported == PgnTransfer::Imported::RecordOnly) {
+        context.boxes.inform(
+            QStringLiteral("The game was written to %1, but its title was not filed: %2.").arg(file, error));
+        return true;
+    }
     QString done = QStringLiteral("The game is now game %1 (%2): %3.")
                        .arg(slot, 3, 10, QLatin1Char('0'))
                        .arg(file, PgnTransfer::titleFromTags(game));

@@ -155,24 +155,32 @@ bool slotHoldsAGame(const ProgramFolder &folder, int slot)
     return file && file->size() > 0;
 }
 
-bool importGame(const ProgramFolder &folder, const chess::pgn::Game &game, int number, int slot, QString *error)
+Imported importGame(const ProgramFolder &folder, const chess::pgn::Game &game, int number, int slot, QString *error)
 {
     if (slot < 0 || slot > 59) {
         *error = QStringLiteral("the slot must be a game number from 0 to 59");
-        return false;
+        return Imported::Nothing;
     }
     const chess::pgn::Played played = chess::pgn::play(game);
     if (!played.error.empty()) {
         *error = QStringLiteral("game %1, %2").arg(number).arg(QString::fromStdString(played.error));
-        return false;
+        return Imported::Nothing;
+    }
+    // An index that cannot be written is found before anything is: a link or a special file is
+    // refused whole; a missing one is never created, so the title then has no place.
+    const QString indexName = QString::fromLatin1(GameIndex::fileName);
+    const ProgramFolder::Problem index = folder.inspect(indexName);
+    if (index != ProgramFolder::Problem::None && index != ProgramFolder::Problem::Missing) {
+        *error = QStringLiteral("the game index GIndex.dat was left alone: %1").arg(ProgramFolder::describe(index));
+        return Imported::Nothing;
     }
     QByteArray bytes;
     for (const MoveRecord &record : ChessGame::toRecords(played.start, played.moves))
         bytes += MoveRecords::formatRecord(record);
 
     // The slot's line in the index, every other line byte for byte as it was.
-    const QString indexName = QString::fromLatin1(GameIndex::fileName);
     const QString line = QStringLiteral("%1").arg(slot, 3, 10, QLatin1Char('0')) + titleFromTags(game);
+    const ProgramFolder::Identity readFrom = folder.identify(indexName);
     const GameIndex::Head head = GameIndex::readHead(folder, slot + 1, GameIndex::listedLineChars);
     QList<ProgramFolder::Piece> pieces;
     if (head.lines.size() > slot) {
@@ -197,14 +205,17 @@ bool importGame(const ProgramFolder &folder, const chess::pgn::Game &game, int n
     const QString recordFile = Recording::recordFileNameFor(slot);
     if (!folder.replace(recordFile, bytes, &why)) {
         *error = QStringLiteral("the file %1 could not be written (%2)").arg(recordFile, why);
-        return false;
+        return Imported::Nothing;
     }
-    if (!folder.replace(indexName, pieces, &why)) {
-        *error = QStringLiteral("the game is in %1, but the game index GIndex.dat could not be written (%2)")
-                     .arg(recordFile, why);
-        return false;
+    if (index == ProgramFolder::Problem::Missing) {
+        *error = QStringLiteral("there is no game index GIndex.dat in the folder, and Knightquill does not make one");
+        return Imported::RecordOnly;
     }
-    return true;
+    if (!folder.replace(indexName, pieces, &why, &readFrom)) {
+        *error = QStringLiteral("the game index GIndex.dat could not be written (%1)").arg(why);
+        return Imported::RecordOnly;
+    }
+    return Imported::Whole;
 }
 
 QString checkFile(const ProgramFolder &folder, const QString &name, bool chessGame)

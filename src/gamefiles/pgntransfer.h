@@ -48,10 +48,16 @@ QString titleFromTags(const chess::pgn::Game &game);
 // A line for the list of a file's games: players, event, date and result.
 QString describe(const chess::pgn::Game &game, int number);
 
+// What an import wrote.
+enum class Imported {
+    Nothing,    // *error says why ("game 3, move 14. Nf3: not a legal move here")
+    RecordOnly, // the record file, but not the title: *error says why
+    Whole,      // the record file and the title
+};
 // Imports game number `number` (from 1) of a file into a slot (0 to 59): its record file gets
 // the records of the main line, the slot's line in "GIndex.dat" a title. Nothing is written when
-// a move is not legal; *error then says which ("game 3, move 14. Nf3: not a legal move here").
-bool importGame(const ProgramFolder &folder, const chess::pgn::Game &game, int number, int slot, QString *error);
+// a move is not legal or the index is a link or a special file; a missing index is not created.
+Imported importGame(const ProgramFolder &folder, const chess::pgn::Game &game, int number, int slot, QString *error);
 // True when the slot's record file holds at least one record.
 bool slotHoldsAGame(const ProgramFolder &folder, int slot);
 

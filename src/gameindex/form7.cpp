@@ -57,11 +57,19 @@ Form7::Form7(AppContext &context, QWidget *parent)
     readIndex(true);
 }
 
-void Form7::readIndex(bool disableNumbers)
+void Form7::readFile()
 {
     m_read = {};
-    if (const auto file = m_context.openForReading(QString::fromLatin1(GameIndex::fileName)))
+    m_readFrom = {};
+    if (const auto file = m_context.openForReading(QString::fromLatin1(GameIndex::fileName))) {
+        m_readFrom = ProgramFolder::identify(*file);
         m_read = GameIndex::readHead(*file, rowCount, shownLineChars);
+    }
+}
+
+void Form7::readIndex(bool disableNumbers)
+{
+    readFile();
     m_indexLineCount = 0;
     for (const GameIndex::Line &line : std::as_const(m_read.lines)) {
         QLineEdit *number = m_numbers[m_indexLineCount];
@@ -86,6 +94,15 @@ void Form7::fileIndex()
         m_context.boxes.inform(QStringLiteral("All changes have been cancelled."));
         return;
     }
+    const QString indexName = QString::fromLatin1(GameIndex::fileName);
+    if (m_context.folder.identify(indexName) != m_readFrom) {
+        // An import (or another program) wrote the index meanwhile: the lines and byte ranges
+        // read belong to a file that is gone.
+        m_context.boxes.inform(QStringLiteral("The game index GIndex.dat was changed by another program since the "
+                                              "editor read it, so nothing was filed. Press \"Edit Index\" to read it "
+                                              "again, then make your changes once more."));
+        return;
+    }
     QList<ProgramFolder::Piece> pieces;
     for (int i = 0; i < m_indexLineCount; ++i) {
         const GameIndex::Line &line = m_read.lines[i];
@@ -97,11 +114,13 @@ void Form7::fileIndex()
     if (m_read.more)
         pieces.append({QByteArray(), m_read.restFrom, -1});
     QString error;
-    if (!m_context.folder.replace(QString::fromLatin1(GameIndex::fileName), pieces, &error)) {
+    if (!m_context.folder.replace(indexName, pieces, &error, &m_readFrom)) {
         m_context.boxes.inform(
             QStringLiteral("The game index GIndex.dat could not be written (%1). The index on disk is unchanged.")
                 .arg(error));
         return;
     }
+    // The lines' places in the new file, for the next "File Index"; the boxes stay as they are.
+    readFile();
     m_context.boxes.inform(QStringLiteral("All changes have been filed."));
 }

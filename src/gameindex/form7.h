@@ -3,6 +3,7 @@
 #include "shell/childform.h"
 
 #include "gameindex/gameindex.h"
+#include "shell/programfolder.h"
 
 class QLineEdit;
 struct AppContext;
@@ -24,6 +25,8 @@ public:
 private:
     // Fills the rows from the file; the load also disables the number boxes of the rows read.
     void readIndex(bool disableNumbers);
+    // Reads the lines' texts and places, and which file they came from, without showing them.
+    void readFile();
     void fileIndex();
 
     AppContext &m_context;
@@ -33,4 +36,6 @@ private:
     // The lines as read: a line too long for the editor and every line past the sixtieth are
     // filed back byte for byte from the file.
     GameIndex::Head m_read;
+    // The file those lines came from; filing back onto another would mix two files' lines.
+    ProgramFolder::Identity m_readFrom;
 };

@@ -193,8 +193,15 @@ int importPgn(const QStringList &arguments)
         return NotHandled;
     }
     const chess::pgn::Game &chosen = games[size_t(number - 1)];
-    if (!PgnTransfer::importGame(folder, chosen, number, target, &error)) {
+    const PgnTransfer::Imported imported = PgnTransfer::importGame(folder, chosen, number, target, &error);
+    if (imported == PgnTransfer::Imported::Nothing) {
         say(QStringLiteral("Nothing was imported: %1.").arg(error));
+        return NotHandled;
+    }
+    if (imported == PgnTransfer::Imported::RecordOnly) {
+        say(QStringLiteral("Game %1 of %2 was written to %3, but its title was not filed: %4.")
+                .arg(number)
+                .arg(files[0], Recording::recordFileNameFor(target), error));
         return NotHandled;
     }
     QString done = QStringLiteral("Game %1 of %2 is game %3 (%4): %5.")
@@ -323,7 +330,7 @@ int boardImage(const QStringList &arguments)
     const BoardImage::Game game = BoardImage::playGame(folder, file, records);
     if (!fileUsable(file, game.problem))
         return NotHandled;
-    const int played = static_cast<int>(game.positions.size()) - 1;
+    const int played = game.records;
     if (records != INT_MAX && played < records) {
         say(game.damagedAtMove ? QStringLiteral("%1 is damaged at move %2: there is no board after move %3.")
                                      .arg(file)
@@ -397,7 +404,7 @@ int animate(const QStringList &arguments)
         return NotHandled;
     }
     if (animation.game.cut) {
-        say(QStringLiteral("%1 holds more records than an animation takes: only its first %2 are shown.")
+        say(QStringLiteral("%1 holds more records than an animation takes: only its first %2 moves are shown.")
                 .arg(file)
                 .arg(animation.game.positions.size() - 1));
         return NotHandled;

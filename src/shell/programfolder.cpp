@@ -95,6 +95,8 @@ QString ProgramFolder::describe(Problem problem, int systemError)
         return QStringLiteral("it is a symbolic link, which Knightquill does not follow");
     case Problem::NotRegular:
         return QStringLiteral("it is not an ordinary file (a folder, a pipe or a device)");
+    case Problem::Changed:
+        return QStringLiteral("another program changed it since it was read");
     case Problem::Failed:
         break;
     }
@@ -271,7 +273,35 @@ bool ProgramFolder::replace(const QString &name, const QByteArray &bytes, QStrin
     return replace(name, QList<Piece>{Piece{bytes}}, error);
 }
 
-bool ProgramFolder::replace(const QString &name, const QList<Piece> &pieces, QString *error) const
+namespace {
+
+ProgramFolder::Identity identityOf(const struct stat &info)
+{
+    return {static_cast<quint64>(info.st_dev), static_cast<quint64>(info.st_ino), static_cast<qint64>(info.st_size),
+            static_cast<qint64>(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec};
+}
+
+} // namespace
+
+ProgramFolder::Identity ProgramFolder::identify(const QFile &file)
+{
+    struct stat info;
+    if (file.handle() < 0 || ::fstat(file.handle(), &info) != 0)
+        return {};
+    return identityOf(info);
+}
+
+ProgramFolder::Identity ProgramFolder::identify(const QString &name) const
+{
+    struct stat info;
+    const QString path = pathOf(name);
+    if (path.isEmpty() || ::lstat(QFile::encodeName(path).constData(), &info) != 0 || !S_ISREG(info.st_mode))
+        return {};
+    return identityOf(info);
+}
+
+bool ProgramFolder::replace(const QString &name, const QList<Piece> &pieces, QString *error,
+                            const Identity *expected) const
 {
     const auto fail = [error](const QString &reason) {
         if (error)
@@ -282,6 +312,11 @@ bool ProgramFolder::replace(const QString &name, const QList<Piece> &pieces, QSt
     const Problem found = inspect(name);
     if (found != Problem::None && found != Problem::Missing)
         return fail(describe(found));
+    if (expected && identify(name) != *expected)
+        return fail(describe(Problem::Changed));
+    // The permissions the player gave the file stay with its new copy.
+    struct stat oldInfo;
+    const bool hadOld = found == Problem::None && ::lstat(QFile::encodeName(path).constData(), &oldInfo) == 0;
 
     // The old file, when a piece is taken from it.
     Descriptor old;
@@ -318,6 +353,8 @@ bool ProgramFolder::replace(const QString &name, const QList<Piece> &pieces, QSt
         ::unlink(tempName.constData());
         return fail(systemText(systemError));
     };
+    if (hadOld && ::fchmod(temp.get(), oldInfo.st_mode & 07777) != 0)
+        return discard(errno);
     const std::function<int()> writeFault = [this] { return fault(Step::Write); };
     int systemError = 0;
     for (const Piece &piece : pieces) {

@@ -31,6 +31,7 @@ public:
         Link,       // a symbolic link, never followed
         NotRegular, // a pipe, socket, device or folder
         Failed,     // the system refused (permissions, disk full, ...)
+        Changed,    // another program replaced or changed it since it was read
     };
     // A short reason for a message box, such as "it is a symbolic link, which is not followed".
     static QString describe(Problem problem, int systemError = 0);
@@ -64,6 +65,20 @@ public:
     // Cuts a file back to its first `size` bytes.
     bool truncate(const QString &name, qint64 size, QString *error = nullptr) const;
 
+    // Which file a name held when it was read, to notice another writer: a replace makes a new
+    // file (another inode), an append or an edit in place changes its size or time.
+    struct Identity {
+        quint64 device = 0;
+        quint64 inode = 0;
+        qint64 size = -1;
+        qint64 modifiedNs = 0;
+        bool operator==(const Identity &) const = default;
+    };
+    // The identity of an open file; a default one when it cannot be examined.
+    static Identity identify(const QFile &file);
+    // The identity of the regular file under a name; a default one when there is none.
+    Identity identify(const QString &name) const;
+
     // One piece of a new file: literal bytes, or a byte range of the file being replaced.
     struct Piece {
         QByteArray bytes;
@@ -72,9 +87,12 @@ public:
     };
     // Replaces the whole file: a new file beside it, every write checked, then the sync and the
     // close, then a rename over the old one. On any failure the new file is removed and the old
-    // one stays byte for byte as it was. A link or special file under the name is refused.
+    // one stays byte for byte as it was. A link or special file under the name is refused. The
+    // new file keeps the old one's permissions. With `expected`, a file that is no longer the one
+    // read (or is gone) is left alone and Problem::Changed given as the reason.
     bool replace(const QString &name, const QByteArray &bytes, QString *error = nullptr) const;
-    bool replace(const QString &name, const QList<Piece> &pieces, QString *error = nullptr) const;
+    bool replace(const QString &name, const QList<Piece> &pieces, QString *error = nullptr,
+                 const Identity *expected = nullptr) const;
 
     // Opens a regular file for reading; null when it cannot, with the reason in *problem.
     std::unique_ptr<QFile> openForReading(const QString &name, Problem *problem = nullptr) const;

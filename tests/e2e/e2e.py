@@ -21,7 +21,8 @@ BLACK, BLUE, CYAN = (22, 22, 26), (40, 92, 178), (192, 255, 255)
 # Menu entries and controls, in screen pixels (the frame fills the screen).
 FRAME_MENU = {"Help": 23, "Index Editor": 88, "Recording / Play Back": 203, "Start": 297,
               "Resources": 357, "About": 420, "Exit": 463}
-BOARD_MENU = {"Directions": 40, "Index Editor": 120, "Exit": 183}
+BOARD_MENU = {"Directions": 40, "Index Editor": 120, "Games": 192, "View": 242, "Keyboard": 299,
+              "Exit": 353}
 RESET, CANCEL = (508, 55), (120, 283)
 RECORD_COMBO, START_RECORDING = (850, 109), (888, 223)
 PLAY_COMBO, DELAY, PLAY, PAUSE, STOP = (850, 365), (880, 455), (892, 503), (892, 559), (892, 615)
@@ -372,10 +373,15 @@ def every_window(s):
     s.menu({"Exit": 20}, "Exit")
     s.menu(BOARD_MENU, "Exit")       # the board window
     s.wait_for(lambda: s.pixel(640, 600) == CYAN, "the welcome screen after the board window")
-    for entry, probe in (("Help", (1100, 700)), ("Recording / Play Back", (150, 150)),
-                         ("Resources", (150, 150))):
+    # The two instruction windows open at their own sizes (312 x 206 and 602 x 456 pixels, frame
+    # included, placed 48 pixels from the left), with the welcome screen around them.
+    for entry, probe, outside in (("Help", (1100, 700), ()), ("Recording / Play Back", (150, 150), ((375, 150), (150, 240))),
+                                  ("Resources", (150, 150), ((665, 150), (150, 490)))):
         s.menu(FRAME_MENU, entry)
         s.wait_for(lambda: s.pixel(*probe) == white, f"the {entry} window")
+        shot = s.screenshot()
+        for point in outside:
+            check(s.pixel(*point, shot=shot) == CYAN, f"the {entry} window is larger than its own size at {point}")
         s.menu({"Exit": 20}, "Exit")
         s.wait_for(lambda: s.pixel(640, 600) == CYAN, f"the {entry} window to close")
     s.menu(FRAME_MENU, "About")
@@ -443,9 +449,10 @@ def under_a_window_manager(program_dir, fixtures, artifacts, keep=False):
         box = white_box(s, s.screenshot(), (x, y + MENU_H, x + width, y + height))
         if keep:
             s.keep_screenshot("openbox-recording-help")
-        # Its text needs about 660 by 530 pixels; the design's size was 312 by 206.
-        check(box[2] - box[0] >= 640 and box[3] - box[1] >= 500,
-              f"the Recording and Play Back window shows only {box[2] - box[0]}x{box[3] - box[1]} pixels")
+        # Its own size, 312 by 206 pixels with its frame; the scroll bars reach the rest of its text.
+        check(280 <= box[2] - box[0] <= 312 and 170 <= box[3] - box[1] <= 206,
+              f"the Recording and Play Back window shows {box[2] - box[0]}x{box[3] - box[1]} pixels, "
+              "not its own size")
         s.click((x + 20, y + 8))  # its Exit
         s.click((x + FRAME_MENU["Exit"], y + 8))
         s.wait_for(lambda: s.app.poll() is not None, "the application to end")

@@ -4,6 +4,7 @@
 
 #include <QAbstractButton>
 #include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTest>
@@ -45,6 +46,9 @@ class TestForm7 : public QObject {
     Q_OBJECT
 private slots:
     void layout();
+    void anotherWriterMeanwhile_data();
+    void anotherWriterMeanwhile();
+    void filedIndexKeepsItsPermissions();
     void twelveLines();
     void fileAnsweredNoKeepsTheEdits();
     void editIndexBringsBackTheFile();
@@ -173,9 +177,11 @@ void TestForm7::failedWriteKeepsTheOldFile()
 {
     QFETCH(int, step);
     Editor editor(numbered(3));
-    if (step < 0)
+    if (step < 0) {
+        // A folder gone since the editor opened: it reads nothing there, then files nothing.
         editor.context.folder = ProgramFolder(QStringLiteral("/nonexistent-knightquill-folder"));
-    else
+        editor.click("cmdIndex");
+    } else
         editor.context.folder.faultInjector = [step](ProgramFolder::Step at) { return int(at) == step ? ENOSPC : 0; };
     editor.form->titleBox(0)->setText(QStringLiteral("Lost?"));
     editor.file(true);
@@ -184,6 +190,64 @@ void TestForm7::failedWriteKeepsTheOldFile()
     QVERIFY(editor.boxes.shown.last().endsWith(QStringLiteral("The index on disk is unchanged.")));
     QCOMPARE(editor.index(), numbered(3));
     QCOMPARE(QDir(editor.dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("GIndex.dat")});
+}
+
+void TestForm7::anotherWriterMeanwhile_data()
+{
+    // An index whose long line and lines past the sixtieth the editor copies by their places.
+    const QByteArray index =
+        numbered(3) + "003" + QByteArray(2000, 'x') + "\r\n" + numbered(70).mid(numbered(4).size());
+    QTest::addColumn<QByteArray>("index");
+    QTest::addColumn<QByteArray>("theirs"); // what another program leaves under the index's name
+    QTest::addColumn<bool>("inPlace");
+    QTest::newRow("replaced, same size") << index << QByteArray(index).replace("Game 1", "Gxme 1") << false;
+    QTest::newRow("replaced, a line more") << index << index + "070Their title\r\n" << false;
+    QTest::newRow("appended in place") << index << index + "070Their title\r\n" << true;
+}
+
+void TestForm7::anotherWriterMeanwhile()
+{
+    QFETCH(QByteArray, index);
+    QFETCH(QByteArray, theirs);
+    QFETCH(bool, inPlace);
+    Editor editor(index);
+    editor.form->titleBox(0)->setText(QStringLiteral("Mine"));
+    if (inPlace) {
+        QFile file(editor.dir.filePath(QStringLiteral("GIndex.dat")));
+        QVERIFY(file.open(QIODevice::Append));
+        QVERIFY(file.write(theirs.mid(index.size())) > 0);
+    } else {
+        editor.dir.write(QStringLiteral("GIndex.dat"), theirs);
+    }
+    QCOMPARE(editor.index(), theirs);
+    editor.file(true);
+    // Nothing is filed over the other writer's lines, and the player is told why.
+    QCOMPARE(editor.index(), theirs);
+    QVERIFY(editor.boxes.shown.last().startsWith(
+        QStringLiteral("The game index GIndex.dat was changed by another program since the editor read it")));
+
+    // Read again, the editor files onto the new file, and again: its lines' places follow.
+    editor.click("cmdIndex");
+    editor.form->titleBox(0)->setText(QStringLiteral("Mine"));
+    editor.file(true);
+    QCOMPARE(editor.boxes.shown.last(), QStringLiteral("All changes have been filed."));
+    editor.form->titleBox(1)->setText(QStringLiteral("Mine too, and longer"));
+    editor.file(true);
+    QCOMPARE(editor.boxes.shown.last(), QStringLiteral("All changes have been filed."));
+    const qsizetype third = theirs.indexOf("002");
+    QCOMPARE(editor.index(), "000Mine\r\n001Mine too, and longer\r\n" + theirs.mid(third));
+}
+
+void TestForm7::filedIndexKeepsItsPermissions()
+{
+    Editor editor(numbered(3));
+    const QString path = editor.dir.filePath(QStringLiteral("GIndex.dat"));
+    QVERIFY(QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup));
+    editor.form->titleBox(2)->setText(QStringLiteral("Changed"));
+    editor.file(true);
+    QVERIFY(editor.index().contains("002Changed\r\n"));
+    QCOMPARE(QFile::permissions(path) & 0x7777,
+             QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser | QFile::ReadGroup);
 }
 
 void TestForm7::hugeIndexFiledBackWhole()

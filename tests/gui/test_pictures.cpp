@@ -4,6 +4,7 @@
 #include "board/picturecache.h"
 #include "board/squarelabel.h"
 #include "boardwindow.h"
+#include "gamefiles/movelist.h"
 #include "gamefiles/pgntransfer.h"
 #include "shell/appcontext.h"
 #include "shell/userfolder.h"
@@ -21,17 +22,10 @@ struct Pictures : BoardWindow {
         const QByteArray pgn = fixture(QStringLiteral("pgn/special-moves.pgn"));
         const auto games = chess::pgn::readGames(std::string_view(pgn.constData(), static_cast<size_t>(pgn.size())));
         QString error;
-        if (!PgnTransfer::importGame(context.folder, games.at(2), 3, 3, &error))
+        if (PgnTransfer::importGame(context.folder, games.at(2), 3, 3, &error) != PgnTransfer::Imported::Whole)
             qFatal("import: %s", qPrintable(error));
     }
-    Form1 *open()
-    {
-        BoardWindow::open();
-        // The view options are remembered between windows: each test starts from the usual view.
-        form->setFlipped(false);
-        form->setCoordinatesShown(true);
-        return form.get();
-    }
+    Form1 *open() { return BoardWindow::open(); }
     void chooseGame(int position)
     {
         auto *combo = form->findChild<QComboBox *>("Combo1");
@@ -77,6 +71,7 @@ private slots:
     void boardPictureMatchesTheWindow_data();
     void boardPictureMatchesTheWindow();
     void animationHoldsAFramePerRecord();
+    void animationHoldsAFramePerChessMove();
     void animationOfADamagedGameStopsAtTheDamage();
     void animationNeedsAChosenGame();
     void picturesForTheScreensRatio_data();
@@ -163,14 +158,45 @@ void TestPictures::animationHoldsAFramePerRecord()
     QCOMPARE(gif.delays, (QList<int>{50, 50, 50, 50, 50, 50, 50, 200}));
     QCOMPARE(gif.loops, 0);
     // Frame k is the board after k records, drawn at the same size.
-    const BoardImage::Game game = BoardImage::playGame(p.context.folder, QStringLiteral("RF003.dat"));
     BoardImage::Painter painter(p.context.folder);
-    for (int k = 0; k < 8; ++k)
-        compareQuantized(gif.frames[k], painter.draw(game.positions[k], BoardImage::Options{}),
+    for (int k = 0; k < 8; ++k) {
+        const BoardImage::Game game = BoardImage::playGame(p.context.folder, QStringLiteral("RF003.dat"), k);
+        QCOMPARE(game.records, k);
+        QCOMPARE(game.positions.size(), 1);
+        compareQuantized(gif.frames[k], painter.draw(game.positions[0], BoardImage::Options{}),
                          qPrintable(QStringLiteral("frame %1").arg(k)));
+    }
     // Only what changed is written again: far less than eight whole boards.
     QVERIFY2(bytes.size() < 3 * Gif::encode({gif.frames[0]}, {100}, nullptr).size(),
              qPrintable(QString::number(bytes.size())));
+}
+
+void TestPictures::animationHoldsAFramePerChessMove()
+{
+    // Castling, en passant and promotions: a move of two records is one frame.
+    Pictures p;
+    const QByteArray pgn = fixture(QStringLiteral("pgn/special-moves.pgn"));
+    const auto games = chess::pgn::readGames(std::string_view(pgn.constData(), static_cast<size_t>(pgn.size())));
+    QString error;
+    QCOMPARE(PgnTransfer::importGame(p.context.folder, games.at(0), 1, 4, &error), PgnTransfer::Imported::Whole);
+    const size_t moves = chess::pgn::play(games.at(0)).moves.size();
+    const QString file = QStringLiteral("RF004.dat");
+    const PgnTransfer::RecordFile read = PgnTransfer::readRecordFile(p.context.folder, file);
+    QVERIFY(read.records.size() > qsizetype(moves)); // more records than moves
+
+    BoardImage::Options small;
+    small.size = 200;
+    const BoardImage::Animation animation = BoardImage::animate(p.context.folder, file, small, 0.5);
+    const Gif::Decoded gif = Gif::decode(animation.gif);
+    QCOMPARE(gif.frames.size(), qsizetype(moves + 1));
+    const MoveList::List list = MoveList::build(read.records);
+    BoardImage::Painter painter(p.context.folder);
+    for (qsizetype k = 0; k <= list.entries.size(); ++k) {
+        const int records = k == 0 ? list.startRecords : list.entries[k - 1].recordEnd;
+        const BoardImage::Game game = BoardImage::playGame(p.context.folder, file, records);
+        compareQuantized(gif.frames[k], painter.draw(game.positions[0], small),
+                         qPrintable(QStringLiteral("frame %1").arg(k)));
+    }
 }
 
 void TestPictures::animationOfADamagedGameStopsAtTheDamage()

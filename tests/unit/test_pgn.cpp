@@ -10,7 +10,10 @@
 #include "testfolder.h"
 
 #include <QFile>
+#include <QTemporaryDir>
 #include <QTest>
+
+#include <sys/stat.h>
 
 using namespace ChessGame;
 
@@ -110,6 +113,8 @@ private slots:
     void importWritesWhatDragsWould();
     void importRefusesAnIllegalMove();
     void importedTitleAndIndex();
+    void importSaysWhatItWrote_data();
+    void importSaysWhatItWrote();
     void moveListReadsAsTheExport();
 };
 
@@ -249,7 +254,8 @@ void TestPgn::importWritesWhatDragsWould()
     const ProgramFolder folder(dir.path());
     const std::vector<chess::pgn::Game> games = chess::pgn::readGames(specialGames);
     QString error;
-    QVERIFY2(PgnTransfer::importGame(folder, games[size_t(game - 1)], game, 7, &error), qPrintable(error));
+    QVERIFY2(PgnTransfer::importGame(folder, games[size_t(game - 1)], game, 7, &error) == PgnTransfer::Imported::Whole,
+             qPrintable(error));
     const PgnTransfer::RecordFile read = PgnTransfer::readRecordFile(folder, QStringLiteral("RF007.dat"));
     QVERIFY(!read.damaged);
     QCOMPARE(read.records.size(), records);
@@ -289,7 +295,8 @@ void TestPgn::importRefusesAnIllegalMove()
     dir.write(QStringLiteral("RF002.dat"), "old");
     const std::vector<chess::pgn::Game> games = chess::pgn::readGames("1. e4 e5\n2. Nf3 Nc6 3. Nf3 *\n");
     QString error;
-    QVERIFY(!PgnTransfer::importGame(ProgramFolder(dir.path()), games[0], 3, 2, &error));
+    QVERIFY(PgnTransfer::importGame(ProgramFolder(dir.path()), games[0], 3, 2, &error) ==
+            PgnTransfer::Imported::Nothing);
     QCOMPARE(error, QStringLiteral("game 3, move 3. Nf3: not a legal move here"));
     QCOMPARE(dir.read(QStringLiteral("RF002.dat")), QByteArray("old"));
     QCOMPARE(dir.read(QStringLiteral("GIndex.dat")), index);
@@ -303,15 +310,68 @@ void TestPgn::importedTitleAndIndex()
     const ProgramFolder folder(dir.path());
     const std::vector<chess::pgn::Game> games = chess::pgn::readGames(specialGames);
     QString error;
-    QVERIFY(PgnTransfer::importGame(folder, games[0], 1, 1, &error));
+    QVERIFY(PgnTransfer::importGame(folder, games[0], 1, 1, &error) == PgnTransfer::Imported::Whole);
     // The slot's line alone changes; UTF-8 "Å" is the Latin-1 byte; other lines byte for byte.
     QCOMPARE(dir.read(QStringLiteral("GIndex.dat")),
              QByteArray("000First\r\n001Anna \xc5 - Bo, Special moves, 1999\r\n002Third\r\n"));
     // A slot past the index's end: the lines between come numbered.
-    QVERIFY(PgnTransfer::importGame(folder, games[2], 3, 5, &error));
+    QVERIFY(PgnTransfer::importGame(folder, games[2], 3, 5, &error) == PgnTransfer::Imported::Whole);
     QVERIFY(dir.read(QStringLiteral("GIndex.dat")).endsWith("002Third\r\n003\r\n004\r\n005Scholar's mate\r\n"));
     QCOMPARE(PgnTransfer::titleFromTags(chess::pgn::readGames("[White \"\xe6\x97\xa5\"]\n1. e4 *")[0]),
              QStringLiteral("? - ?"));
+}
+
+void TestPgn::importSaysWhatItWrote_data()
+{
+    QTest::addColumn<QString>("index"); // what stands under the index's name
+    QTest::addColumn<int>("imported");
+    QTest::addColumn<QString>("error");
+    QTest::newRow("no index") << "missing" << int(PgnTransfer::Imported::RecordOnly)
+                              << "there is no game index GIndex.dat in the folder, and Knightquill does not make one";
+    QTest::newRow("a link") << "link" << int(PgnTransfer::Imported::Nothing)
+                            << "the game index GIndex.dat was left alone: it is a symbolic link, which Knightquill "
+                               "does not follow";
+    QTest::newRow("a pipe") << "pipe" << int(PgnTransfer::Imported::Nothing)
+                            << "the game index GIndex.dat was left alone: it is not an ordinary file (a folder, a "
+                               "pipe or a device)";
+    QTest::newRow("a 0640 file") << "0640" << int(PgnTransfer::Imported::Whole) << "";
+}
+
+void TestPgn::importSaysWhatItWrote()
+{
+    QFETCH(QString, index);
+    QFETCH(int, imported);
+    QFETCH(QString, error);
+    TestFolder dir(false);
+    const QString indexPath = dir.path() + QStringLiteral("/GIndex.dat");
+    QTemporaryDir outside;
+    if (index == QLatin1String("link")) {
+        QFile target(outside.filePath(QStringLiteral("target")));
+        QVERIFY(target.open(QIODevice::WriteOnly) && target.write(defaultIndex()) > 0);
+        target.close();
+        QVERIFY(QFile::link(target.fileName(), indexPath));
+    } else if (index == QLatin1String("pipe")) {
+        QCOMPARE(::mkfifo(QFile::encodeName(indexPath).constData(), 0600), 0);
+    } else if (index == QLatin1String("0640")) {
+        dir.write(QStringLiteral("GIndex.dat"), defaultIndex());
+        QVERIFY(QFile::setPermissions(indexPath, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup));
+    }
+    const ProgramFolder folder(dir.path());
+    const std::vector<chess::pgn::Game> games = chess::pgn::readGames(specialGames);
+    QString said;
+    QCOMPARE(int(PgnTransfer::importGame(folder, games[2], 3, 4, &said)), imported);
+    if (imported != int(PgnTransfer::Imported::Whole))
+        QCOMPARE(said, error);
+    // The record file is there exactly when the import says it wrote it.
+    QCOMPARE(dir.exists(QStringLiteral("RF004.dat")), imported != int(PgnTransfer::Imported::Nothing));
+    if (index == QLatin1String("missing"))
+        QVERIFY(!dir.exists(QStringLiteral("GIndex.dat")));
+    if (index == QLatin1String("0640")) {
+        QVERIFY(dir.read(QStringLiteral("GIndex.dat")).contains("004Scholar's mate"));
+        struct stat info;
+        QCOMPARE(::stat(QFile::encodeName(indexPath).constData(), &info), 0);
+        QCOMPARE(info.st_mode & 07777, mode_t(0640));
+    }
 }
 
 void TestPgn::moveListReadsAsTheExport()

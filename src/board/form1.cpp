@@ -35,7 +35,10 @@
 #include <QScopedValueRollback>
 #include <QShortcut>
 #include <QTableWidget>
+#include <QTextDocument>
 #include <QTimer>
+
+#include <type_traits>
 
 namespace {
 
@@ -49,6 +52,9 @@ Widget *makeControl(QWidget *parent, const char *name, const QString &text, int 
 {
     auto *widget = new Widget(text, parent);
     widget->setObjectName(QString::fromLatin1(name));
+    // What a label shows may come from a file or the keyboard: it is never read as HTML.
+    if constexpr (std::is_same_v<Widget, QLabel>)
+        widget->setTextFormat(Qt::PlainText);
     widget->setFont(plain ? plainFont() : sansFont(8.25, true));
     placeTwips(widget, left, top, width, height);
     return widget;
@@ -153,6 +159,7 @@ Form1::Form1(AppContext &context, QWidget *parent)
 
     m_dragImage = new QLabel(this);
     m_dragImage->setObjectName(QStringLiteral("dragImage"));
+    m_dragImage->setTextFormat(Qt::PlainText);
     m_dragImage->setAttribute(Qt::WA_TransparentForMouseEvents);
     m_dragImage->setScaledContents(true);
     m_dragImage->resize(twips(1000), twips(1000));
@@ -204,6 +211,7 @@ void Form1::buildSquares()
     for (std::size_t i = 0; i < m_coordinates.size(); ++i) {
         auto *label = new QLabel(this);
         label->setObjectName(QStringLiteral("coordinate%1").arg(i));
+        label->setTextFormat(Qt::PlainText);
         label->setFont(font);
         label->setAlignment(Qt::AlignCenter);
         label->setStyleSheet(QStringLiteral("color: #707070"));
@@ -275,6 +283,7 @@ void Form1::buildMovesList()
     });
     m_moveStatus = new QLabel(this);
     m_moveStatus->setObjectName(QStringLiteral("moveStatus"));
+    m_moveStatus->setTextFormat(Qt::PlainText);
     m_moveStatus->setFont(plainFont());
     placeTwips(m_moveStatus, 15000, 8700, 3900, 300);
 }
@@ -298,7 +307,7 @@ void Form1::refreshMoves()
         // A record that is no chess move is marked, and its tool tip says why.
         auto *item = new QTableWidgetItem(entry.why.isEmpty() ? entry.text : entry.text + QStringLiteral(" (!)"));
         item->setData(Qt::UserRole, static_cast<int>(i));
-        item->setToolTip(entry.why);
+        item->setToolTip(entry.why.isEmpty() ? QString() : Qt::convertFromPlainText(entry.why));
         m_moves->setItem(entry.number - first, entry.black ? 2 : 1, item);
     }
     m_moveStatus->setText(m_listFile.isEmpty() ? QString() : m_list.status);

@@ -11,6 +11,7 @@ public:
     {
         setObjectName(QStringLiteral("Picture1(%1)").arg(index));
         setScaledContents(true);
+        setTextFormat(Qt::PlainText);
     }
     int index() const { return m_index; }
     // The name of the picture last loaded into the square, empty after it was cleared.

@@ -9,12 +9,15 @@
 void QtMessageBoxes::inform(const QString &text)
 {
     QMessageBox box(QMessageBox::NoIcon, applicationTitle(), text, QMessageBox::Ok, m_parent);
+    // Names of files, games and moves come from files and the keyboard: never read as HTML.
+    box.setTextFormat(Qt::PlainText);
     box.exec();
 }
 
 bool QtMessageBoxes::ask(const QString &text)
 {
     QMessageBox box(QMessageBox::Question, applicationTitle(), text, QMessageBox::Yes | QMessageBox::No, m_parent);
+    box.setTextFormat(Qt::PlainText);
     box.setDefaultButton(QMessageBox::Yes);
     return box.exec() == QMessageBox::Yes;
 }

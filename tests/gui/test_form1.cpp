@@ -60,6 +60,8 @@ private slots:
     void drags();
     void dragMovesAPawnAndCancelTakesItBack();
     void promotionThroughThePanel();
+    void textFromOutsideIsOnlyText_data();
+    void textFromOutsideIsOnlyText();
     void promotionPanelHoldsTheStepsAndTheChoice();
     void hugeIndexListsItsHead_data();
     void hugeIndexListsItsHead();
@@ -431,6 +433,42 @@ void TestForm1::promotionThroughThePanel()
     QTest::mouseClick(form->findChild<QAbstractButton *>("Command9"), Qt::LeftButton);
     QCOMPARE(form->square(60)->shownPicture(), QStringLiteral("NYU.jpg"));
     QVERIFY(board.boxes.shown.isEmpty());
+}
+
+void TestForm1::textFromOutsideIsOnlyText_data()
+{
+    // A picture tag would make a label open the path; a fifo there would hang the window.
+    QTest::addColumn<QString>("way");
+    QTest::newRow("typed move") << "typed";
+    QTest::newRow("piece name in a record file") << "record";
+    QTest::newRow("title in the index") << "index";
+}
+
+void TestForm1::textFromOutsideIsOnlyText()
+{
+    QFETCH(QString, way);
+    const QByteArray tag = "<img src=/nonexistent/knightquill.png><b>bold</b>";
+    Board1 board("000First\r\n001" + tag + "\r\n");
+    QByteArray record = fixture(QStringLiteral("record-worked-example.dat"));
+    record.replace("Pawn\r\n", tag + "\r\n");
+    board.dir.write(QStringLiteral("RF000.dat"), record);
+    Form1 *form = board.open();
+    board.reset();
+    QString shown;
+    if (way == QLatin1String("typed")) {
+        form->typeMove(QString::fromLatin1(tag));
+        shown = form->status();
+    } else if (way == QLatin1String("record")) {
+        form->findChild<QComboBox *>("Combo1")->setCurrentIndex(0);
+        form->stepTo(0);
+        shown = form->status();
+    } else {
+        shown = board.items("Combo1").value(1);
+    }
+    QVERIFY2(shown.contains(QString::fromLatin1(tag)), qPrintable(shown));
+    // Every label of the window shows its text as it is.
+    for (QLabel *label : form->findChildren<QLabel *>())
+        QVERIFY2(label->textFormat() == Qt::PlainText, qPrintable(label->objectName()));
 }
 
 void TestForm1::promotionPanelHoldsTheStepsAndTheChoice()

@@ -4,6 +4,7 @@
 #include "shell/appcontext.h"
 #include "shell/frmwelcome.h"
 #include "shell/mdiform1.h"
+#include "shell/qtmessageboxes.h"
 #include "shellfixture.h"
 
 #include <QAction>
@@ -11,6 +12,9 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenuBar>
+#include <QMessageBox>
+#include <QTimer>
+#include <QApplication>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTest>
@@ -68,6 +72,8 @@ const QStringList frameMenu{"Help", "Index Editor", "Recording / Play Back", "St
 class TestShell : public QObject {
     Q_OBJECT
 private slots:
+    // First: a frame that ends quits the event loops that follow it.
+    void messageBoxesShowPlainText();
     void startsWithTheWelcomeScreen();
     void childWindows_data();
     void childWindows();
@@ -272,6 +278,34 @@ void TestShell::helpWindowsInASmallFrameScroll()
     QCOMPARE(scroll->verticalScrollBar()->value(), 0);
     QCOMPARE(scroll->horizontalScrollBar()->value(), 0);
     scrollToEnd(scroll);
+}
+
+void TestShell::messageBoxesShowPlainText()
+{
+    // File names, PGN tags and typed moves reach message boxes; a picture tag among them names a
+    // path that must never be opened.
+    const QString text = QStringLiteral("The game <img src=/nonexistent/knightquill.png> <b>RF000.dat</b>");
+    QtMessageBoxes boxes;
+    for (bool question : {false, true}) {
+        bool plain = false;
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            for (QWidget *widget : QApplication::topLevelWidgets()) {
+                auto *box = qobject_cast<QMessageBox *>(widget);
+                if (!box || !box->isVisible() || !box->text().startsWith(QStringLiteral("The game <img")))
+                    continue;
+                poll.stop();
+                plain = box->textFormat() == Qt::PlainText && box->text() == text;
+                box->done(QMessageBox::No);
+            }
+        });
+        poll.start(10);
+        if (question)
+            boxes.ask(text);
+        else
+            boxes.inform(text);
+        QVERIFY(plain);
+    }
 }
 
 QTEST_MAIN(TestShell)

@@ -6,8 +6,8 @@
 #include "shell/module1.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
-#include <QSaveFile>
 
 #include <cerrno>
 #include <cstring>
@@ -97,12 +97,18 @@ bool readUserFile(const QString &path, QByteArray *bytes, QString *error)
 
 bool writeUserFile(const QString &path, const QByteArray &bytes, QString *error)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
-        *error = file.errorString();
-        return false;
+    // A link is written through to its target, as a shell's ">" would; the target is then
+    // replaced whole by the one checked writer, which refuses a pipe, a socket or a device.
+    QString target = QFileInfo(path).absoluteFilePath();
+    for (int hops = 0; QFileInfo(target).isSymLink(); ++hops) {
+        if (hops == 40) {
+            *error = QStringLiteral("it is a chain of too many symbolic links");
+            return false;
+        }
+        target = QFileInfo(target).symLinkTarget();
     }
-    return true;
+    const QFileInfo info(target);
+    return ProgramFolder(info.absolutePath()).replace(info.fileName(), bytes, error);
 }
 
 QString tagText(const std::string &bytes)

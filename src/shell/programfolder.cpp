@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -300,6 +301,29 @@ ProgramFolder::Identity ProgramFolder::identify(const QString &name) const
     return identityOf(info);
 }
 
+void ProgramFolder::removeStaleCopies(const QString &name) const
+{
+    // `.NAME.<letters>.new` whose writer is gone: a live writer holds a lock on its copy.
+    const QString prefix = QStringLiteral(".") + name + u'.';
+    const QStringList entries = QDir(m_dir).entryList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks);
+    for (const QString &entry : entries) {
+        if (!entry.startsWith(prefix) || !entry.endsWith(QLatin1String(".new")))
+            continue;
+        const QString middle = entry.mid(prefix.size(), entry.size() - prefix.size() - 4);
+        if (middle.isEmpty() || middle.size() > 16 ||
+            !std::all_of(middle.begin(), middle.end(), [](QChar c) { return c.isDigit() || (c >= u'a' && c <= u'z'); }))
+            continue;
+        const QByteArray path = QFile::encodeName(m_dir + u'/' + entry);
+        Descriptor copy(::open(path.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+        struct stat opened, named;
+        if (copy.get() < 0 || ::fstat(copy.get(), &opened) != 0 || !S_ISREG(opened.st_mode) ||
+            ::flock(copy.get(), LOCK_EX | LOCK_NB) != 0)
+            continue;
+        if (::lstat(path.constData(), &named) == 0 && named.st_ino == opened.st_ino && named.st_dev == opened.st_dev)
+            ::unlink(path.constData());
+    }
+}
+
 bool ProgramFolder::replace(const QString &name, const QList<Piece> &pieces, QString *error,
                             const Identity *expected) const
 {
@@ -330,7 +354,9 @@ bool ProgramFolder::replace(const QString &name, const QList<Piece> &pieces, QSt
         }
     }
 
-    // The new file is made beside the old one, so that the rename stays on one file system.
+    removeStaleCopies(name);
+    // The new file is made beside the old one, so that the rename stays on one file system. It is
+    // locked while it is written, so that no other writer takes it for one left by a crash.
     QString tempPath;
     Descriptor temp;
     for (int attempt = 0; attempt < 16 && temp.get() < 0; ++attempt) {
@@ -342,6 +368,11 @@ bool ProgramFolder::replace(const QString &name, const QList<Piece> &pieces, QSt
                           0666));
         if (temp.get() < 0 && errno != EEXIST)
             return fail(systemText(errno));
+        struct stat opened, named;
+        if (temp.get() >= 0 &&
+            (::flock(temp.get(), LOCK_EX | LOCK_NB) != 0 || ::fstat(temp.get(), &opened) != 0 ||
+             ::lstat(QFile::encodeName(tempPath).constData(), &named) != 0 || named.st_ino != opened.st_ino))
+            temp.reset(-1); // taken for a stale copy meanwhile: another name
     }
     if (temp.get() < 0)
         return fail(systemText(EEXIST));

@@ -105,6 +105,8 @@ public:
     std::function<int(Step)> faultInjector;
 
 private:
+    // Removes the copies that writes to `name` interrupted by a crash left behind.
+    void removeStaleCopies(const QString &name) const;
     int openNoFollow(const QString &name, int flags, Problem *problem, int *systemError) const;
     int fault(Step step) const { return faultInjector ? faultInjector(step) : 0; }
 

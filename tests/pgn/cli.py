@@ -4,7 +4,10 @@
 
 import argparse
 import os
+import resource
 import shutil
+import signal
+import stat
 import subprocess
 import sys
 import tempfile
@@ -111,5 +114,58 @@ for path, kind, width in ((png, b"\x89PNG", 536), (small, b"\x89PNG", 300), (gif
 if not os.path.exists(cut) or open(cut, "rb").read().count(b"\x21\xf9\x04") != 2:  # two frames: start, move 1
     failures += 1
     print("FAIL the damaged game's animation should hold its starting position and its one whole move")
+
+
+# Where the output goes: a pipe or a device is refused untouched, a link is written through to its
+# target, a copy left by an interrupted write is removed, and a write that fails (a file size limit
+# standing in for a full disk) keeps the old file and says so with status 2.
+def run(arguments, **extra):
+    return subprocess.run([args.program] + arguments, stdout=subprocess.PIPE, stderr=subprocess.PIPE, env=env,
+                          timeout=60, **extra)
+
+
+def expect(label, condition, done):
+    global failures
+    if condition:
+        print(f"PASS {label}")
+    else:
+        failures += 1
+        print(f"FAIL {label}: exit {done.returncode}, stderr: {done.stderr.decode(errors='replace').strip()[:300]}")
+
+
+outputs = os.path.join(work, "outputs")
+os.mkdir(outputs)
+fifo = os.path.join(outputs, "fifo.pgn")
+os.mkfifo(fifo)
+done = run(["export-pgn"] + F + ["1", "-o", fifo])
+expect("output to a pipe is refused, the pipe left as it was",
+       done.returncode == 2 and b"not an ordinary file" in done.stderr and stat.S_ISFIFO(os.lstat(fifo).st_mode), done)
+if os.geteuid() == 0:
+    done = run(["export-pgn"] + F + ["1", "-o", "/dev/null"])
+    expect("output to a device is refused", done.returncode == 2 and stat.S_ISCHR(os.lstat("/dev/null").st_mode), done)
+target = os.path.join(outputs, "target.pgn")
+with open(target, "w") as f:
+    f.write("old")
+link = os.path.join(outputs, "link.pgn")
+os.symlink(target, link)
+stale = os.path.join(outputs, ".target.pgn.abc123.new")
+with open(stale, "w") as f:
+    f.write("left by a crash")
+done = run(["export-pgn"] + F + ["1", "-o", link])
+expect("output through a link writes its target, and the stale copy is gone",
+       done.returncode == 0 and os.path.islink(link) and b"Qxf7#" in open(target, "rb").read()
+       and not os.path.exists(stale), done)
+before = open(target, "rb").read()
+
+
+def small_files():
+    resource.setrlimit(resource.RLIMIT_FSIZE, (100, 100))
+    signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
+
+
+done = run(["export-pgn"] + F + ["--all", "-o", target], preexec_fn=small_files)
+expect("a write that fails keeps the old file and says so",
+       done.returncode == 2 and b"could not be written" in done.stderr and open(target, "rb").read() == before
+       and sorted(os.listdir(outputs)) == ["fifo.pgn", "link.pgn", "target.pgn"], done)
 shutil.rmtree(work, ignore_errors=True)
 sys.exit(1 if failures else 0)

@@ -7,6 +7,8 @@
 #include <QFileInfo>
 #include <QTest>
 
+#include <sys/file.h>
+
 class TestProgramFolder : public QObject {
     Q_OBJECT
 private slots:
@@ -21,6 +23,7 @@ private slots:
     void failedReplaceKeepsTheOldFile_data();
     void failedReplaceKeepsTheOldFile();
     void replaceCopiesRangesOfTheOldFile();
+    void replaceRemovesCopiesLeftByACrash();
     void linksAndSpecialFilesAreRefused_data();
     void linksAndSpecialFilesAreRefused();
     void writableProgramFolderKeepsTheFiles();
@@ -302,6 +305,26 @@ void TestProgramFolder::picturesFallBackToTheProgramFolder()
     // Game files are never taken from the executable's folder.
     program.write(QStringLiteral("RF000.dat"), " 9 \r\n");
     QCOMPARE(folder.inspect(QStringLiteral("RF000.dat")), ProgramFolder::Problem::Missing);
+}
+
+void TestProgramFolder::replaceRemovesCopiesLeftByACrash()
+{
+    TestFolder dir(false);
+    const ProgramFolder folder(dir.path());
+    // Two copies of interrupted writes, one still being written (its writer holds its lock), and
+    // names that only look alike.
+    const QStringList stale{".GIndex.dat.k3j2.new", ".GIndex.dat.0.new"};
+    const QStringList kept{".GIndex.dat.live.new", ".GIndex.dat.x.new.old", ".Other.dat.k3j2.new", "GIndex.dat.a.new"};
+    for (const QString &name : stale + kept)
+        dir.write(name, "copy");
+    QFile live(dir.filePath(QStringLiteral(".GIndex.dat.live.new")));
+    QVERIFY(live.open(QIODevice::ReadOnly));
+    QCOMPARE(::flock(live.handle(), LOCK_EX), 0);
+    QVERIFY(folder.replace(QStringLiteral("GIndex.dat"), QByteArray("000New\r\n")));
+    for (const QString &name : stale)
+        QVERIFY2(!QFileInfo::exists(dir.filePath(name)), qPrintable(name));
+    for (const QString &name : kept)
+        QVERIFY2(QFileInfo::exists(dir.filePath(name)), qPrintable(name));
 }
 
 QTEST_APPLESS_MAIN(TestProgramFolder)

@@ -327,9 +327,21 @@ bool appendToJournal(AppContext &context)
 bool appendToRecordFile(AppContext &context)
 {
     // While no recording has been started there is no file to write to.
-    if (context.state.recordFileName.isEmpty())
+    const QString fileName = context.state.recordFileName;
+    if (fileName.isEmpty())
         return false;
-    const bool written = writeMoveRecord(context, context.state.recordFileName);
+    if (context.recordingFile && context.folder.identify(fileName) != *context.recordingFile) {
+        // Appending would mix this game into another writer's: the recording stops instead.
+        context.state.recordFileName.clear();
+        context.recordingFile.reset();
+        context.boxes.inform(QStringLiteral("The game file %1 was replaced or changed by another program during the "
+                                            "recording. The recording has stopped, and this move was not added to "
+                                            "it; start or continue a recording to go on.")
+                                 .arg(fileName));
+        return false;
+    }
+    const bool written = writeMoveRecord(context, fileName);
+    context.recordingFile = context.folder.identify(fileName);
     if (written && context.view)
         context.view->recordsChanged();
     return written;

@@ -58,7 +58,9 @@ void startNewGame(AppContext &context, const QString &comboText, int position)
     // alone.
     QString error;
     context.checkedTails.insert(fileName);
-    if (!context.folder.replace(fileName, QByteArray(), &error))
+    const bool emptied = context.folder.replace(fileName, QByteArray(), &error);
+    context.recordingFile = context.folder.identify(fileName);
+    if (!emptied)
         context.boxes.inform(QStringLiteral("The file %1 could not be emptied (%2).").arg(fileName, error));
     else if (context.view)
         context.view->recordsChanged();
@@ -69,6 +71,10 @@ void continueLastGame(AppContext &context, const QString &comboText)
     if (!chosen(context, comboText) || !confirmed(context, comboText))
         return;
     makeMarker(context);
+    // The game goes on in the file as it is now.
+    context.recordingFile.reset();
+    if (!context.state.recordFileName.isEmpty())
+        context.recordingFile = context.folder.identify(context.state.recordFileName);
     context.boxes.inform(context.state.recordFileName);
 }
 

@@ -8,6 +8,8 @@
 
 #include <QSet>
 
+#include <optional>
+
 class QFile;
 
 // What every operation works with: the shared state, the program folder and the message boxes,
@@ -28,6 +30,9 @@ struct AppContext {
     QSet<QString> checkedTails;
     // Set once the player was told that the game index is longer than the lists show.
     bool toldIndexTooLong = false;
+    // The record file as this program last left it, while a recording writes to it: another
+    // writer (an import, another copy of the program) makes it another file.
+    std::optional<ProgramFolder::Identity> recordingFile;
     // How the board window shows the board; kept for the run only, never in a file.
     struct ViewOptions {
         bool flipped = false;

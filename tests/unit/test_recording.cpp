@@ -27,6 +27,8 @@ private slots:
     void continueAndStop();
     void movesAfterStopStillRecorded();
     void unwritableFolder();
+    void anotherWriterStopsTheRecording_data();
+    void anotherWriterStopsTheRecording();
 };
 
 void TestRecording::fileNames_data()
@@ -134,6 +136,45 @@ void TestRecording::unwritableFolder()
     QCOMPARE(boxes.shown.size(), 3); // the question, then one message for each file
     QVERIFY(boxes.shown[1].contains(QStringLiteral("RecordFile.dat")));
     QVERIFY(boxes.shown[2].contains(QStringLiteral("RF000.dat")));
+}
+
+void TestRecording::anotherWriterStopsTheRecording_data()
+{
+    QTest::addColumn<bool>("inPlace");
+    QTest::newRow("replaced, as an import replaces it") << false;
+    QTest::newRow("appended to in place") << true;
+}
+
+void TestRecording::anotherWriterStopsTheRecording()
+{
+    QFETCH(bool, inPlace);
+    Game game;
+    game.boxes.answers = {true};
+    startNewGame(game.context, QStringLiteral("000 First"), 0);
+    Moves::handleDrop(game.context, 9, 17);
+    const QString file = QStringLiteral("RF000.dat");
+    const QByteArray theirs = fixture(QStringLiteral("record-worked-example.dat")).repeated(3);
+    if (inPlace)
+        game.dir.write(file, game.dir.read(file) + theirs);
+    else
+        game.dir.write(file, theirs);
+    const QByteArray before = game.dir.read(file);
+    Moves::handleDrop(game.context, 10, 18);
+    // Their game stays as they wrote it, and the player is told that the recording stopped.
+    QCOMPARE(game.dir.read(file), before);
+    QVERIFY(game.state.recordFileName.isEmpty());
+    QVERIFY(game.boxes.shown.last().startsWith(
+        QStringLiteral("The game file RF000.dat was replaced or changed by another program during the recording.")));
+    Moves::handleDrop(game.context, 11, 19);
+    QCOMPARE(game.dir.read(file), before);
+
+    // A recording continued on the file as it now is appends to it again.
+    game.state.recordFileName = file;
+    game.boxes.answers = {true};
+    continueLastGame(game.context, QStringLiteral("000 First"));
+    Moves::handleDrop(game.context, 12, 20);
+    QVERIFY(game.dir.read(file).size() > before.size());
+    QVERIFY(game.dir.read(file).startsWith(before));
 }
 
 QTEST_GUILESS_MAIN(TestRecording)

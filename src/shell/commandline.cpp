@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -61,12 +62,19 @@ struct Parser {
             parser.showVersion();
         return true;
     }
-    ProgramFolder programFolder() const
+    // The folder of --folder, or the one the board window uses: the player's own one under a
+    // system-wide install. Nothing when the player's folder cannot be used, which is said: the
+    // installation's own folder is never worked on in its place.
+    std::optional<ProgramFolder> programFolder() const
     {
         if (parser.isSet(folder))
             return ProgramFolder(parser.value(folder));
-        // The same folder the board window uses: the player's own one under a system-wide install.
-        return folderFor(chooseFolder(QCoreApplication::applicationDirPath(), userDataFolder()));
+        const FolderChoice choice = chooseFolder(QCoreApplication::applicationDirPath(), userDataFolder());
+        if (!choice.problem.isEmpty()) {
+            say(choice.problem);
+            return std::nullopt;
+        }
+        return folderFor(choice);
     }
     int usage(const QString &why)
     {
@@ -109,7 +117,10 @@ int exportPgn(const QStringList &arguments)
     }
     if (games.isEmpty())
         return p.usage(QStringLiteral("Name at least one game."));
-    const ProgramFolder folder = p.programFolder();
+    const std::optional<ProgramFolder> chosenFolder = p.programFolder();
+    if (!chosenFolder)
+        return NotHandled;
+    const ProgramFolder &folder = *chosenFolder;
     QByteArray text;
     int status = Success;
     for (const QString &game : std::as_const(games)) {
@@ -186,7 +197,10 @@ int importPgn(const QStringList &arguments)
         say(QStringLiteral("%1 holds %2 games; there is no game %3.").arg(files[0]).arg(games.size()).arg(number));
         return NotHandled;
     }
-    const ProgramFolder folder = p.programFolder();
+    const std::optional<ProgramFolder> chosenFolder = p.programFolder();
+    if (!chosenFolder)
+        return NotHandled;
+    const ProgramFolder &folder = *chosenFolder;
     if (PgnTransfer::slotHoldsAGame(folder, target) && !p.parser.isSet(replace)) {
         say(QStringLiteral("%1 already holds a game; give --replace to replace it.")
                 .arg(Recording::recordFileNameFor(target)));
@@ -225,7 +239,10 @@ int check(const QStringList &arguments)
         return Usage;
     if (p.parser.positionalArguments().size() > 1)
         return p.usage(QStringLiteral("check takes no file names."));
-    const ProgramFolder folder = p.programFolder();
+    const std::optional<ProgramFolder> chosenFolder = p.programFolder();
+    if (!chosenFolder)
+        return NotHandled;
+    const ProgramFolder &folder = *chosenFolder;
     if (!QDir(folder.dir()).exists()) {
         say(QStringLiteral("There is no folder %1.").arg(folder.dir()));
         return NotHandled;
@@ -326,7 +343,10 @@ int boardImage(const QStringList &arguments)
     const int records = p.parser.isSet(move) ? p.parser.value(move).toInt(&moveOk) : INT_MAX;
     if (!moveOk || records < 0)
         return p.usage(QStringLiteral("Give --move N with N from 0 on."));
-    const ProgramFolder folder = p.programFolder();
+    const std::optional<ProgramFolder> chosenFolder = p.programFolder();
+    if (!chosenFolder)
+        return NotHandled;
+    const ProgramFolder &folder = *chosenFolder;
     const BoardImage::Game game = BoardImage::playGame(folder, file, records);
     if (!fileUsable(file, game.problem))
         return NotHandled;
@@ -383,7 +403,10 @@ int animate(const QStringList &arguments)
         return p.usage(QStringLiteral("Give --delay S with S from %1 to %2 seconds.")
                            .arg(BoardImage::minDelay)
                            .arg(BoardImage::maxDelay));
-    const ProgramFolder folder = p.programFolder();
+    const std::optional<ProgramFolder> chosenFolder = p.programFolder();
+    if (!chosenFolder)
+        return NotHandled;
+    const ProgramFolder &folder = *chosenFolder;
     const BoardImage::Animation animation = BoardImage::animate(folder, file, options, seconds);
     if (!fileUsable(file, animation.game.problem))
         return NotHandled;

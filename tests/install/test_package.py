@@ -117,6 +117,19 @@ def run_as_a_player(root, fixtures, artifacts):
         check(after == before, f"the program's folder changed: {sorted(set(after) ^ set(before))}")
         owner = os.stat(os.path.join(data, "LastMove.dat")).st_uid
         check(owner == (pwd.getpwnam("nobody").pw_uid if prefix else os.getuid()), "the journal's owner")
+
+        # A command whose player's folder cannot be made says so and stops, rather than work on
+        # the installation's folder.
+        blocked = os.path.join(home, "not-a-folder")
+        with open(blocked, "w") as f:
+            f.write("a file where the data folder should be")
+        done = subprocess.run(prefix + [os.path.join(root, "usr/bin/knightquill"), "check"],
+                              env={"HOME": home, "XDG_DATA_HOME": blocked, "PATH": os.environ.get("PATH", "")},
+                              stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=60)
+        check(done.returncode == 2 and b"could not be made" in done.stderr,
+              f"check with an unusable player's folder: exit {done.returncode}, {done.stderr[:200]!r}")
+        after = {name: os.stat(os.path.join(program_dir, name)).st_mtime_ns for name in os.listdir(program_dir)}
+        check(after == before, "the command changed the program's folder")
     except Exception:
         print(f"screenshot of the failure: {s.keep_screenshot('package')}")
         raise

@@ -794,7 +794,15 @@ void Form1::typeMove(const QString &text)
         return;
     bool accepted = false;
     const QScopedValueRollback<bool> keyboard(m_fromKeyboard, true);
-    setStatus(TypedMove::carryOut(m_context, text, &accepted));
+    QString said = TypedMove::carryOut(m_context, text, &accepted);
+    // A panel that opened keeps the piece chosen before; the words say which one it is.
+    for (QGroupBox *frame : {m_frame2, m_frame3}) {
+        for (QRadioButton *option : frame->findChildren<QRadioButton *>())
+            if (frame->isVisibleTo(this) && option->isChecked())
+                said.replace(QStringLiteral("with the Queen chosen"),
+                             QStringLiteral("with the %1 chosen").arg(option->text()));
+    }
+    setStatus(said);
     if (accepted)
         m_moveEdit->clear();
     else
@@ -807,8 +815,9 @@ QString Form1::keyboardHelp()
         "Playing by keyboard\r\n\r\n"
         "Ctrl+M goes to the Move box. Type a move and press Return: as SAN (e4, Nf3, exd5, O-O, e8=Q) or as "
         "squares (e2e4, e2-e4, g1f3, e7e8q). Castling is made as the king's move and then the rook's, as two "
-        "drags would make it. A promotion without its piece opens the promotion panel with the Queen chosen: the "
-        "arrow keys choose another piece, then Tab goes to its End button and Space presses it.\r\n\r\n"
+        "drags would make it. A promotion without its piece opens the promotion panel with the piece chosen "
+        "before, or else the Queen: the arrow keys choose another piece, then Tab goes to its End button and Space "
+        "presses it.\r\n\r\n"
         "The line under the board says every move in words, and why a move was not made.\r\n\r\n"
         "On the board, Tab reaches one square; the arrow keys walk the squares. Each square says its name and "
         "what stands on it. Space picks the piece up; Space on another square puts it down there, as a drag "

@@ -28,7 +28,7 @@ Position positionOf(const Board &board)
 namespace {
 
 // Plays a record file on a reset board, handing each whole record to `played` after it is
-// applied; `played` returns false to stop.
+// applied.
 template <class Played>
 Game replay(const ProgramFolder &folder, const QString &recordFile, int maxRecords, Module1 &state, Played played)
 {
@@ -53,8 +53,7 @@ Game replay(const ProgramFolder &folder, const QString &recordFile, int maxRecor
         }
         MoveRecords::apply(record, state);
         ++game.records;
-        if (!played(record))
-            break;
+        played(record);
     }
     return game;
 }
@@ -64,7 +63,7 @@ Game replay(const ProgramFolder &folder, const QString &recordFile, int maxRecor
 Game playGame(const ProgramFolder &folder, const QString &recordFile, int maxRecords)
 {
     Module1 state;
-    Game game = replay(folder, recordFile, maxRecords, state, [](const MoveRecord &) { return true; });
+    Game game = replay(folder, recordFile, maxRecords, state, [](const MoveRecord &) {});
     if (game.problem == ProgramFolder::Problem::None)
         game.positions.append(positionOf(state.board));
     return game;
@@ -78,10 +77,8 @@ Animation animate(const ProgramFolder &folder, const QString &recordFile, const 
     QList<MoveRecord> records;
     Module1 state;
     Game &game = animation.game;
-    game = replay(folder, recordFile, 2 * maxFrames + Board::SquareCount, state, [&](const MoveRecord &record) {
-        records.append(record);
-        return true;
-    });
+    game = replay(folder, recordFile, 2 * maxFrames + Board::SquareCount, state,
+                  [&](const MoveRecord &record) { records.append(record); });
     if (game.problem != ProgramFolder::Problem::None) {
         animation.error = QStringLiteral("there is no game to animate");
         return animation;

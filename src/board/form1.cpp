@@ -165,8 +165,8 @@ Form1::Form1(AppContext &context, QWidget *parent)
     m_dragImage->resize(twips(1000), twips(1000));
     m_dragImage->hide();
 
-    m_coordinatesAction->setChecked(m_coordinatesShown);
-    m_flipAction->setChecked(m_flipped);
+    m_coordinatesAction->setChecked(coordinatesShown());
+    m_flipAction->setChecked(flipped());
     m_context.view = this;
     connectMoves();
     connectGames();
@@ -218,9 +218,6 @@ void Form1::buildSquares()
         label->setAttribute(Qt::WA_TransparentForMouseEvents);
         m_coordinates[i] = label;
     }
-    // The view as the player last set it in this run; no run leaves it behind in a file.
-    m_flipped = m_context.viewOptions.flipped;
-    m_coordinatesShown = m_context.viewOptions.coordinates;
     placeSquares();
     // Two more members of the array, hidden and used by nothing.
     for (int i : {64, 65}) {
@@ -235,25 +232,25 @@ void Form1::buildSquares()
 void Form1::placeSquares()
 {
     for (int i = 0; i < Board::SquareCount; ++i) {
-        const int place = m_flipped ? 63 - i : i;
+        const int place = flipped() ? 63 - i : i;
         const int row = place / 8, column = place % 8;
         placeTwips(square(i), row == 6 ? row6Lefts[column] : columnLefts[column], rowTops[row], 1000, 1000);
     }
     // Under the bottom row, the file of each column; left of the first column, the rank of each row.
     for (int column = 0; column < 8; ++column) {
-        const int shown = m_flipped ? 63 - column : column; // the square shown in the bottom row
+        const int shown = flipped() ? 63 - column : column; // the square shown in the bottom row
         QLabel *file = m_coordinates[static_cast<std::size_t>(column)];
         file->setText(ChessGame::squareName(shown).left(1));
         placeTwips(file, columnLefts[column], rowTops[0] + 1000, 1000, 240);
     }
     for (int row = 0; row < 8; ++row) {
-        const int shown = m_flipped ? 63 - row * 8 : row * 8;
+        const int shown = flipped() ? 63 - row * 8 : row * 8;
         QLabel *rank = m_coordinates[static_cast<std::size_t>(8 + row)];
         rank->setText(ChessGame::squareName(shown).mid(1));
         placeTwips(rank, columnLefts[0] - 240, rowTops[row], 240, 1000);
     }
     for (QLabel *label : m_coordinates)
-        label->setVisible(m_coordinatesShown);
+        label->setVisible(coordinatesShown());
     for (int i = 0; i < Board::SquareCount; ++i)
         describeSquare(i);
 }
@@ -379,16 +376,25 @@ PictureCommands::View Form1::pictureView() const
     PictureCommands::View view;
     for (int i = 0; i < Board::SquareCount; ++i)
         view.position[static_cast<std::size_t>(i)] = square(i)->shownPicture();
-    view.flipped = m_flipped;
-    view.coordinates = m_coordinatesShown;
+    view.flipped = flipped();
+    view.coordinates = coordinatesShown();
     view.ratio = devicePixelRatioF();
     return view;
 }
 
-void Form1::setViewOption(bool &option, bool &kept, QAction *action, bool value)
+bool Form1::flipped() const
 {
-    option = value;
-    kept = value; // for the board window opened next in this run
+    return m_context.viewOptions.flipped;
+}
+
+bool Form1::coordinatesShown() const
+{
+    return m_context.viewOptions.coordinates;
+}
+
+void Form1::setViewOption(bool &option, QAction *action, bool value)
+{
+    option = value; // for the board window opened next in this run too
     if (action)
         action->setChecked(value);
     placeSquares();
@@ -396,12 +402,12 @@ void Form1::setViewOption(bool &option, bool &kept, QAction *action, bool value)
 
 void Form1::setFlipped(bool flipped)
 {
-    setViewOption(m_flipped, m_context.viewOptions.flipped, m_flipAction, flipped);
+    setViewOption(m_context.viewOptions.flipped, m_flipAction, flipped);
 }
 
 void Form1::setCoordinatesShown(bool shown)
 {
-    setViewOption(m_coordinatesShown, m_context.viewOptions.coordinates, m_coordinatesAction, shown);
+    setViewOption(m_context.viewOptions.coordinates, m_coordinatesAction, shown);
 }
 
 void Form1::describeSquare(int index)
@@ -797,8 +803,10 @@ void Form1::typeMove(const QString &text)
     QString said = TypedMove::carryOut(m_context, text, &accepted);
     // A panel that opened keeps the piece chosen before; the words say which one it is.
     for (QGroupBox *frame : {m_frame2, m_frame3}) {
+        if (!frame->isVisibleTo(this))
+            continue;
         for (QRadioButton *option : frame->findChildren<QRadioButton *>())
-            if (frame->isVisibleTo(this) && option->isChecked())
+            if (option->isChecked())
                 said.replace(QStringLiteral("with the Queen chosen"),
                              QStringLiteral("with the %1 chosen").arg(option->text()));
     }
@@ -841,7 +849,7 @@ bool Form1::squareKey(SquareLabel *square, QKeyEvent *key)
     if (index < 0 || index >= Board::SquareCount)
         return false;
     // The arrows follow the board as it is shown: flipped, square i stands where 63 - i would.
-    const int place = m_flipped ? 63 - index : index;
+    const int place = flipped() ? 63 - index : index;
     int next = -1;
     switch (key->key()) {
     case Qt::Key_Up:
@@ -893,7 +901,7 @@ bool Form1::squareKey(SquareLabel *square, QKeyEvent *key)
         return false;
     }
     if (next >= 0)
-        focusSquare(m_flipped ? 63 - next : next);
+        focusSquare(flipped() ? 63 - next : next);
     return true;
 }
 

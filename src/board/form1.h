@@ -32,10 +32,10 @@ public:
     SquareLabel *square(int index) const { return m_squares.at(static_cast<std::size_t>(index)); }
 
     // White at the bottom: square i shown where square 63 - i stands. Only the view turns.
-    bool flipped() const { return m_flipped; }
+    bool flipped() const;
     void setFlipped(bool flipped);
     // Files a-h and ranks 1-8 along the board's edges.
-    bool coordinatesShown() const { return m_coordinatesShown; }
+    bool coordinatesShown() const;
     void setCoordinatesShown(bool shown);
 
     // BoardView
@@ -78,7 +78,7 @@ protected:
 private:
     void buildSquares();
     void placeSquares();
-    void setViewOption(bool &option, bool &kept, QAction *action, bool value);
+    void setViewOption(bool &option, QAction *action, bool value);
     void buildMovesList();
     void refreshMoves();
     void describeSquare(int index);
@@ -102,9 +102,7 @@ private:
     QString m_listFile;              // the game file the moves list shows
     QList<MoveRecord> m_listRecords; // its records, as read when the list was made
     MoveList::List m_list;
-    int m_step = -2; // the entry stepped to; -1 the start, -2 none
-    bool m_flipped = false;
-    bool m_coordinatesShown = true;
+    int m_step = -2;                          // the entry stepped to; -1 the start, -2 none
     std::array<QLabel *, 16> m_coordinates{}; // eight files below the board, then eight ranks beside it
     QAction *m_flipAction = nullptr;
     QAction *m_coordinatesAction = nullptr;

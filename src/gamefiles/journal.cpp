@@ -45,12 +45,6 @@ QByteArray tenLinesBefore(QFile &file, qint64 end)
 
 } // namespace
 
-qint64 countLines(QIODevice &device)
-{
-    const MoveRecords::LineEnds ends = MoveRecords::countLineEnds(device);
-    return ends.endsWithLineEnd ? ends.count : ends.count + 1;
-}
-
 QString cancelLastMove(AppContext &context)
 {
     if (context.view)

@@ -117,10 +117,9 @@ int exportPgn(const QStringList &arguments)
     }
     if (games.isEmpty())
         return p.usage(QStringLiteral("Name at least one game."));
-    const std::optional<ProgramFolder> chosenFolder = p.programFolder();
-    if (!chosenFolder)
+    const std::optional<ProgramFolder> folder = p.programFolder();
+    if (!folder)
         return NotHandled;
-    const ProgramFolder &folder = *chosenFolder;
     QByteArray text;
     int status = Success;
     for (const QString &game : std::as_const(games)) {
@@ -129,7 +128,7 @@ int exportPgn(const QStringList &arguments)
             return p.usage(QStringLiteral("%1 names no game: give a list position or a record file name.").arg(game));
         const int position = file.mid(2, 3).toInt();
         const PgnTransfer::Export exported =
-            PgnTransfer::exportGame(folder, file, PgnTransfer::gameTitle(folder, position));
+            PgnTransfer::exportGame(*folder, file, PgnTransfer::gameTitle(*folder, position));
         if (exported.fileProblem != ProgramFolder::Problem::None) {
             if (!p.parser.isSet(all) || exported.fileProblem != ProgramFolder::Problem::Missing) {
                 say(QStringLiteral("%1: %2.").arg(file, ProgramFolder::describe(exported.fileProblem)));
@@ -197,17 +196,16 @@ int importPgn(const QStringList &arguments)
         say(QStringLiteral("%1 holds %2 games; there is no game %3.").arg(files[0]).arg(games.size()).arg(number));
         return NotHandled;
     }
-    const std::optional<ProgramFolder> chosenFolder = p.programFolder();
-    if (!chosenFolder)
+    const std::optional<ProgramFolder> folder = p.programFolder();
+    if (!folder)
         return NotHandled;
-    const ProgramFolder &folder = *chosenFolder;
-    if (PgnTransfer::slotHoldsAGame(folder, target) && !p.parser.isSet(replace)) {
+    if (PgnTransfer::slotHoldsAGame(*folder, target) && !p.parser.isSet(replace)) {
         say(QStringLiteral("%1 already holds a game; give --replace to replace it.")
                 .arg(Recording::recordFileNameFor(target)));
         return NotHandled;
     }
     const chess::pgn::Game &chosen = games[size_t(number - 1)];
-    const PgnTransfer::Imported imported = PgnTransfer::importGame(folder, chosen, number, target, &error);
+    const PgnTransfer::Imported imported = PgnTransfer::importGame(*folder, chosen, number, target, &error);
     if (imported == PgnTransfer::Imported::Nothing) {
         say(QStringLiteral("Nothing was imported: %1.").arg(error));
         return NotHandled;
@@ -239,25 +237,24 @@ int check(const QStringList &arguments)
         return Usage;
     if (p.parser.positionalArguments().size() > 1)
         return p.usage(QStringLiteral("check takes no file names."));
-    const std::optional<ProgramFolder> chosenFolder = p.programFolder();
-    if (!chosenFolder)
+    const std::optional<ProgramFolder> folder = p.programFolder();
+    if (!folder)
         return NotHandled;
-    const ProgramFolder &folder = *chosenFolder;
-    if (!QDir(folder.dir()).exists()) {
-        say(QStringLiteral("There is no folder %1.").arg(folder.dir()));
+    if (!QDir(folder->dir()).exists()) {
+        say(QStringLiteral("There is no folder %1.").arg(folder->dir()));
         return NotHandled;
     }
     static const QRegularExpression recordFile(QStringLiteral("^RF\\d{3}\\.dat$"));
     QStringList names{QStringLiteral("LastMove.dat")};
     for (const QString &name :
-         QDir(folder.dir()).entryList(QDir::AllEntries | QDir::System | QDir::Hidden, QDir::Name)) {
+         QDir(folder->dir()).entryList(QDir::AllEntries | QDir::System | QDir::Hidden, QDir::Name)) {
         if (recordFile.match(name).hasMatch())
             names.append(name);
     }
     int status = Success;
     QByteArray report;
     for (const QString &name : std::as_const(names)) {
-        const QString line = PgnTransfer::checkFile(folder, name, name != QLatin1String("LastMove.dat"));
+        const QString line = PgnTransfer::checkFile(*folder, name, name != QLatin1String("LastMove.dat"));
         if (line.contains(QLatin1String("damaged at")) || line.contains(QLatin1String("left alone")))
             status = NotHandled;
         report += line.toUtf8() + '\n';
@@ -343,11 +340,10 @@ int boardImage(const QStringList &arguments)
     const int records = p.parser.isSet(move) ? p.parser.value(move).toInt(&moveOk) : INT_MAX;
     if (!moveOk || records < 0)
         return p.usage(QStringLiteral("Give --move N with N from 0 on."));
-    const std::optional<ProgramFolder> chosenFolder = p.programFolder();
-    if (!chosenFolder)
+    const std::optional<ProgramFolder> folder = p.programFolder();
+    if (!folder)
         return NotHandled;
-    const ProgramFolder &folder = *chosenFolder;
-    const BoardImage::Game game = BoardImage::playGame(folder, file, records);
+    const BoardImage::Game game = BoardImage::playGame(*folder, file, records);
     if (!fileUsable(file, game.problem))
         return NotHandled;
     const int played = game.records;
@@ -362,7 +358,7 @@ int boardImage(const QStringList &arguments)
                                      .arg(records));
         return NotHandled;
     }
-    const QImage image = BoardImage::Painter(folder).draw(game.positions.last(), options);
+    const QImage image = BoardImage::Painter(*folder).draw(game.positions.last(), options);
     const QByteArray bytes = BoardImage::png(image);
     if (bytes.isEmpty()) {
         say(QStringLiteral("The picture could not be made."));
@@ -383,7 +379,7 @@ int animate(const QStringList &arguments)
 {
     Parser p(QStringLiteral("animate"),
              QStringLiteral("Writes a recorded game as an animated GIF: the starting position, then one picture per "
-                            "record, looping."));
+                            "chess move, looping."));
     PictureOptions picture(p);
     QCommandLineOption delay(
         QStringLiteral("delay"),
@@ -403,11 +399,10 @@ int animate(const QStringList &arguments)
         return p.usage(QStringLiteral("Give --delay S with S from %1 to %2 seconds.")
                            .arg(BoardImage::minDelay)
                            .arg(BoardImage::maxDelay));
-    const std::optional<ProgramFolder> chosenFolder = p.programFolder();
-    if (!chosenFolder)
+    const std::optional<ProgramFolder> folder = p.programFolder();
+    if (!folder)
         return NotHandled;
-    const ProgramFolder &folder = *chosenFolder;
-    const BoardImage::Animation animation = BoardImage::animate(folder, file, options, seconds);
+    const BoardImage::Animation animation = BoardImage::animate(*folder, file, options, seconds);
     if (!fileUsable(file, animation.game.problem))
         return NotHandled;
     if (animation.game.positions.size() < 2 && !animation.game.damagedAtMove) {

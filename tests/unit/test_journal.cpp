@@ -220,7 +220,7 @@ void TestJournal::countLines()
         QByteArray copy = bytes;
         QBuffer buffer(&copy);
         buffer.open(QIODevice::ReadOnly);
-        QCOMPARE(Journal::countLines(buffer), qint64(lines));
+        QCOMPARE(MoveRecords::scanWholeRecords(buffer).lineCount, qint64(lines)); // a last line without its end counts
     }
     // Line ends at every distance from the counters' sixteen-byte and 4,080-byte stretches, and
     // more than 255 of them in one counter's lane.

@@ -2,6 +2,10 @@
 
 #include "shell/programfolder.h"
 
+#include <QBuffer>
+#include <QImageReader>
+
+#include <algorithm>
 #include <cmath>
 
 std::pair<QString, QImage> PictureCache::load(const QString &name, qreal ratio)
@@ -25,15 +29,27 @@ std::pair<QString, QImage> PictureCache::load(const QString &name, qreal ratio)
             }
         }
     }
-    // Keyed by the file found, so that every spelling of one name shares one entry.
-    const QString key = source->dir() + u'/' + file;
+    // A picture is never decoded larger than it is drawn: a square of 67 pixels at the screen's
+    // ratio, rounded up to a whole one as the larger drawings are, so that a player's huge
+    // photographs take the memory of small ones.
+    const int edge =
+        std::clamp(squarePixels * static_cast<int>(std::ceil(std::max<qreal>(1, ratio) - 0.01)), squarePixels, maxEdge);
+    // Keyed by the file found and that size, so that every spelling of one name shares one entry.
+    const QString key = source->dir() + u'/' + file + u'#' + QString::number(edge);
     auto it = m_pictures.constFind(key);
     if (it != m_pictures.constEnd())
         return {key, *it};
     QImage image;
-    const QByteArray bytes = source->readAll(file, maxFileBytes);
-    if (!bytes.isEmpty())
-        image.loadFromData(bytes);
+    QByteArray bytes = source->readAll(file, maxFileBytes);
+    if (!bytes.isEmpty()) {
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::ReadOnly);
+        QImageReader reader(&buffer);
+        const QSize size = reader.size();
+        if (size.isValid() && (size.width() > edge || size.height() > edge))
+            reader.setScaledSize(size.scaled(edge, edge, Qt::KeepAspectRatio).expandedTo(QSize(1, 1)));
+        image = reader.read();
+    }
     image.setDevicePixelRatio(scale);
     m_pictures.insert(key, image);
     return {key, image};

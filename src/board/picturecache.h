@@ -27,6 +27,10 @@ public:
 
     // No board picture comes near this; a larger file is not decoded.
     static constexpr qint64 maxFileBytes = 16 << 20;
+    // A square's pixels at a ratio of 1, and the most any drawing asks for (a 4096-pixel board):
+    // pictures are decoded at most at the size they are drawn.
+    static constexpr int squarePixels = 67;
+    static constexpr int maxEdge = 512;
 
     // "PYU@2x.jpg" for "PYU.jpg" and 2, Qt's name for a drawing at twice the size.
     static QString scaledName(const QString &name, int scale)

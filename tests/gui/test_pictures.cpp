@@ -73,6 +73,7 @@ private slots:
     void animationHoldsAFramePerRecord();
     void animationHoldsAFramePerChessMove();
     void animationOfADamagedGameStopsAtTheDamage();
+    void hugePicturesAreDecodedAtTheDrawnSize();
     void animationNeedsAChosenGame();
     void picturesForTheScreensRatio_data();
     void picturesForTheScreensRatio();
@@ -196,6 +197,25 @@ void TestPictures::animationHoldsAFramePerChessMove()
         const BoardImage::Game game = BoardImage::playGame(p.context.folder, file, records);
         compareQuantized(gif.frames[k], painter.draw(game.positions[0], small),
                          qPrintable(QStringLiteral("frame %1").arg(k)));
+    }
+}
+
+void TestPictures::hugePicturesAreDecodedAtTheDrawnSize()
+{
+    // A player's photograph of 3,000 by 2,000 pixels for a pawn: decoded no larger than drawn.
+    TestFolder dir(false);
+    QImage photo(3000, 2000, QImage::Format_RGB32);
+    photo.fill(QColor(200, 30, 40));
+    QVERIFY(photo.save(dir.filePath(QStringLiteral("PYU.jpg")), "JPG"));
+    // A picture smaller than its square is kept as it is.
+    QVERIFY(photo.scaled(40, 30).save(dir.filePath(QStringLiteral("PWU.jpg")), "JPG"));
+    const ProgramFolder folder(dir.path());
+    PictureCache cache(folder);
+    QCOMPARE(cache.image(QStringLiteral("PWU.jpg"), 3).size(), QSize(40, 30));
+    for (const auto &[ratio, edge] : QList<QPair<qreal, int>>{{1, 67}, {2, 134}, {2.5, 201}, {40, 512}}) {
+        const QImage image = cache.image(QStringLiteral("pyu.JPG"), ratio);
+        QCOMPARE(image.size(), QSize(edge, edge * 2 / 3));
+        QVERIFY(qAbs(QColor(image.pixel(5, 5)).red() - 200) < 16);
     }
 }
 

@@ -37,6 +37,13 @@ std::string quoted(const std::string &value)
     return out + '"';
 }
 
+// The first few dozen characters of what was too long, for a message.
+std::string excerpt(std::string_view text)
+{
+    constexpr std::size_t shown = 40;
+    return "\"" + std::string(text.substr(0, shown)) + (text.size() > shown ? "...\"" : "\"");
+}
+
 } // namespace
 
 std::string Game::tag(std::string_view name) const
@@ -55,6 +62,24 @@ std::vector<Game> readGames(std::string_view text)
     bool started = false; // the current game holds a tag or a move
     bool inMoves = false; // the current game's move text has begun
     int depth = 0, line = 1;
+    size_t i = 0;
+    const size_t n = text.size();
+    // Remembers the first bound a game passes.
+    const auto refuse = [&](std::string why) {
+        if (game.refused.empty())
+            game.refused = std::move(why);
+    };
+    // Reads a run of characters while `keep` holds, keeping at most `limit` of them; the length
+    // of the whole run is returned.
+    const auto readRun = [&](std::string &into, std::size_t limit, auto keep) {
+        std::size_t length = 0;
+        while (i < n && keep(text[i])) {
+            if (length++ < limit)
+                into += text[i];
+            ++i;
+        }
+        return length;
+    };
     const auto finish = [&] {
         if (started)
             games.push_back(std::move(game));
@@ -63,8 +88,6 @@ std::vector<Game> readGames(std::string_view text)
         started = inMoves = false;
         depth = 0;
     };
-    size_t i = 0;
-    const size_t n = text.size();
     bool lineStart = true;
     while (i < n) {
         const char c = text[i];
@@ -104,24 +127,33 @@ std::vector<Game> readGames(std::string_view text)
             while (i < n && std::isspace(static_cast<unsigned char>(text[i])) && text[i] != '\n')
                 ++i;
             std::string name;
-            while (i < n && symbolChar(text[i]))
-                name += text[i++];
+            const std::size_t nameLength = readRun(name, maxTokenLength, symbolChar);
+            if (nameLength > maxTokenLength)
+                refuse("a tag name of " + std::to_string(nameLength) + " characters, " + excerpt(name));
             while (i < n && text[i] != '"' && text[i] != ']' && text[i] != '\n')
                 ++i;
             std::string value;
+            std::size_t valueLength = 0;
             if (i < n && text[i] == '"') {
                 ++i;
                 while (i < n && text[i] != '"' && text[i] != '\n') {
                     if (text[i] == '\\' && i + 1 < n && text[i + 1] != '\n')
                         ++i;
-                    value += text[i++];
+                    if (valueLength++ < maxTagValueLength)
+                        value += text[i];
+                    ++i;
                 }
             }
+            if (valueLength > maxTagValueLength)
+                refuse("the tag " + name + " has a value of " + std::to_string(valueLength) + " characters, " +
+                       excerpt(value));
             while (i < n && text[i] != ']' && text[i] != '\n')
                 ++i;
             if (i < n && text[i] == ']')
                 ++i;
-            if (!name.empty())
+            if (game.tags.size() >= maxTags)
+                refuse("more than " + std::to_string(maxTags) + " tags");
+            else if (!name.empty())
                 game.tags.emplace_back(name, value);
             started = true;
             continue;
@@ -149,10 +181,14 @@ std::vector<Game> readGames(std::string_view text)
             continue;
         }
         std::string symbol;
-        while (i < n && symbolChar(text[i]))
-            symbol += text[i++];
+        const std::size_t symbolLength = readRun(symbol, maxTokenLength, symbolChar);
         if (depth > 0)
             continue;
+        if (symbolLength > maxTokenLength) {
+            refuse("a move of " + std::to_string(symbolLength) + " characters, " + excerpt(symbol));
+            started = inMoves = true;
+            continue;
+        }
         if (isResult(symbol)) {
             if (!started && game.moves.empty())
                 game.line = line;
@@ -177,7 +213,10 @@ std::vector<Game> readGames(std::string_view text)
             continue;
         if (!started)
             game.line = line;
-        game.moves.push_back(symbol);
+        if (game.moves.size() < maxPlies)
+            game.moves.push_back(symbol);
+        else
+            refuse("more than " + std::to_string(maxPlies) + " plies; no real game is that long");
         started = inMoves = true;
     }
     finish();
@@ -187,6 +226,10 @@ std::vector<Game> readGames(std::string_view text)
 Played play(const Game &game)
 {
     Played played;
+    if (!game.refused.empty()) {
+        played.error = game.refused;
+        return played;
+    }
     const std::string fen = game.tag("FEN");
     if (!fen.empty()) {
         std::string why;

@@ -14,6 +14,14 @@ namespace chess::pgn {
 
 using Tags = std::vector<std::pair<std::string, std::string>>;
 
+// What a game may hold, far above any real one (real games stay under 1,000 plies, SAN under
+// ten characters): a game past these is kept only up to them and refused when played, so that no
+// file can make the reader's memory grow beyond them.
+inline constexpr std::size_t maxPlies = 10000;
+inline constexpr std::size_t maxTokenLength = 255; // a move or a tag name
+inline constexpr std::size_t maxTagValueLength = 4096;
+inline constexpr std::size_t maxTags = 1000;
+
 // One game as read: its tags and the moves of its main line, in SAN as written.
 struct Game {
     Tags tags;
@@ -21,6 +29,9 @@ struct Game {
     std::string result = "*";
     int skippedVariations = 0; // "( ... )" at the main line's level, left out
     int line = 1;              // where the game starts in the file
+    // Why the game is past a bound (empty when it is not), quoting at most a few dozen
+    // characters of what was too long: "more than 10000 plies".
+    std::string refused;
 
     std::string tag(std::string_view name) const;
 };
@@ -37,6 +48,7 @@ struct Played {
 };
 // Plays a game from its start (the FEN tag's position when there is one); stops at the first
 // move that is not legal or not readable, naming it ("move 14 ... Nf3: not a legal move here").
+// A game past a bound is not played: its error is why.
 Played play(const Game &game);
 
 // One move to write, with comments before and after it.

@@ -113,6 +113,8 @@ private slots:
     void importWritesWhatDragsWould();
     void importRefusesAnIllegalMove();
     void importedTitleAndIndex();
+    void boundsOfAGame_data();
+    void boundsOfAGame();
     void importSaysWhatItWrote_data();
     void importSaysWhatItWrote();
     void moveListReadsAsTheExport();
@@ -319,6 +321,50 @@ void TestPgn::importedTitleAndIndex()
     QVERIFY(dir.read(QStringLiteral("GIndex.dat")).endsWith("002Third\r\n003\r\n004\r\n005Scholar's mate\r\n"));
     QCOMPARE(PgnTransfer::titleFromTags(chess::pgn::readGames("[White \"\xe6\x97\xa5\"]\n1. e4 *")[0]),
              QStringLiteral("? - ?"));
+}
+
+void TestPgn::boundsOfAGame_data()
+{
+    QTest::addColumn<QByteArray>("pgn");
+    QTest::addColumn<QString>("error"); // empty: the game plays
+    const auto shuffles = [](int times) { return QByteArray("Nf3 Nf6 Ng1 Ng8 ").repeated(times) + "*\n"; };
+    QTest::newRow("10,000 plies") << shuffles(2500) << "";
+    QTest::newRow("10,004 plies") << shuffles(2501) << "more than 10000 plies; no real game is that long";
+    QTest::newRow("a move of 10 MB")
+        << "1. e4 " + QByteArray(10 << 20, 'N') + " *\n"
+        << "a move of 10485760 characters, \"" + QString(40, u'N') + "...\"";
+    QTest::newRow("a tag value of 5,000 characters")
+        << "[White \"" + QByteArray(5000, 'x') + "\"]\n1. e4 *\n"
+        << "the tag White has a value of 5000 characters, \"" + QString(40, u'x') + "...\"";
+    QTest::newRow("a tag name of 300 characters")
+        << "[" + QByteArray(300, 'T') + " \"x\"]\n1. e4 *\n"
+        << "a tag name of 300 characters, \"" + QString(40, u'T') + "...\"";
+    QTest::newRow("1,001 tags") << QByteArray("[A \"1\"]\n").repeated(1001) + "1. e4 *\n" << "more than 1000 tags";
+}
+
+void TestPgn::boundsOfAGame()
+{
+    QFETCH(QByteArray, pgn);
+    QFETCH(QString, error);
+    const std::vector<chess::pgn::Game> games =
+        chess::pgn::readGames(std::string_view(pgn.constData(), static_cast<size_t>(pgn.size())));
+    QCOMPARE(games.size(), size_t(1));
+    // What a game keeps stays within its bounds, whatever the file holds.
+    QVERIFY(games[0].moves.size() <= chess::pgn::maxPlies);
+    QVERIFY(games[0].tags.size() <= chess::pgn::maxTags);
+    for (const auto &[name, value] : games[0].tags)
+        QVERIFY(name.size() <= chess::pgn::maxTokenLength && value.size() <= chess::pgn::maxTagValueLength);
+    QCOMPARE(QString::fromStdString(chess::pgn::play(games[0]).error), error);
+
+    // An import refuses it before anything is written.
+    TestFolder dir(false);
+    dir.write(QStringLiteral("GIndex.dat"), defaultIndex());
+    QString said;
+    const PgnTransfer::Imported imported = PgnTransfer::importGame(ProgramFolder(dir.path()), games[0], 1, 4, &said);
+    QCOMPARE(imported, error.isEmpty() ? PgnTransfer::Imported::Whole : PgnTransfer::Imported::Nothing);
+    QCOMPARE(dir.exists(QStringLiteral("RF004.dat")), error.isEmpty());
+    if (!error.isEmpty())
+        QCOMPARE(said, QStringLiteral("game 1, ") + error);
 }
 
 void TestPgn::importSaysWhatItWrote_data()

@@ -69,7 +69,8 @@ Game playGame(const ProgramFolder &folder, const QString &recordFile, int maxRec
     return game;
 }
 
-Animation animate(const ProgramFolder &folder, const QString &recordFile, const Options &options, double delay)
+Animation animate(const ProgramFolder &folder, const QString &recordFile, const Options &options, double delay,
+                  const std::function<bool(int done, int total)> &progress)
 {
     Animation animation;
     // Which records end a frame: a chess move takes at most two records, so a bounded number of
@@ -105,9 +106,21 @@ Animation animate(const ProgramFolder &folder, const QString &recordFile, const 
     const int last = std::max(3 * hundredths, 200);
     Painter painter(folder);
     const int count = static_cast<int>(positions.size());
+    int drawn = 0;
+    const auto frame = [&](int k) {
+        // A null picture ends the encoding; the reason is set below.
+        if (animation.cancelled || (progress && !progress(drawn++, 2 * count))) {
+            animation.cancelled = true;
+            return QImage();
+        }
+        return painter.draw(positions[k], options);
+    };
     animation.gif = Gif::encode(
-        count, [&](int k) { return painter.draw(positions[k], options); },
-        [&](int k) { return k + 1 == count ? last : hundredths; }, &animation.error);
+        count, frame, [&](int k) { return k + 1 == count ? last : hundredths; }, &animation.error);
+    if (animation.cancelled) {
+        animation.gif.clear();
+        animation.error = QStringLiteral("it was cancelled");
+    }
     return animation;
 }
 

@@ -9,6 +9,7 @@
 
 #include <array>
 #include <climits>
+#include <functional>
 
 class Board;
 
@@ -56,8 +57,12 @@ struct Animation {
     QByteArray gif;
     Game game;
     QString error; // why no GIF was made
+    bool cancelled = false;
 };
-Animation animate(const ProgramFolder &folder, const QString &recordFile, const Options &options, double delay);
+// `progress`, when given, hears of every frame drawn (each is drawn twice: once to choose the
+// colours, once to write it) and stops the work by returning false.
+Animation animate(const ProgramFolder &folder, const QString &recordFile, const Options &options, double delay,
+                  const std::function<bool(int done, int total)> &progress = {});
 // Delays a GIF can keep, in seconds; a GIF counts hundredths.
 inline constexpr double minDelay = 0.02;
 inline constexpr double maxDelay = 60;

@@ -103,8 +103,15 @@ void saveGameAnimation(AppContext &context, int chosenPosition, const View &view
                                       QStringLiteral("GIF animations (*.gif);;All files (*)"), "gif");
     if (path.isEmpty())
         return;
+    const std::unique_ptr<MessageBoxes::Progress> progress =
+        context.boxes.progress(QStringLiteral("Drawing the animation of %1\u2026").arg(file));
     const BoardImage::Animation animation =
-        BoardImage::animate(context.folder, file, optionsFor(choice, view), tenths / 10.0);
+        BoardImage::animate(context.folder, file, optionsFor(choice, view), tenths / 10.0,
+                            [&](int done, int total) { return progress->step(done, total); });
+    if (animation.cancelled) {
+        context.boxes.inform(QStringLiteral("The animation of %1 was cancelled; no file was written.").arg(file));
+        return;
+    }
     if (animation.gif.isEmpty()) {
         context.boxes.inform(QStringLiteral("The animation of %1 could not be made (%2).").arg(file, animation.error));
         return;

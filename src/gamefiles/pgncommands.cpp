@@ -50,24 +50,43 @@ void exportGame(AppContext &context, int chosenPosition)
         QStringLiteral("%1 was exported to %2 (%3 moves).").arg(file, path).arg(exported.game.moves.size()));
 }
 
-void exportAllGames(AppContext &context)
+namespace {
+
+// Every game of the sixty slots as PGN, with what went wrong on the way; false when the player
+// cancelled.
+bool collectAllGames(AppContext &context, QByteArray *text, int *games, QStringList *problems)
 {
-    QByteArray text;
-    int games = 0;
-    QStringList problems;
+    const std::unique_ptr<MessageBoxes::Progress> progress =
+        context.boxes.progress(QStringLiteral("Reading the games to export\u2026"));
     for (int position = 0; position < 60; ++position) {
+        if (!progress->step(position, 60))
+            return false;
         const QString file = Recording::recordFileNameFor(position);
         const PgnTransfer::Export exported =
             PgnTransfer::exportGame(context.folder, file, PgnTransfer::gameTitle(context.folder, position));
         if (exported.fileProblem != ProgramFolder::Problem::None &&
             exported.fileProblem != ProgramFolder::Problem::Missing)
-            problems.append(QStringLiteral("%1: %2").arg(file, ProgramFolder::describe(exported.fileProblem)));
+            problems->append(QStringLiteral("%1: %2").arg(file, ProgramFolder::describe(exported.fileProblem)));
         if (exported.pgn.empty())
             continue;
         if (!exported.problem.isEmpty())
-            problems.append(QStringLiteral("%1: %2; the moves before it are exported").arg(file, exported.problem));
-        text += QByteArray::fromStdString(exported.pgn);
-        ++games;
+            problems->append(QStringLiteral("%1: %2; the moves before it are exported").arg(file, exported.problem));
+        *text += QByteArray::fromStdString(exported.pgn);
+        ++*games;
+    }
+    return true;
+}
+
+} // namespace
+
+void exportAllGames(AppContext &context)
+{
+    QByteArray text;
+    int games = 0;
+    QStringList problems;
+    if (!collectAllGames(context, &text, &games, &problems)) {
+        context.boxes.inform(QStringLiteral("The export was cancelled; no file was written."));
+        return;
     }
     if (games == 0) {
         context.boxes.inform(QStringLiteral("No game file holds a move to export."));

@@ -4,10 +4,21 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
+
 // Every message of the application goes through this interface, so that tests can read the texts
 // and answer the questions.
 class MessageBoxes {
 public:
+    // Long work says how far it is: once it has taken a second, a dialog shows the progress with
+    // a Cancel button, and the window goes on repainting.
+    class Progress {
+    public:
+        virtual ~Progress() = default;
+        // `done` of `total` steps are done; false once the player cancelled.
+        virtual bool step(int done, int total) = 0;
+    };
+
     virtual ~MessageBoxes() = default;
     // A message with an OK button.
     virtual void inform(const QString &text) = 0;
@@ -19,6 +30,8 @@ public:
     virtual int chooseItem(const QString &caption, const QStringList &items) = 0;
     // A number from min to max; -1 when the choice was cancelled.
     virtual int chooseNumber(const QString &caption, int min, int max, int value) = 0;
+    // The progress of the work that `text` names, until the returned object is gone.
+    virtual std::unique_ptr<Progress> progress(const QString &text) = 0;
 };
 
 // Records every text and answers the questions from a script (No once the script runs out).
@@ -49,10 +62,29 @@ public:
         return picks.isEmpty() ? -1 : picks.takeFirst();
     }
 
+    // Records the steps; the work is cancelled at step cancelAt (counted from 0), if any.
+    std::unique_ptr<Progress> progress(const QString &text) override
+    {
+        progressTexts.append(text);
+        struct Scripted : Progress {
+            ScriptedMessageBoxes &boxes;
+            explicit Scripted(ScriptedMessageBoxes &boxes) : boxes(boxes) {}
+            bool step(int done, int total) override
+            {
+                boxes.steps.append({done, total});
+                return boxes.cancelAt < 0 || boxes.steps.size() <= boxes.cancelAt;
+            }
+        };
+        return std::make_unique<Scripted>(*this);
+    }
+
     QStringList shown; // messages, questions and the captions of choices, in order
     QStringList asked; // questions only
     QList<bool> answers;
     QStringList files;   // the files chosen, in order
     QList<int> picks;    // the entries and numbers chosen, in order
     QStringList offered; // the entries of the last list offered
+    QStringList progressTexts;
+    QList<QPair<int, int>> steps;
+    int cancelAt = -1;
 };

@@ -5,6 +5,7 @@
 #include <QFileDialog>
 #include <QInputDialog>
 #include <QMessageBox>
+#include <QProgressDialog>
 
 void QtMessageBoxes::inform(const QString &text)
 {
@@ -40,4 +41,29 @@ int QtMessageBoxes::chooseNumber(const QString &caption, int min, int max, int v
     bool ok = false;
     const int chosen = QInputDialog::getInt(m_parent, applicationTitle(), caption, value, min, max, 1, &ok);
     return ok ? chosen : -1;
+}
+
+std::unique_ptr<MessageBoxes::Progress> QtMessageBoxes::progress(const QString &text)
+{
+    struct Dialog : Progress {
+        QProgressDialog dialog;
+        Dialog(const QString &text, QWidget *parent) : dialog(text, QStringLiteral("Cancel"), 0, 1, parent)
+        {
+            dialog.setWindowTitle(applicationTitle());
+            dialog.setWindowModality(Qt::WindowModal);
+            dialog.setMinimumDuration(1000);
+            dialog.setAutoClose(false);
+            dialog.setAutoReset(false);
+            dialog.setValue(0);
+        }
+        bool step(int done, int total) override
+        {
+            if (dialog.maximum() != total)
+                dialog.setMaximum(std::max(1, total));
+            // A modal dialog's value handles the events waiting, so the window repaints.
+            dialog.setValue(std::min(done, dialog.maximum()));
+            return !dialog.wasCanceled();
+        }
+    };
+    return std::make_unique<Dialog>(text, m_parent);
 }

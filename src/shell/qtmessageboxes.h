@@ -14,6 +14,7 @@ public:
     QString chooseFile(bool save, const QString &caption, const QString &filter) override;
     int chooseItem(const QString &caption, const QStringList &items) override;
     int chooseNumber(const QString &caption, int min, int max, int value) override;
+    std::unique_ptr<Progress> progress(const QString &text) override;
 
 private:
     QPointer<QWidget> m_parent;

@@ -15,6 +15,7 @@
 #include <QBuffer>
 #include <QComboBox>
 #include <QDir>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -730,6 +731,20 @@ void TestForm1::gamesMenuImportsAndExports()
                                                       "f8\u2013g6 is not a legal chess move here.\r\n\r\nExport the "
                                                       "moves before it?"));
     QCOMPARE(board.boxes.shown.last(), QStringLiteral("Nothing was exported."));
+
+    // Export all: its progress goes through the sixty slots; cancelled, it writes nothing.
+    const QString all = board.dir.filePath(QStringLiteral("all.pgn"));
+    board.boxes.files = {all};
+    board.boxes.cancelAt = 10;
+    trigger("mnuExportAll");
+    QCOMPARE(board.boxes.shown.last(), QStringLiteral("The export was cancelled; no file was written."));
+    QVERIFY(!QFileInfo::exists(all));
+    board.boxes.cancelAt = -1;
+    board.boxes.steps.clear();
+    trigger("mnuExportAll");
+    QCOMPARE(board.boxes.steps.size(), 60);
+    QCOMPARE(board.boxes.steps.last(), qMakePair(59, 60));
+    QVERIFY(board.boxes.shown.last().startsWith(QStringLiteral("1 games were exported to %1.").arg(all)));
 }
 
 void TestForm1::flippedViewTurnsOnlyTheView()

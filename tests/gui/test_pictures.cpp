@@ -11,6 +11,8 @@
 #include "testfolder.h"
 
 #include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
 #include <QTest>
 
 namespace {
@@ -74,6 +76,7 @@ private slots:
     void animationHoldsAFramePerChessMove();
     void animationOfADamagedGameStopsAtTheDamage();
     void hugePicturesAreDecodedAtTheDrawnSize();
+    void animationCanBeCancelled();
     void animationNeedsAChosenGame();
     void picturesForTheScreensRatio_data();
     void picturesForTheScreensRatio();
@@ -198,6 +201,32 @@ void TestPictures::animationHoldsAFramePerChessMove()
         compareQuantized(gif.frames[k], painter.draw(game.positions[0], small),
                          qPrintable(QStringLiteral("frame %1").arg(k)));
     }
+}
+
+void TestPictures::animationCanBeCancelled()
+{
+    Pictures p;
+    p.open();
+    p.chooseGame(3);
+    const QString out = p.dir.filePath(QStringLiteral("game.gif"));
+    p.boxes.cancelAt = 5;
+    p.boxes.picks = {0, 5};
+    p.boxes.files = {out};
+    p.trigger("mnuSaveAnimation");
+    QCOMPARE(p.boxes.shown.last(), QStringLiteral("The animation of RF003.dat was cancelled; no file was written."));
+    QVERIFY(!QFileInfo::exists(out));
+    QCOMPARE(p.dir.path(), QFileInfo(out).absolutePath());
+    QVERIFY(QDir(p.dir.path()).entryList({QStringLiteral("*.new")}, QDir::Hidden | QDir::Files).isEmpty());
+
+    // Not cancelled, every frame is told twice: eight frames, sixteen steps.
+    p.boxes.cancelAt = -1;
+    p.boxes.steps.clear();
+    p.boxes.picks = {0, 5};
+    p.boxes.files = {out};
+    p.trigger("mnuSaveAnimation");
+    QCOMPARE(p.boxes.steps.size(), 16);
+    QCOMPARE(p.boxes.steps.last(), qMakePair(15, 16));
+    QVERIFY(QFileInfo::exists(out));
 }
 
 void TestPictures::hugePicturesAreDecodedAtTheDrawnSize()

@@ -13,6 +13,7 @@
 #include <QMdiSubWindow>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QProgressDialog>
 #include <QTimer>
 #include <QApplication>
 #include <QPushButton>
@@ -74,6 +75,7 @@ class TestShell : public QObject {
 private slots:
     // First: a frame that ends quits the event loops that follow it.
     void messageBoxesShowPlainText();
+    void progressCanBeCancelled();
     void startsWithTheWelcomeScreen();
     void childWindows_data();
     void childWindows();
@@ -306,6 +308,24 @@ void TestShell::messageBoxesShowPlainText()
             boxes.inform(text);
         QVERIFY(plain);
     }
+}
+
+void TestShell::progressCanBeCancelled()
+{
+    QtMessageBoxes boxes;
+    const std::unique_ptr<MessageBoxes::Progress> progress = boxes.progress(QStringLiteral("Drawing\u2026"));
+    QVERIFY(progress->step(0, 10));
+    QProgressDialog *dialog = nullptr;
+    for (QWidget *widget : QApplication::topLevelWidgets())
+        if (auto *found = qobject_cast<QProgressDialog *>(widget))
+            dialog = found;
+    QVERIFY(dialog);
+    QCOMPARE(dialog->maximum(), 10);
+    QCOMPARE(dialog->labelText(), QStringLiteral("Drawing\u2026"));
+    QVERIFY(progress->step(3, 10));
+    QCOMPARE(dialog->value(), 3);
+    dialog->cancel(); // as the Cancel button does
+    QVERIFY(!progress->step(4, 10));
 }
 
 QTEST_MAIN(TestShell)

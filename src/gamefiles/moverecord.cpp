@@ -296,13 +296,16 @@ void apply(const MoveRecord &record, Module1 &state)
     put(record.toSquare, record.to);
 }
 
-bool appendReporting(AppContext &context, const QString &fileName, const QByteArray &bytes)
+bool appendReporting(AppContext &context, const QString &fileName, const QByteArray &bytes,
+                     ProgramFolder::Identity *guard, ProgramFolder::Problem *problem)
 {
     QString error;
-    if (context.folder.append(fileName, bytes, &error)) {
+    if (context.folder.append(fileName, bytes, &error, guard, problem)) {
         context.failingFiles.remove(fileName);
         return true;
     }
+    if (problem && *problem == ProgramFolder::Problem::Changed)
+        return false; // the caller says what that means
     if (!context.failingFiles.contains(fileName)) {
         context.failingFiles.insert(fileName);
         context.boxes.inform(QStringLiteral("The file %1 could not be written (%2).\r\n\r\n"
@@ -330,18 +333,34 @@ bool appendToRecordFile(AppContext &context)
     const QString fileName = context.state.recordFileName;
     if (fileName.isEmpty())
         return false;
-    if (context.recordingFile && context.folder.identify(fileName) != *context.recordingFile) {
+    // Another writer makes it another file: the identity kept from the last write (or from the
+    // start of the recording) is checked by the append itself, on the file it opened. The first
+    // write of a run may repair the file's end first, so it looks before that and after.
+    std::optional<ProgramFolder::Identity> &known = context.recordingFile;
+    bool changed = false;
+    if (!context.checkedTails.contains(fileName)) {
+        changed = known && context.folder.identify(fileName) != *known;
+        if (!changed) {
+            ensureWholeRecords(context, fileName);
+            if (known)
+                known = context.folder.identify(fileName);
+        }
+    }
+    ProgramFolder::Identity guard = known.value_or(ProgramFolder::Identity{});
+    ProgramFolder::Problem problem = ProgramFolder::Problem::None;
+    const bool written = !changed && appendReporting(context, fileName, formatRecord(context.state), &guard, &problem);
+    if (changed || problem == ProgramFolder::Problem::Changed) {
         // Appending would mix this game into another writer's: the recording stops instead.
         context.state.recordFileName.clear();
-        context.recordingFile.reset();
+        known.reset();
         context.boxes.inform(QStringLiteral("The game file %1 was replaced or changed by another program during the "
                                             "recording. The recording has stopped, and this move was not added to "
                                             "it; start or continue a recording to go on.")
                                  .arg(fileName));
         return false;
     }
-    const bool written = writeMoveRecord(context, fileName);
-    context.recordingFile = context.folder.identify(fileName);
+    if (written)
+        known = guard;
     if (written && context.view)
         context.view->recordsChanged();
     return written;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "board/square.h"
+#include "shell/programfolder.h"
 
 #include <QByteArray>
 #include <QString>
@@ -95,6 +96,9 @@ bool appendToRecordFile(AppContext &context);
 // in whole records; -1 otherwise.
 qint64 ensureWholeRecords(AppContext &context, const QString &fileName);
 // Appends bytes to a file, reporting a failure once per file until a write succeeds again.
-bool appendReporting(AppContext &context, const QString &fileName, const QByteArray &bytes);
+// With `guard`, the append checks that the file is still that one (see ProgramFolder::append);
+// a changed file is not reported here but put in *problem.
+bool appendReporting(AppContext &context, const QString &fileName, const QByteArray &bytes,
+                     ProgramFolder::Identity *guard = nullptr, ProgramFolder::Problem *problem = nullptr);
 
 } // namespace MoveRecords

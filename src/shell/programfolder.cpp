@@ -83,6 +83,16 @@ bool ProgramFolder::isBareName(const QString &name)
     return true;
 }
 
+namespace {
+
+ProgramFolder::Identity identityOf(const struct stat &info)
+{
+    return {static_cast<quint64>(info.st_dev), static_cast<quint64>(info.st_ino), static_cast<qint64>(info.st_size),
+            static_cast<qint64>(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec};
+}
+
+} // namespace
+
 QString ProgramFolder::describe(Problem problem, int systemError)
 {
     switch (problem) {
@@ -124,7 +134,8 @@ ProgramFolder::Problem ProgramFolder::inspect(const QString &name) const
     return S_ISREG(info.st_mode) ? Problem::None : Problem::NotRegular;
 }
 
-int ProgramFolder::openNoFollow(const QString &name, int flags, Problem *problem, int *systemError) const
+int ProgramFolder::openNoFollow(const QString &name, int flags, Problem *problem, int *systemError,
+                                struct stat *opened) const
 {
     *problem = Problem::None;
     *systemError = 0;
@@ -161,6 +172,8 @@ int ProgramFolder::openNoFollow(const QString &name, int flags, Problem *problem
         *problem = Problem::NotRegular;
         return -1;
     }
+    if (opened)
+        *opened = info;
     return fd;
 }
 
@@ -226,15 +239,26 @@ bool ProgramFolder::ensureExists(const QString &name) const
     return fd.get() >= 0;
 }
 
-bool ProgramFolder::append(const QString &name, const QByteArray &bytes, QString *error) const
+bool ProgramFolder::append(const QString &name, const QByteArray &bytes, QString *error, Identity *guard,
+                           Problem *problem) const
 {
-    // Every accepted move appends twice: one open, one write, one close, and nothing more.
-    Problem problem;
+    // Every accepted move appends twice: one open, one write, one close, and little more.
+    Problem opening;
     int systemError;
-    Descriptor fd(openNoFollow(name, O_WRONLY | O_APPEND | O_CREAT, &problem, &systemError));
+    struct stat info;
+    Descriptor fd(openNoFollow(name, O_WRONLY | O_APPEND | O_CREAT, &opening, &systemError, &info));
+    if (problem)
+        *problem = opening;
     if (fd.get() < 0) {
         if (error)
-            *error = describe(problem, systemError);
+            *error = describe(opening, systemError);
+        return false;
+    }
+    if (guard && guard->size >= 0 && identityOf(info) != *guard) {
+        if (problem)
+            *problem = Problem::Changed;
+        if (error)
+            *error = describe(Problem::Changed);
         return false;
     }
     ssize_t written;
@@ -249,10 +273,14 @@ bool ProgramFolder::append(const QString &name, const QByteArray &bytes, QString
             int ignored = ::ftruncate(fd.get(), end - written);
     }
     if (written != bytes.size()) {
+        if (problem)
+            *problem = Problem::Failed;
         if (error)
             *error = written < 0 ? systemText(writeError) : QStringLiteral("disk full");
         return false;
     }
+    if (guard)
+        *guard = ::fstat(fd.get(), &info) == 0 ? identityOf(info) : Identity{};
     return true;
 }
 
@@ -273,16 +301,6 @@ bool ProgramFolder::replace(const QString &name, const QByteArray &bytes, QStrin
 {
     return replace(name, QList<Piece>{Piece{bytes}}, error);
 }
-
-namespace {
-
-ProgramFolder::Identity identityOf(const struct stat &info)
-{
-    return {static_cast<quint64>(info.st_dev), static_cast<quint64>(info.st_ino), static_cast<qint64>(info.st_size),
-            static_cast<qint64>(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec};
-}
-
-} // namespace
 
 ProgramFolder::Identity ProgramFolder::identify(const QFile &file)
 {

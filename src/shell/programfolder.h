@@ -9,6 +9,7 @@
 #include <memory>
 
 class QFile;
+struct stat;
 
 // The one place that reaches the disk. Every file is found by its bare name in the program
 // folder; a name with a separator, "..", a drive or an absolute path names no file at all, so
@@ -36,6 +37,20 @@ public:
     // A short reason for a message box, such as "it is a symbolic link, which is not followed".
     static QString describe(Problem problem, int systemError = 0);
 
+    // Which file a name held when it was read, to notice another writer: a replace makes a new
+    // file (another inode), an append or an edit in place changes its size or time.
+    struct Identity {
+        quint64 device = 0;
+        quint64 inode = 0;
+        qint64 size = -1;
+        qint64 modifiedNs = 0;
+        bool operator==(const Identity &) const = default;
+    };
+    // The identity of an open file; a default one when it cannot be examined.
+    static Identity identify(const QFile &file);
+    // The identity of the regular file under a name; a default one when there is none.
+    Identity identify(const QString &name) const;
+
     // The path of a bare name in the folder, or an empty text for a name that is not bare.
     QString pathOf(const QString &name) const;
     // What stands under a name, without following a link: None for a regular file.
@@ -61,23 +76,12 @@ public:
     bool ensureExists(const QString &name) const;
     // Appends the bytes in one write, creating the file when missing. A short write is taken
     // back, so the file keeps whole records. On failure the reason is put in *error.
-    bool append(const QString &name, const QByteArray &bytes, QString *error = nullptr) const;
+    // With `guard`, a file that is no longer *guard (when *guard names a file) is left alone and
+    // Problem::Changed put in *problem; after the write *guard is the file as the append left it.
+    bool append(const QString &name, const QByteArray &bytes, QString *error = nullptr, Identity *guard = nullptr,
+                Problem *problem = nullptr) const;
     // Cuts a file back to its first `size` bytes.
     bool truncate(const QString &name, qint64 size, QString *error = nullptr) const;
-
-    // Which file a name held when it was read, to notice another writer: a replace makes a new
-    // file (another inode), an append or an edit in place changes its size or time.
-    struct Identity {
-        quint64 device = 0;
-        quint64 inode = 0;
-        qint64 size = -1;
-        qint64 modifiedNs = 0;
-        bool operator==(const Identity &) const = default;
-    };
-    // The identity of an open file; a default one when it cannot be examined.
-    static Identity identify(const QFile &file);
-    // The identity of the regular file under a name; a default one when there is none.
-    Identity identify(const QString &name) const;
 
     // One piece of a new file: literal bytes, or a byte range of the file being replaced.
     struct Piece {
@@ -107,7 +111,8 @@ public:
 private:
     // Removes the copies that writes to `name` interrupted by a crash left behind.
     void removeStaleCopies(const QString &name) const;
-    int openNoFollow(const QString &name, int flags, Problem *problem, int *systemError) const;
+    int openNoFollow(const QString &name, int flags, Problem *problem, int *systemError,
+                     struct stat *opened = nullptr) const;
     int fault(Step step) const { return faultInjector ? faultInjector(step) : 0; }
 
     QString m_dir;

@@ -4,7 +4,7 @@
 #include "gamefiles/journal.h"
 #include "gamefiles/moverecord.h"
 #include "moves/drophandler.h"
-#include "shell/appcontext.h"
+#include "gamefiles/appcontext.h"
 
 #include <QTemporaryDir>
 

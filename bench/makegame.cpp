@@ -3,7 +3,7 @@
 #include "gamefiles/chessgame.h"
 #include "gamefiles/moverecord.h"
 #include "randomgame.h"
-#include "shell/programfolder.h"
+#include "storage/programfolder.h"
 
 #include <cstdio>
 #include <cstdlib>

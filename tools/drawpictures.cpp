@@ -1,7 +1,7 @@
 // Draws the 26 square pictures of the board at build time: the two empty squares and every
 // piece of both sides on both square colours, from the chess glyphs of a free font.
-#include "board/picturecache.h"
-#include "board/squarecolours.h"
+#include "pictures/picturecache.h"
+#include "pictures/squarecolours.h"
 
 #include <QDir>
 #include <QFile>

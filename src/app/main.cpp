@@ -1,9 +1,9 @@
-#include "shell/appcontext.h"
-#include "shell/commandline.h"
-#include "shell/mdiform1.h"
-#include "shell/qtmessageboxes.h"
-#include "shell/twips.h"
-#include "shell/userfolder.h"
+#include "gamefiles/appcontext.h"
+#include "cli/commandline.h"
+#include "mdiform1.h"
+#include "widgets/qtmessageboxes.h"
+#include "widgets/twips.h"
+#include "storage/userfolder.h"
 
 #include <QApplication>
 

@@ -1,7 +1,7 @@
 #include "chessgame.h"
 
 #include "board/board.h"
-#include "moves/moverules.h"
+#include "board/pieces.h"
 
 namespace ChessGame {
 

@@ -1,7 +1,7 @@
 #include "journal.h"
 
 #include "gamefiles/moverecord.h"
-#include "shell/appcontext.h"
+#include "appcontext.h"
 
 #include <QBuffer>
 #include <QFile>

@@ -1,7 +1,7 @@
 #include "moverecord.h"
 
 #include "board/board.h"
-#include "shell/appcontext.h"
+#include "appcontext.h"
 
 #include <QBuffer>
 #include <QFile>

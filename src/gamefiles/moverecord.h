@@ -1,7 +1,7 @@
 #pragma once
 
 #include "board/square.h"
-#include "shell/programfolder.h"
+#include "storage/programfolder.h"
 
 #include <QByteArray>
 #include <QString>

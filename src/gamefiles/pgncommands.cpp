@@ -2,7 +2,7 @@
 
 #include "gamefiles/pgntransfer.h"
 #include "gamefiles/recording.h"
-#include "shell/appcontext.h"
+#include "appcontext.h"
 
 namespace PgnCommands {
 

@@ -3,7 +3,7 @@
 #include "board/initialposition.h"
 #include "gamefiles/recording.h"
 #include "gameindex/gameindex.h"
-#include "shell/module1.h"
+#include "session/module1.h"
 
 #include <QFile>
 #include <QFileInfo>

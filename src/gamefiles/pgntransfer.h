@@ -2,7 +2,7 @@
 
 #include "chess/pgn.h"
 #include "gamefiles/chessgame.h"
-#include "shell/programfolder.h"
+#include "storage/programfolder.h"
 
 #include <QByteArray>
 #include <QList>

@@ -2,7 +2,7 @@
 
 #include "gamefiles/moverecord.h"
 #include "gamefiles/recording.h"
-#include "shell/appcontext.h"
+#include "appcontext.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

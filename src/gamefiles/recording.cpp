@@ -1,7 +1,7 @@
 #include "recording.h"
 
 #include "gamefiles/moverecord.h"
-#include "shell/appcontext.h"
+#include "appcontext.h"
 
 namespace Recording {
 

@@ -1,6 +1,6 @@
 #include "gameindex.h"
 
-#include "shell/programfolder.h"
+#include "storage/programfolder.h"
 
 #include <QBuffer>
 #include <QFile>

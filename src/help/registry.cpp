@@ -1,6 +1,6 @@
 #include "registry.h"
 
-#include "shell/messageboxes.h"
+#include "session/messageboxes.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -2,7 +2,7 @@
 
 #include "gamefiles/moverecord.h"
 #include "moverules.h"
-#include "shell/appcontext.h"
+#include "gamefiles/appcontext.h"
 
 namespace Moves {
 

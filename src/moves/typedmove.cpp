@@ -3,7 +3,7 @@
 #include "drophandler.h"
 #include "gamefiles/chessgame.h"
 #include "moverules.h"
-#include "shell/appcontext.h"
+#include "gamefiles/appcontext.h"
 
 #include <QRegularExpression>
 

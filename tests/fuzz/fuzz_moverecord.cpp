@@ -3,7 +3,7 @@
 // journal anything but a record cut short at its end.
 #include "gamefiles/journal.h"
 #include "gamefiles/moverecord.h"
-#include "shell/appcontext.h"
+#include "gamefiles/appcontext.h"
 
 #include <QBuffer>
 #include <QFile>

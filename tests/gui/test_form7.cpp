@@ -1,5 +1,5 @@
-#include "gameindex/form7.h"
-#include "shell/appcontext.h"
+#include "indexwindow/form7.h"
+#include "gamefiles/appcontext.h"
 #include "testfolder.h"
 
 #include <QAbstractButton>

@@ -1,12 +1,12 @@
 // Windows closing while a playback or a pause waits, and the application ending meanwhile:
 // nothing may touch a destroyed window, and the playback must end cleanly.
-#include "board/form1.h"
+#include "boardwindow/form1.h"
 #include "board/initialposition.h"
-#include "board/squarelabel.h"
+#include "boardwindow/squarelabel.h"
 #include "gamefiles/playback.h"
 #include "moves/drophandler.h"
-#include "shell/appcontext.h"
-#include "shell/mdiform1.h"
+#include "gamefiles/appcontext.h"
+#include "app/mdiform1.h"
 #include "shellfixture.h"
 
 #include <QAbstractButton>

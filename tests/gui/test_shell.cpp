@@ -1,10 +1,10 @@
-#include "board/form1.h"
-#include "board/squarelabel.h"
-#include "help/frmabout.h"
-#include "shell/appcontext.h"
-#include "shell/frmwelcome.h"
-#include "shell/mdiform1.h"
-#include "shell/qtmessageboxes.h"
+#include "boardwindow/form1.h"
+#include "boardwindow/squarelabel.h"
+#include "helpwindows/frmabout.h"
+#include "gamefiles/appcontext.h"
+#include "app/frmwelcome.h"
+#include "app/mdiform1.h"
+#include "widgets/qtmessageboxes.h"
 #include "shellfixture.h"
 
 #include <QAction>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "board/form1.h"
-#include "shell/appcontext.h"
+#include "boardwindow/form1.h"
+#include "gamefiles/appcontext.h"
 #include "testfolder.h"
 
 #include <QAbstractButton>

@@ -2,7 +2,7 @@
 
 #include "board/initialposition.h"
 #include "recordingview.h"
-#include "shell/appcontext.h"
+#include "gamefiles/appcontext.h"
 #include "testfolder.h"
 
 // A program folder with its pictures, scripted message boxes, the shared state and a view that

@@ -2,7 +2,7 @@
 #include "board/boardview.h"
 #include "board/initialposition.h"
 #include "recordingview.h"
-#include "shell/module1.h"
+#include "session/module1.h"
 
 #include <QTest>
 

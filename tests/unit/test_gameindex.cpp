@@ -1,5 +1,5 @@
 #include "gameindex/gameindex.h"
-#include "shell/programfolder.h"
+#include "storage/programfolder.h"
 #include "testfolder.h"
 
 #include <QBuffer>

@@ -1,6 +1,6 @@
 #include "help/helptexts.h"
 #include "help/registry.h"
-#include "shell/messageboxes.h"
+#include "session/messageboxes.h"
 #include "testfolder.h"
 
 #include <QDir>

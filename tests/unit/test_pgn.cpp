@@ -6,7 +6,7 @@
 #include "gamefiles/pgntransfer.h"
 #include "gamefiles/recording.h"
 #include "moves/moverules.h"
-#include "shell/module1.h"
+#include "session/module1.h"
 #include "testfolder.h"
 
 #include <QFile>

@@ -1,5 +1,5 @@
-#include "shell/programfolder.h"
-#include "shell/userfolder.h"
+#include "storage/programfolder.h"
+#include "storage/userfolder.h"
 #include "testfolder.h"
 
 #include <QDir>

@@ -1,0 +1,53 @@
+#pragma once
+
+#include "board/boardview.h"
+#include "gamefiles/playback.h"
+#include "session/messageboxes.h"
+#include "session/module1.h"
+#include "storage/programfolder.h"
+
+#include <QSet>
+
+#include <optional>
+
+class QFile;
+
+// What every operation works with: the shared state, the program folder and the message boxes,
+// plus the board window while one is open (null otherwise).
+struct AppContext {
+    AppContext(const QString &programDir, MessageBoxes &boxes) : folder(programDir), boxes(boxes) {}
+    AppContext(ProgramFolder programFolder, MessageBoxes &boxes) : folder(std::move(programFolder)), boxes(boxes) {}
+
+    Module1 state;
+    ProgramFolder folder;
+    MessageBoxes &boxes;
+    BoardView *view = nullptr;
+
+    // Files whose last write failed and was reported, so that a folder that cannot be written
+    // does not bury the player in message boxes.
+    QSet<QString> failingFiles;
+    // Record files whose end was checked for a record cut short, once per run.
+    QSet<QString> checkedTails;
+    // Set once the player was told that the game index is longer than the lists show.
+    bool toldIndexTooLong = false;
+    // The record file as this program last left it, while a recording writes to it: another
+    // writer (an import, another copy of the program) makes it another file.
+    std::optional<ProgramFolder::Identity> recordingFile;
+    // How the board window shows the board; kept for the run only, never in a file.
+    struct ViewOptions {
+        bool flipped = false;
+        bool coordinates = true;
+    } viewOptions;
+
+    // Opens a file of the program folder for reading. A link or a special file under its name is
+    // reported in a message box naming it; a missing file is left to the caller.
+    std::unique_ptr<QFile> openForReading(const QString &name);
+    // Says in a message box that a file was left alone, and why.
+    void reportRefused(const QString &name, ProgramFolder::Problem problem);
+    // Writes a file the player chose, outside the program folder, whole; a failure is said in a
+    // message box naming the file and the reason.
+    bool writeChosenFile(const QString &path, const QByteArray &bytes);
+
+    // Declared last: it works with everything above.
+    Playback playback{*this};
+};

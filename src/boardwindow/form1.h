@@ -1,9 +1,11 @@
 #pragma once
 
 #include "board/boardview.h"
+#include "keyboardplay.h"
+#include "movespanel.h"
 #include "pictures/picturecache.h"
 #include "pictures/picturecommands.h"
-#include "gamefiles/movelist.h"
+#include "squaresview.h"
 #include "widgets/childform.h"
 
 #include <QPoint>
@@ -13,16 +15,15 @@ class QComboBox;
 class QTableWidget;
 class QGroupBox;
 class QLabel;
-class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
-class QRadioButton;
 class SquareLabel;
 struct AppContext;
 
 // The board window: the 64 squares, the record and playback panels, the promotion panels and
 // the Cancel Last Move button. It shows the shared board model and hands every user action to
-// the plain classes that own the behaviour.
+// the plain classes that own the behaviour. What it gained beyond that (the moves list, keyboard
+// play, the view of the squares, the Games menu) are parts of their own that it places and wires.
 class Form1 : public ChildForm, public BoardView {
     Q_OBJECT
 public:
@@ -32,37 +33,37 @@ public:
     SquareLabel *square(int index) const { return m_squares.at(static_cast<std::size_t>(index)); }
 
     // White at the bottom: square i shown where square 63 - i stands. Only the view turns.
-    bool flipped() const;
-    void setFlipped(bool flipped);
+    bool flipped() const { return m_view->flipped(); }
+    void setFlipped(bool flipped) { m_view->setFlipped(flipped); }
     // Files a-h and ranks 1-8 along the board's edges.
-    bool coordinatesShown() const;
-    void setCoordinatesShown(bool shown);
+    bool coordinatesShown() const { return m_view->coordinatesShown(); }
+    void setCoordinatesShown(bool shown) { m_view->setCoordinatesShown(shown); }
 
     // BoardView
     void clearSquare(int square) override;
     void showSquare(int square, const QString &imageName) override;
     void setPromotionFrameVisible(bool white, bool visible) override;
     void setTrace(int box, const QString &text) override;
-    void recordsChanged() override;
-    void playbackAt(int records) override;
+    void recordsChanged() override { m_moves->recordsChanged(); }
+    void playbackAt(int records) override { m_moves->playbackAt(records); }
 
     // The moves list: the game chosen in "Select Game", or else the one being recorded.
-    QTableWidget *movesTable() const { return m_moves; }
-    const MoveList::List &moves() const { return m_list; }
+    QTableWidget *movesTable() const { return m_moves->table(); }
+    const MoveList::List &moves() const { return m_moves->list(); }
     // Puts the board in the position after move `index` of the list (-1: its start), as playback
     // would show it, writing no file. Refused while a game plays back.
-    void stepTo(int index);
-    int step() const { return m_step; }
+    void stepTo(int index) { m_moves->stepTo(index); }
+    int step() const { return m_moves->step(); }
 
     // The line under the board that says each move in words; screen readers hear it change.
-    QString status() const;
+    QString status() const { return m_keyboard->status(); }
     // A typed move, as Return in the "Move:" box carries it out.
-    void typeMove(const QString &text);
+    void typeMove(const QString &text) { m_keyboard->typeMove(text); }
     // The keys of the board and the move box, for the Keyboard entry of the menu.
-    static QString keyboardHelp();
+    static QString keyboardHelp() { return KeyboardPlay::help(); }
 
     // What "Save Board Picture..." draws: the squares as shown, flipped and labelled as shown.
-    PictureCommands::View pictureView() const;
+    PictureCommands::View pictureView() const { return m_view->pictureView(devicePixelRatioF()); }
 
 signals:
     void directionsRequested();
@@ -76,37 +77,25 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    void buildMenus();
     void buildSquares();
-    void placeSquares();
-    void setViewOption(bool &option, QAction *action, bool value);
-    void buildMovesList();
-    void refreshMoves();
-    void describeSquare(int index);
     void buildRightPanels();
     void buildLeftPanels();
+    void buildParts();
     void load();
     void fillLists();
     void resetBoardClicked();
     void finishDrag(const QPoint &globalPos);
     void connectMoves();
     void connectGames();
-    void buildKeyboard();
-    void setStatus(const QString &text);
-    bool squareKey(SquareLabel *square, QKeyEvent *key);
-    void focusSquare(int index);
+    void setStatus(const QString &text) { m_keyboard->setStatus(text); }
 
     AppContext &m_context;
     PictureCache m_pictures;
-    QTableWidget *m_moves = nullptr;
-    QLabel *m_moveStatus = nullptr;
-    QString m_listFile;              // the game file the moves list shows
-    QList<MoveRecord> m_listRecords; // its records, as read when the list was made
-    MoveList::List m_list;
-    int m_step = -2;                          // the entry stepped to; -1 the start, -2 none
-    std::array<QLabel *, 16> m_coordinates{}; // eight files below the board, then eight ranks beside it
-    QAction *m_flipAction = nullptr;
-    QAction *m_coordinatesAction = nullptr;
     std::array<SquareLabel *, 66> m_squares{};
+    SquaresView *m_view = nullptr;
+    MovesPanel *m_moves = nullptr;
+    KeyboardPlay *m_keyboard = nullptr;
 
     QGroupBox *m_frame2 = nullptr;
     QGroupBox *m_frame3 = nullptr;
@@ -116,12 +105,6 @@ private:
     QLabel *m_dragImage = nullptr;
     QPlainTextEdit *m_text1 = nullptr;
     QPlainTextEdit *m_text2 = nullptr;
-
-    QLineEdit *m_moveEdit = nullptr;
-    QLabel *m_status = nullptr;
-    int m_keyboardSource = -1;   // the square picked up with Space, -1 when none
-    int m_focusSquare = 51;      // the one square the Tab key reaches
-    bool m_fromKeyboard = false; // while a typed move or a key on a square is carried out
 
     int m_dragSource = -1;
     QPoint m_pressPos;

@@ -1,0 +1,30 @@
+#include "gamesmenu.h"
+
+#include "gamefiles/appcontext.h"
+#include "gamefiles/pgncommands.h"
+
+#include <QMenu>
+
+GamesMenu::GamesMenu(QMenu *menu, AppContext &context, Hooks hooks)
+    : QObject(menu), m_context(context), m_hooks(std::move(hooks))
+{
+    const auto entry = [menu](const char *name, const QString &text) {
+        QAction *action = menu->addAction(text);
+        action->setObjectName(QString::fromLatin1(name));
+        return action;
+    };
+    connect(entry("mnuExportGame", QStringLiteral("Export Game to PGN\u2026")), &QAction::triggered, this,
+            [this] { PgnCommands::exportGame(m_context, m_hooks.chosenGame()); });
+    connect(entry("mnuExportAll", QStringLiteral("Export All Games to PGN\u2026")), &QAction::triggered, this,
+            [this] { PgnCommands::exportAllGames(m_context); });
+    connect(entry("mnuImportGame", QStringLiteral("Import Game from PGN\u2026")), &QAction::triggered, this, [this] {
+        if (PgnCommands::importGame(m_context, std::max(0, m_hooks.chosenRecordSlot())))
+            m_hooks.gamesChanged();
+    });
+    // Pictures to share: the board as it stands, a game as an animation.
+    menu->addSeparator();
+    connect(entry("mnuSavePicture", QStringLiteral("Save Board Picture…")), &QAction::triggered, this,
+            [this] { PictureCommands::saveBoardPicture(m_context, m_hooks.pictureView()); });
+    connect(entry("mnuSaveAnimation", QStringLiteral("Save Game Animation…")), &QAction::triggered, this,
+            [this] { PictureCommands::saveGameAnimation(m_context, m_hooks.chosenGame(), m_hooks.pictureView()); });
+}

@@ -1,0 +1,29 @@
+#pragma once
+
+#include "pictures/picturecommands.h"
+
+#include <QObject>
+
+#include <functional>
+
+class QMenu;
+struct AppContext;
+
+// The Games menu: games carried to and from other chess programs as PGN, and pictures to share.
+class GamesMenu : public QObject {
+    Q_OBJECT
+public:
+    // What the menu needs of the board window.
+    struct Hooks {
+        std::function<int()> chosenGame;                    // list position in "Select Game", or -1
+        std::function<int()> chosenRecordSlot;              // list position in the recording list, or -1
+        std::function<void()> gamesChanged;                 // an import filed a game: the lists are read anew
+        std::function<PictureCommands::View()> pictureView; // the squares as shown
+    };
+
+    GamesMenu(QMenu *menu, AppContext &context, Hooks hooks);
+
+private:
+    AppContext &m_context;
+    Hooks m_hooks;
+};

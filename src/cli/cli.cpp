@@ -1,0 +1,78 @@
+#include "cli.h"
+
+#include "gamefiles/pgntransfer.h"
+#include "storage/userfolder.h"
+
+#include <QCoreApplication>
+
+#include <cstdio>
+
+namespace Cli {
+
+void say(const QString &text)
+{
+    std::fputs(qPrintable(text + u'\n'), stderr);
+}
+
+Parser::Parser(const QString &command, const QString &description)
+{
+    parser.setApplicationDescription(description);
+    parser.addHelpOption();
+    parser.addVersionOption();
+    if (!command.isEmpty()) {
+        parser.addPositionalArgument(command, QStringLiteral("The command."));
+        parser.addOption(folder);
+    }
+}
+
+bool Parser::parse(const QStringList &arguments)
+{
+    if (!parser.parse(arguments)) {
+        say(parser.errorText());
+        return false;
+    }
+    if (parser.isSet(QStringLiteral("help")))
+        parser.showHelp(Success);
+    if (parser.isSet(QStringLiteral("version")))
+        parser.showVersion();
+    return true;
+}
+
+std::optional<ProgramFolder> Parser::programFolder() const
+{
+    if (parser.isSet(folder))
+        return ProgramFolder(parser.value(folder));
+    const FolderChoice choice = chooseFolder(QCoreApplication::applicationDirPath(), userDataFolder());
+    if (!choice.problem.isEmpty()) {
+        say(choice.problem);
+        return std::nullopt;
+    }
+    return folderFor(choice);
+}
+
+int Parser::usage(const QString &why)
+{
+    say(why);
+    say(parser.helpText().trimmed());
+    return Usage;
+}
+
+bool writeOutput(const QString &path, const QByteArray &bytes)
+{
+    QString error;
+    if (!PgnTransfer::writeUserFile(path, bytes, &error)) {
+        say(QStringLiteral("%1 could not be written (%2).").arg(path, error));
+        return false;
+    }
+    return true;
+}
+
+bool fileUsable(const QString &file, ProgramFolder::Problem problem)
+{
+    if (problem == ProgramFolder::Problem::None)
+        return true;
+    say(QStringLiteral("%1: %2.").arg(file, ProgramFolder::describe(problem)));
+    return false;
+}
+
+} // namespace Cli

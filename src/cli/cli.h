@@ -1,0 +1,50 @@
+#pragma once
+
+#include "storage/programfolder.h"
+
+#include <QCommandLineOption>
+#include <QCommandLineParser>
+#include <QStringList>
+
+#include <optional>
+
+// What the commands share: their exit statuses, their messages on standard error and the
+// options every one of them takes.
+namespace Cli {
+
+enum Status { Success = 0, Usage = 1, NotHandled = 2 };
+
+// A message on standard error, a line of its own.
+void say(const QString &text);
+
+// The parts every command shares: --folder, --help, --version, and a usage error's message.
+struct Parser {
+    QCommandLineParser parser;
+    QCommandLineOption folder{QStringLiteral("folder"),
+                              QStringLiteral("The program folder to use (by default the one the program itself uses)."),
+                              QStringLiteral("DIR")};
+
+    Parser(const QString &command, const QString &description);
+    // False with the message said when the arguments are wrong.
+    bool parse(const QStringList &arguments);
+    // The folder of --folder, or the one the board window uses: the player's own one under a
+    // system-wide install. Nothing when the player's folder cannot be used, which is said: the
+    // installation's own folder is never worked on in its place.
+    std::optional<ProgramFolder> programFolder() const;
+    // Says why, then the command's help; returns Usage.
+    int usage(const QString &why);
+};
+
+// Writes a file the player named, whole; a failure is said.
+bool writeOutput(const QString &path, const QByteArray &bytes);
+// A file's problem, said; false when there is one.
+bool fileUsable(const QString &file, ProgramFolder::Problem problem);
+
+// The commands, each given the whole argument list.
+int exportPgn(const QStringList &arguments);
+int importPgn(const QStringList &arguments);
+int check(const QStringList &arguments);
+int boardImage(const QStringList &arguments);
+int animate(const QStringList &arguments);
+
+} // namespace Cli

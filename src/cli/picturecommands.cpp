@@ -3,7 +3,6 @@
 #include "gamefiles/pgntransfer.h"
 #include "pictures/boardimage.h"
 
-
 #include <optional>
 
 // The picture commands: board-image and animate.
@@ -32,9 +31,14 @@ struct PictureOptions {
         p.parser.addPositionalArgument(QStringLiteral("GAME"),
                                        QStringLiteral("A list position (0 to 59) or a record file name (RF007.dat)."));
     }
-    // The record file and the drawing options; an empty file name when the usage was said.
-    QString read(Parser &p, BoardImage::Options *options, int *status)
+    // Parses the arguments, then gives the record file and the drawing options; an empty file name
+    // when the usage was said (or the help shown).
+    QString read(Parser &p, const QStringList &arguments, BoardImage::Options *options, int *status)
     {
+        if (!p.parse(arguments)) {
+            *status = Usage;
+            return {};
+        }
         const QStringList games = p.parser.positionalArguments().mid(1);
         bool sizeOk = false;
         options->size = p.parser.value(size).toInt(&sizeOk);
@@ -70,11 +74,9 @@ int boardImage(const QStringList &arguments)
     QCommandLineOption move(QStringLiteral("move"), QStringLiteral("The board after the game's first N records."),
                             QStringLiteral("N"));
     p.parser.addOption(move);
-    if (!p.parse(arguments))
-        return Usage;
     BoardImage::Options options;
     int status = Success;
-    const QString file = picture.read(p, &options, &status);
+    const QString file = picture.read(p, arguments, &options, &status);
     if (file.isEmpty())
         return status;
     bool moveOk = true;
@@ -127,11 +129,9 @@ int animate(const QStringList &arguments)
         QStringLiteral("Seconds between moves, %1 to %2 (1).").arg(BoardImage::minDelay).arg(BoardImage::maxDelay),
         QStringLiteral("S"), QStringLiteral("1"));
     p.parser.addOption(delay);
-    if (!p.parse(arguments))
-        return Usage;
     BoardImage::Options options;
     int status = Success;
-    const QString file = picture.read(p, &options, &status);
+    const QString file = picture.read(p, arguments, &options, &status);
     if (file.isEmpty())
         return status;
     bool delayOk = false;

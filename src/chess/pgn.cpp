@@ -279,6 +279,12 @@ std::string writeGame(const Tags &tags, const Position &start, const std::vector
     // A comment is written word by word, so that it wraps like the moves.
     const auto putComment = [&](const std::string &text) {
         std::string word, words = commentText(text);
+        // A short command ("[%eval 0.32]") is kept on one line with a space inside its braces,
+        // as other programs write it.
+        if (words.rfind("[%", 0) == 0 && words.size() < 40) {
+            put("{ " + words + " }");
+            return;
+        }
         words.insert(words.begin(), '{');
         words.push_back('}');
         for (size_t i = 0; i <= words.size(); ++i) {
@@ -291,6 +297,14 @@ std::string writeGame(const Tags &tags, const Position &start, const std::vector
             }
         }
     };
+    // A move in SAN with its number where one is due.
+    const auto moveToken = [](const Position &position, const Move &move, bool needNumber) {
+        if (position.sideToMove() == White)
+            return std::to_string(position.fullmoveNumber()) + "." + " " + position.san(move);
+        if (needNumber)
+            return std::to_string(position.fullmoveNumber()) + "... " + position.san(move);
+        return position.san(move);
+    };
     Position position = start;
     bool needNumber = true;
     for (const WrittenMove &written : moves) {
@@ -298,16 +312,27 @@ std::string writeGame(const Tags &tags, const Position &start, const std::vector
             putComment(written.commentBefore);
             needNumber = true;
         }
-        if (position.sideToMove() == White)
-            put(std::to_string(position.fullmoveNumber()) + "." + " " + position.san(written.move));
-        else if (needNumber)
-            put(std::to_string(position.fullmoveNumber()) + "... " + position.san(written.move));
-        else
-            put(position.san(written.move));
-        needNumber = false;
+        const Position before = position;
+        put(moveToken(position, written.move, needNumber));
         position.play(written.move);
+        needNumber = false;
+        for (int nag : written.nags)
+            put("$" + std::to_string(nag));
         if (!written.commentAfter.empty()) {
             putComment(written.commentAfter);
+            needNumber = true;
+        }
+        if (!written.variation.empty()) {
+            std::vector<std::string> tokens;
+            Position instead = before;
+            for (const Move &move : written.variation) {
+                tokens.push_back(moveToken(instead, move, tokens.empty()));
+                instead.play(move);
+            }
+            tokens.front().insert(0, "(");
+            tokens.back() += ")";
+            for (const std::string &token : tokens)
+                put(token);
             needNumber = true;
         }
     }

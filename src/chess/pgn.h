@@ -51,11 +51,14 @@ struct Played {
 // A game past a bound is not played: its error is why.
 Played play(const Game &game);
 
-// One move to write, with comments before and after it.
+// One move to write, with comments before and after it, its NAGs ($4), and a variation: the
+// moves played instead of it, from the position before it.
 struct WrittenMove {
     Move move;
     std::string commentBefore;
     std::string commentAfter;
+    std::vector<int> nags;
+    std::vector<Move> variation;
 };
 // Writes one game: the tags in the order given (the Seven Tag Roster first is the caller's part),
 // a SetUp/FEN pair when `start` is not the starting position, the moves in SAN with move numbers,

@@ -46,5 +46,6 @@ int importPgn(const QStringList &arguments);
 int check(const QStringList &arguments);
 int boardImage(const QStringList &arguments);
 int animate(const QStringList &arguments);
+int review(const QStringList &arguments);
 
 } // namespace Cli

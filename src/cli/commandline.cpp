@@ -12,10 +12,10 @@ using namespace Cli;
 
 namespace {
 
-const QStringList commands{QStringLiteral("export-pgn"), QStringLiteral("import-pgn"), QStringLiteral("check"),
-                           QStringLiteral("board-image"), QStringLiteral("animate")};
+const QStringList commands{QStringLiteral("export-pgn"),  QStringLiteral("import-pgn"), QStringLiteral("check"),
+                           QStringLiteral("board-image"), QStringLiteral("animate"),    QStringLiteral("review")};
 // The commands that draw, and so need fonts and image formats: a display-less Qt for them.
-const QStringList pictureCommands{QStringLiteral("board-image"), QStringLiteral("animate")};
+const QStringList pictureCommands{QStringLiteral("board-image"), QStringLiteral("animate"), QStringLiteral("review")};
 
 } // namespace
 
@@ -57,13 +57,16 @@ int CommandLine::run(int argc, char *argv[])
         return boardImage(arguments);
     if (command == QLatin1String("animate"))
         return animate(arguments);
+    if (command == QLatin1String("review"))
+        return review(arguments);
     Parser p(QString(), QStringLiteral("Knightquill records and replays chess games. Without a command it opens "
                                        "its window. Commands (each with --help):\n"
                                        "  export-pgn   write recorded games as PGN\n"
                                        "  import-pgn   put a game of a PGN file into a slot of the index\n"
                                        "  check        report on the game files of the program folder\n"
                                        "  board-image  draw the board of a recorded game as a PNG picture\n"
-                                       "  animate      write a recorded game as an animated GIF"));
+                                       "  animate      write a recorded game as an animated GIF\n"
+                                       "  review       judge a recorded game with a chess engine, as annotated PGN"));
     p.parse(arguments);
     return p.usage(QStringLiteral("Unknown command."));
 }

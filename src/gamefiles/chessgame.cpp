@@ -104,7 +104,7 @@ Exported fromRecords(const QList<MoveRecord> &records, bool damagedAfter)
     const auto write = [&](const chess::Move &move, std::string after) {
         before.push_back(position);
         out.recordEnds.push_back(static_cast<int>(k + 1));
-        out.moves.push_back({move, pending, std::move(after)});
+        out.moves.push_back({move, pending, std::move(after), {}, {}});
         pending.clear();
         position.play(move);
     };

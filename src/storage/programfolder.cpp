@@ -69,6 +69,23 @@ ProgramFolder::Problem ProgramFolder::inspect(const QString &name) const
     return S_ISREG(info.st_mode) ? Problem::None : Problem::NotRegular;
 }
 
+QStringList ProgramFolder::names(const QString &suffix) const
+{
+    QStringList found;
+    const QStringList entries = QDir(m_dir).entryList(QDir::Files | QDir::Hidden | QDir::NoSymLinks);
+    for (const QString &entry : entries)
+        if (entry.endsWith(suffix) && isBareName(entry) && inspect(entry) == Problem::None)
+            found.append(entry);
+    return found;
+}
+
+bool ProgramFolder::remove(const QString &name) const
+{
+    if (inspect(name) != Problem::None)
+        return false;
+    return ::unlink(QFile::encodeName(pathOf(name)).constData()) == 0;
+}
+
 int ProgramFolder::openNoFollow(const QString &name, int flags, Problem *problem, int *systemError,
                                 struct stat *opened) const
 {

@@ -4,6 +4,7 @@
 #include <QHash>
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <memory>
@@ -50,6 +51,11 @@ public:
     static Identity identify(const QFile &file);
     // The identity of the regular file under a name; a default one when there is none.
     Identity identify(const QString &name) const;
+
+    // The regular files whose names end in `suffix`, links and anything else left out.
+    QStringList names(const QString &suffix) const;
+    // Removes the regular file under a bare name; a link or anything else is left.
+    bool remove(const QString &name) const;
 
     // The path of a bare name in the folder, or an empty text for a name that is not bare.
     QString pathOf(const QString &name) const;

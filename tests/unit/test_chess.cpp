@@ -273,7 +273,7 @@ void TestChess::pgnWrittenAsTheStandardAsks()
     for (int i = 0; i < 40; ++i) { // knights out and back: long enough to wrap
         const char *squares[] = {"g1f3", "g8f6", "f3g1", "f6g8"};
         const Move move = *position.parseSquares(squares[i % 4]);
-        moves.push_back({move, "", i == 1 ? "a word" : ""});
+        moves.push_back({move, "", i == 1 ? "a word" : "", {}, {}});
         position.play(move);
     }
     const std::string text = pgn::writeGame(tags, Position(), moves, "the end", "*");
@@ -294,7 +294,7 @@ void TestChess::pgnWrittenAsTheStandardAsks()
     // A game that starts with Black's move.
     Position black = Position();
     black.setSideToMove(Black);
-    const std::string fromBlack = pgn::writeGame(tags, black, {{*black.parseSquares("e7e5"), "", ""}}, "", "*");
+    const std::string fromBlack = pgn::writeGame(tags, black, {{*black.parseSquares("e7e5"), "", "", {}, {}}}, "", "*");
     QVERIFY(fromBlack.find("[SetUp \"1\"]\n[FEN \"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR b KQkq - 0 1\"]\n\n"
                            "1... e5 *\n") != std::string::npos);
 }

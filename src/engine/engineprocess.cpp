@@ -1,0 +1,293 @@
+#include "engineprocess.h"
+
+#include <QFileInfo>
+#include <QStandardPaths>
+
+#include <csignal>
+#include <sys/prctl.h>
+
+namespace {
+
+// A line longer than this is no UCI line: it is dropped, so that no engine can make us hold
+// more than this of its output.
+constexpr qsizetype maxLineBytes = 64 * 1024;
+
+QString seconds(int ms)
+{
+    return QString::number(ms / 1000.0, 'g', 3);
+}
+
+} // namespace
+
+EngineProcess::EngineProcess(QObject *parent) : QObject(parent)
+{
+    m_timer.setSingleShot(true);
+    connect(&m_timer, &QTimer::timeout, this, &EngineProcess::timedOut);
+    m_process.setProcessChannelMode(QProcess::SeparateChannels);
+    m_process.setStandardErrorFile(QProcess::nullDevice());
+    // The engine dies with the program, also when the program is killed and cannot quit it.
+    m_process.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
+    connect(&m_process, &QProcess::readyReadStandardOutput, this, &EngineProcess::readOutput);
+    connect(&m_process, &QProcess::errorOccurred, this, [this](QProcess::ProcessError error) {
+        if (error == QProcess::FailedToStart)
+            fail(QStringLiteral("The chess engine %1 could not be started (%2). Install Stockfish with: sudo apt "
+                                "install stockfish")
+                     .arg(m_program, m_process.errorString()));
+    });
+    connect(&m_process, &QProcess::finished, this, [this](int code, QProcess::ExitStatus status) {
+        if (m_state == State::None || m_state == State::Failed)
+            return;
+        fail(status == QProcess::CrashExit
+                 ? QStringLiteral("The chess engine %1 stopped unexpectedly (it crashed).").arg(m_program)
+                 : QStringLiteral("The chess engine %1 stopped unexpectedly (exit status %2).")
+                       .arg(m_program)
+                       .arg(code));
+    });
+}
+
+EngineProcess::~EngineProcess()
+{
+    close();
+}
+
+QString EngineProcess::find(const QString &requested)
+{
+    if (requested.contains(u'/')) {
+        const QFileInfo file(requested);
+        return file.isFile() && file.isExecutable() ? file.absoluteFilePath() : QString();
+    }
+    QString found = QStandardPaths::findExecutable(requested);
+    if (found.isEmpty())
+        found = QStandardPaths::findExecutable(requested, {QStringLiteral("/usr/games")});
+    return found;
+}
+
+QString EngineProcess::missingMessage(const QString &requested)
+{
+    return QStringLiteral("No chess engine \"%1\" was found (on the PATH or in /usr/games). Install Stockfish with: "
+                          "sudo apt install stockfish")
+        .arg(requested);
+}
+
+void EngineProcess::start(const QString &program, int hashMb)
+{
+    m_program = program;
+    m_hashMb = hashMb;
+    m_name.clear();
+    m_buffer.clear();
+    expect(State::Starting, m_timeouts.startMs);
+    m_process.start(program, {});
+    if (m_state == State::Starting)
+        send("uci");
+}
+
+void EngineProcess::search(const QString &fen, qint64 nodes)
+{
+    if (m_state != State::Idle)
+        return;
+    m_latest.clear();
+    m_lines = 1;
+    m_position = "position fen " + fen.toLatin1();
+    m_go = "go nodes " + QByteArray::number(nodes);
+    send("setoption name MultiPV value 1");
+    send("ucinewgame");
+    send("isready");
+    m_readySeen = false;
+    expect(State::Preparing, m_timeouts.readyMs);
+}
+
+void EngineProcess::analyse(const QString &fen, int lines)
+{
+    if (m_state == State::Analysing)
+        stop();
+    if (m_state != State::Idle)
+        return;
+    m_latest.clear();
+    m_lines = std::max(1, lines);
+    m_position = "position fen " + fen.toLatin1();
+    m_go = "go infinite";
+    send("setoption name MultiPV value " + QByteArray::number(m_lines));
+    send("isready");
+    m_readySeen = false;
+    expect(State::Preparing, m_timeouts.readyMs);
+}
+
+void EngineProcess::stop()
+{
+    if (m_state == State::Preparing && m_go == "go infinite") {
+        // Nothing was started yet; a readyok still to come finds the engine idle and is dropped.
+        m_state = State::Idle;
+        m_timer.stop();
+        return;
+    }
+    if (m_state != State::Analysing)
+        return;
+    // The bestmove that ends the stopped search is read and dropped on arrival; the engine takes
+    // the next command after it, as UCI asks.
+    send("stop");
+    m_discardBestMove = true;
+    m_state = State::Idle;
+    m_timer.stop();
+}
+
+void EngineProcess::close()
+{
+    m_timer.stop();
+    const State was = m_state;
+    m_state = State::None;
+    if (m_process.state() == QProcess::NotRunning)
+        return;
+    if (was != State::Starting && was != State::Failed) {
+        if (was == State::Searching || was == State::Analysing)
+            send("stop");
+        send("quit");
+        if (m_process.waitForFinished(m_timeouts.quitMs))
+            return;
+    }
+    m_process.kill();
+    m_process.waitForFinished(1000);
+}
+
+void EngineProcess::send(const QByteArray &line)
+{
+    // While the process starts, QProcess keeps what is written and sends it once it runs.
+    if (m_process.state() != QProcess::NotRunning)
+        m_process.write(line + '\n');
+}
+
+void EngineProcess::expect(State state, int ms)
+{
+    m_state = state;
+    m_timer.start(ms);
+}
+
+void EngineProcess::readOutput()
+{
+    m_buffer += m_process.readAllStandardOutput();
+    qsizetype start = 0;
+    for (qsizetype end; (end = m_buffer.indexOf('\n', start)) >= 0; start = end + 1) {
+        handleLine(m_buffer.mid(start, end - start));
+        if (m_state == State::None || m_state == State::Failed)
+            return;
+    }
+    m_buffer.remove(0, start);
+    if (m_buffer.size() > maxLineBytes)
+        m_buffer.clear();
+}
+
+void EngineProcess::handleLine(const QByteArray &raw)
+{
+    const QByteArray line = raw.trimmed();
+    if (line.size() > maxLineBytes || line.isEmpty())
+        return;
+    const std::string_view text(line.constData(), static_cast<std::size_t>(line.size()));
+    switch (m_state) {
+    case State::Starting:
+        if (line.startsWith("id name "))
+            m_name = QString::fromUtf8(line.mid(8)).left(100);
+        if (line == "uciok") {
+            if (m_name.isEmpty())
+                m_name = QFileInfo(m_program).fileName();
+            send("setoption name Threads value 1");
+            send("setoption name Hash value " + QByteArray::number(m_hashMb));
+            send("isready");
+            expect(State::Configuring, m_timeouts.readyMs);
+        }
+        break;
+    case State::Configuring:
+        if (line == "readyok") {
+            m_state = State::Idle;
+            m_timer.stop();
+            emit ready();
+        }
+        break;
+    case State::Preparing:
+        // A stopped analysis ends in a bestmove that may come before or after the readyok.
+        if (line == "readyok")
+            m_readySeen = true;
+        else if (m_discardBestMove && chess::uci::parseBestMove(text))
+            m_discardBestMove = false;
+        if (m_readySeen && !m_discardBestMove)
+            begin();
+        break;
+    case State::Searching:
+        if (const auto info = chess::uci::parseInfo(text)) {
+            if (info->multipv == 1)
+                m_latest[1] = *info;
+        } else if (const auto best = chess::uci::parseBestMove(text)) {
+            m_timer.stop();
+            m_state = State::Idle;
+            Result result;
+            if (const auto it = m_latest.find(1); it != m_latest.end()) {
+                result.score = it->second.score;
+                result.pv = it->second.pv;
+                result.depth = it->second.depth;
+            }
+            result.bestMove = *best;
+            emit searched(result);
+        }
+        break;
+    case State::Analysing:
+        if (const auto info = chess::uci::parseInfo(text); info && info->multipv <= m_lines)
+            emit analysed(*info);
+        break;
+    case State::Idle:
+        if (m_discardBestMove && chess::uci::parseBestMove(text))
+            m_discardBestMove = false;
+        break;
+    default:
+        break;
+    }
+}
+
+void EngineProcess::begin()
+{
+    send(m_position);
+    send(m_go);
+    if (m_go == "go infinite") {
+        m_state = State::Analysing;
+        m_timer.stop();
+    } else {
+        expect(State::Searching, m_timeouts.searchMs);
+    }
+}
+
+void EngineProcess::timedOut()
+{
+    QString step;
+    int ms = 0;
+    switch (m_state) {
+    case State::Starting:
+        step = QStringLiteral("did not answer \"uci\"");
+        ms = m_timeouts.startMs;
+        break;
+    case State::Configuring:
+    case State::Preparing:
+        step = QStringLiteral("did not answer \"isready\"");
+        ms = m_timeouts.readyMs;
+        break;
+    case State::Searching:
+        // Asked to stop first; the search's result is not used, since a search cut short by time
+        // would not be the same the next time.
+        send("stop");
+        step = QStringLiteral("did not finish a search");
+        ms = m_timeouts.searchMs;
+        break;
+    default:
+        return;
+    }
+    fail(QStringLiteral("The chess engine %1 %2 within %3 seconds and was stopped.").arg(m_program, step, seconds(ms)));
+}
+
+void EngineProcess::fail(const QString &message)
+{
+    if (m_state == State::Failed || m_state == State::None)
+        return;
+    m_timer.stop();
+    m_state = State::Failed;
+    if (m_process.state() != QProcess::NotRunning) {
+        m_process.kill();
+        m_process.waitForFinished(1000);
+    }
+    emit failed(message);
+}

@@ -1,0 +1,96 @@
+#pragma once
+
+#include "chess/uci.h"
+
+#include <QByteArray>
+#include <QObject>
+#include <QProcess>
+#include <QString>
+#include <QTimer>
+
+#include <map>
+
+// One chess engine, a separate process spoken to over UCI. Every step has a timeout, so the
+// program never waits on an engine that hangs; the process is told to quit and then killed when
+// this object goes, and dies with the program even when the program is killed.
+class EngineProcess : public QObject {
+    Q_OBJECT
+public:
+    struct Timeouts {
+        int startMs = 10000;  // from starting the process to "uciok"
+        int readyMs = 10000;  // from "isready" to "readyok"
+        int searchMs = 60000; // from "go" to "bestmove"
+        int stopMs = 2000;    // from "stop" to "bestmove"
+        int quitMs = 1000;    // from "quit" to the process's end
+    };
+
+    // What a search found, from the side to move's view.
+    struct Result {
+        chess::uci::Score score;
+        std::vector<std::string> pv;
+        std::string bestMove;
+        int depth = 0;
+    };
+
+    explicit EngineProcess(QObject *parent = nullptr);
+    ~EngineProcess() override;
+
+    // The engine to start: a path, or a name looked up on the PATH and in /usr/games. Empty when
+    // there is none.
+    static QString find(const QString &requested = QStringLiteral("stockfish"));
+    // Says that no engine was found and how to install one.
+    static QString missingMessage(const QString &requested);
+
+    void setTimeouts(const Timeouts &timeouts) { m_timeouts = timeouts; }
+
+    // Starts the engine with one thread and a small hash table; ready() once it answered,
+    // failed() otherwise.
+    void start(const QString &program, int hashMb = 16);
+    // The name the engine gave ("Stockfish 15.1"), once ready.
+    QString name() const { return m_name; }
+    bool isReady() const { return m_state == State::Idle; }
+
+    // Searches a position from a fresh start (ucinewgame), to a node limit, so that the result
+    // depends on nothing searched before; searched() with the result, or failed().
+    void search(const QString &fen, qint64 nodes);
+    // Searches without end, `lines` best lines at once; analysed() with every new line, until
+    // stop() or another call.
+    void analyse(const QString &fen, int lines);
+    // Ends an analysis; the engine is ready again at once for the caller.
+    void stop();
+    // Tells the engine to quit and waits a bounded time, then kills it. Emits nothing.
+    void close();
+
+signals:
+    void ready();
+    void searched(const EngineProcess::Result &result);
+    void analysed(const chess::uci::Info &line);
+    void failed(const QString &message);
+
+private:
+    enum class State { None, Starting, Configuring, Idle, Preparing, Searching, Analysing, Stopping, Failed };
+
+    void send(const QByteArray &line);
+    void readOutput();
+    void handleLine(const QByteArray &line);
+    void expect(State state, int ms);
+    void fail(const QString &message);
+    void begin();
+    void timedOut();
+
+    QProcess m_process;
+    QTimer m_timer;
+    Timeouts m_timeouts;
+    State m_state = State::None;
+    QString m_program;
+    QString m_name;
+    QByteArray m_buffer;
+    int m_hashMb = 16;
+    // The search asked for, sent once the engine is ready for it.
+    QByteArray m_position;
+    QByteArray m_go;
+    int m_lines = 1;
+    std::map<int, chess::uci::Info> m_latest; // by multipv
+    bool m_discardBestMove = false;           // a stopped analysis's bestmove is still to come
+    bool m_readySeen = false;
+};

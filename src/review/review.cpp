@@ -1,0 +1,88 @@
+#include "review.h"
+
+Review Review::of(const chess::Position &start, const std::vector<chess::Move> &moves)
+{
+    Review review;
+    review.start = start;
+    review.moves = moves;
+    chess::Position position = start;
+    review.positions.reserve(moves.size() + 1);
+    review.positions.push_back(position);
+    for (const chess::Move &move : moves) {
+        position.play(move);
+        review.positions.push_back(position);
+    }
+    review.evals.resize(review.positions.size());
+    for (std::size_t i = 0; i < review.positions.size(); ++i) {
+        const chess::Position &at = review.positions[i];
+        if (!at.legalMoves().empty())
+            continue;
+        // The game is over on the board: mated (mate 0 for the side to move) or stalemated.
+        Eval &eval = review.evals[i];
+        eval.known = true;
+        eval.score = at.inCheck() ? chess::uci::Score{chess::uci::Score::Mate, 0}
+                                  : chess::uci::Score{chess::uci::Score::Centipawns, 0};
+    }
+    return review;
+}
+
+chess::uci::Score Review::whiteView(int position) const
+{
+    const chess::uci::Score score = evals[position].score;
+    if (positions[position].sideToMove() == chess::White)
+        return score;
+    // Mate 0 stays mate 0 from the winner's view too: it reads as "mate" either way.
+    return score.flipped();
+}
+
+double Review::whiteChances(int position) const
+{
+    const chess::uci::Score score = evals[position].score;
+    const bool whiteToMove = positions[position].sideToMove() == chess::White;
+    if (score.kind == chess::uci::Score::Mate && score.value == 0)
+        return whiteToMove ? -1 : 1; // the side to move is mated
+    const double chances = Judgement::winningChances(score);
+    return whiteToMove ? chances : -chances;
+}
+
+Review::Move Review::judge(int ply) const
+{
+    Move move;
+    if (!judged(ply))
+        return move;
+    // The mover's view before the move is the side to move's; after it, the other side's.
+    const chess::uci::Score before = evals[ply].score;
+    chess::uci::Score after = evals[ply + 1].score.flipped();
+    if (after.kind == chess::uci::Score::Mate && after.value == 0)
+        after.value = 1; // the mover has mated: as good as a mate can be
+    move.mark = Judgement::markOf(before, after);
+    move.accuracy = Judgement::moveAccuracy(before, after);
+    move.before = whiteView(ply);
+    move.after = whiteView(ply + 1);
+    if (move.mark != Judgement::Mark::None)
+        move.bestLine = evals[ply].line;
+    return move;
+}
+
+int Review::known() const
+{
+    int count = 0;
+    for (const Eval &eval : evals)
+        count += eval.known ? 1 : 0;
+    return count;
+}
+
+std::optional<double> Review::accuracy(chess::Color side) const
+{
+    double sum = 0;
+    int count = 0;
+    for (int ply = 0; ply < plies(); ++ply) {
+        if (positions[ply].sideToMove() != side || !judged(ply))
+            continue;
+        sum += judge(ply).accuracy;
+        ++count;
+    }
+    if (count == 0)
+        return std::nullopt;
+    return sum / count;
+}

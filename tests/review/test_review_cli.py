@@ -1,0 +1,179 @@
+#!/usr/bin/env python3
+"""`knightquill review` on the real Stockfish and on a scripted engine: the marks of short games
+with known outcomes, the annotated PGN judged by chess.js and pgn-extract, the same bytes on every
+run whatever the number of processes, the kept reviews, the graph, the exit statuses, and no
+engine left running, also after the program is killed."""
+
+import argparse
+import json
+import os
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+
+GAMES = {
+    # 3... Nf6?? lets 4. Qxf7# mate: a blunder, and the game ends in mate.
+    "scholar": "1. e4 e5 2. Bc4 Nc6 3. Qh5 Nf6 4. Qxf7# 1-0",
+    # 4. Qg4?? leaves the queen to the knight.
+    "hanging": "1. d4 d5 2. Bf4 Nf6 3. e3 e6 4. Qg4 Nxg4 0-1",
+    # The Ruy Lopez's main line: nothing to mark.
+    "quiet": "1. e4 e5 2. Nf3 Nc6 3. Bb5 a6 4. Ba4 Nf6 5. O-O Be7 6. Re1 b5 7. Bb3 d6 *",
+}
+NODES = "30000"
+
+failures = []
+
+
+def check(label, ok, detail=""):
+    print(("ok   " if ok else "FAIL ") + label + ("" if ok else f": {detail}"))
+    if not ok:
+        failures.append(label)
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--program", required=True)
+    parser.add_argument("--index", required=True)
+    parser.add_argument("--fake", required=True)
+    parser.add_argument("--node-dir", required=True)
+    parser.add_argument("--pgn-extract", required=True)
+    args = parser.parse_args()
+    work = tempfile.mkdtemp(prefix="knightquill-review-")
+    home = os.path.join(work, "home")
+    os.makedirs(home)
+    env = dict(os.environ, HOME=home, XDG_CONFIG_HOME=os.path.join(home, "config"),
+               XDG_DATA_HOME=os.path.join(home, "data"), XDG_CACHE_HOME=os.path.join(home, "cache"),
+               FAKEUCI_PIDS=os.path.join(work, "pids"))
+    folder = os.path.join(work, "folder")
+    os.makedirs(folder)
+    with open(args.index, "rb") as source, open(os.path.join(folder, "GIndex.dat"), "wb") as index:
+        index.write(source.read())
+
+    def run(arguments, cache=None, **extra):
+        run_env = dict(env, XDG_CACHE_HOME=cache or os.path.join(work, "cache-%d" % time.monotonic_ns()))
+        return subprocess.run([args.program] + arguments, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                              env=run_env, timeout=240, **extra)
+
+    def fake(mode):
+        path = os.path.join(work, "fake-" + mode)
+        with open(path, "w") as script:
+            script.write(f"#!/bin/sh\nexec python3 '{args.fake}' {mode}\n")
+        os.chmod(path, 0o755)
+        return path
+
+    for slot, (name, moves) in enumerate(GAMES.items()):
+        pgn = os.path.join(work, name + ".pgn")
+        with open(pgn, "w") as f:
+            f.write(f'[Event "{name}"]\n\n{moves}\n')
+        done = run(["import-pgn", "--folder", folder, "--slot", str(slot), pgn])
+        check(f"import {name}", done.returncode == 0, done.stderr)
+
+    outputs = {}
+    for slot, name in enumerate(GAMES):
+        out = os.path.join(work, name + "-reviewed.pgn")
+        done = run(["review", "--folder", folder, "--nodes", NODES, "--jobs", "2", "-o", out, str(slot)])
+        check(f"review {name}: exit 0", done.returncode == 0, done.stderr.decode(errors="replace"))
+        outputs[name] = open(out, "rb").read() if os.path.exists(out) else b""
+        text = outputs[name].decode("latin-1")
+        check(f"review {name}: names the engine and the node limit",
+              f'[Annotator "Stockfish' in text and f"{NODES} nodes a position" in text, text[:300])
+        # Two independent readers read it whole, without a complaint.
+        js = subprocess.run(["node", os.path.join(args.node_dir, "judge.js"), out], stdout=subprocess.PIPE,
+                            text=True).stdout.strip()
+        check(f"review {name}: chess.js reads every move", json.loads(js).get("plies") == len(
+            [t for t in GAMES[name].split() if not t[0].isdigit() and t != "*"]), js)
+        log = os.path.join(work, name + ".log")
+        extracted = subprocess.run([args.pgn_extract, "-l", log, out], stdout=subprocess.PIPE, text=True)
+        complaints = open(log).read().strip() if os.path.exists(log) else ""
+        # Its log names the file and the game, and says it matched: a warning would add lines.
+        check(f"review {name}: pgn-extract reads it without a word", extracted.returncode == 0 and
+              "1 game matched out of 1." in complaints and len(complaints.splitlines()) <= 3, complaints)
+        # Our own import reads it back to the same moves.
+        back = run(["import-pgn", "--folder", folder, "--slot", str(10 + slot), out])
+        check(f"review {name}: imported back", back.returncode == 0, back.stderr)
+
+    scholar = outputs["scholar"].decode("latin-1")
+    check("scholar's mate: 3... Nf6 is a blunder", "3... Nf6 $4" in scholar, scholar)
+    check("scholar's mate: it ends in mate, with no evaluation after it", scholar.rstrip().endswith("4. Qxf7# 1-0"),
+          scholar[-80:])
+    hanging = outputs["hanging"].decode("latin-1")
+    check("hanging queen: 4. Qg4 is a blunder with a better line", "4. Qg4 $4" in hanging and "(4." in hanging,
+          hanging)
+    quiet = outputs["quiet"].decode("latin-1")
+    check("quiet game: no mark", not any(nag in quiet for nag in ("$2", "$4", "$6")), quiet)
+
+    # The same bytes on every run, with one process or four.
+    for jobs in ("1", "4"):
+        done = run(["review", "--folder", folder, "--nodes", NODES, "--jobs", jobs, "0"])
+        check(f"scholar's mate with {jobs} process(es): the same bytes", done.stdout == outputs["scholar"],
+              done.stdout[-200:])
+
+    # Kept reviews: a second run finds the first one without starting an engine; a damaged one
+    # is redone.
+    cache = os.path.join(work, "kept")
+    pids = os.path.join(work, "pids")
+    normal = fake("normal")
+    first = run(["review", "--folder", folder, "--engine", normal, "1"], cache=cache)
+    entries = [f for f in os.listdir(os.path.join(cache, "knightquill")) if f.endswith(".review")]
+    check("a finished review is kept", first.returncode == 0 and len(entries) == 1 and os.path.exists(pids),
+          entries)
+    os.remove(pids)
+    second = run(["review", "--folder", folder, "--engine", normal, "1"], cache=cache)
+    check("a kept review gives the same bytes, with no engine started",
+          second.returncode == 0 and second.stdout == first.stdout and not os.path.exists(pids), second.stderr)
+    entry = os.path.join(cache, "knightquill", entries[0])
+    with open(entry, "r+b") as f:
+        f.truncate(40)
+    third = run(["review", "--folder", folder, "--engine", normal, "1"], cache=cache)
+    check("a damaged kept review is redone", third.stdout == first.stdout and os.path.exists(pids) and
+          os.path.getsize(entry) > 40, third.stderr)
+
+    # The graph.
+    graph = os.path.join(work, "graph.png")
+    done = run(["review", "--folder", folder, "--nodes", NODES, "--graph", graph, "0"])
+    check("--graph writes a PNG", done.returncode == 0 and open(graph, "rb").read(8) == b"\x89PNG\r\n\x1a\n",
+          done.stderr)
+
+    # Statuses and messages.
+    rows = [
+        (["review", "--folder", folder, "--nodes", "0", "0"], 1, b"--nodes"),
+        (["review", "--folder", folder, "--jobs", "9", "0"], 1, b"--jobs"),
+        (["review", "--folder", folder], 1, b"Name one game"),
+        (["review", "--folder", folder, "30"], 2, b"RF030.dat"),
+        (["review", "--folder", folder, "--engine", "no-such-engine-knightquill", "0"], 2, b"apt install stockfish"),
+        (["review", "--folder", folder, "--engine", fake("crash"), "--jobs", "1", "0"], 2, b"stopped unexpectedly"),
+    ]
+    for arguments, status, message in rows:
+        done = run(arguments)
+        check(f"{' '.join(arguments[3:])}: exit {status}", done.returncode == status and message in done.stderr,
+              (done.returncode, done.stderr[-300:]))
+
+    # Killed in the middle of a review, the program takes its engines with it.
+    if os.path.exists(pids):
+        os.remove(pids)
+    process = subprocess.Popen([args.program, "review", "--folder", folder, "--engine", fake("hang"), "0"],
+                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                               env=dict(env, XDG_CACHE_HOME=os.path.join(work, "cache-kill")))
+    deadline = time.monotonic() + 20
+    while time.monotonic() < deadline and not (os.path.exists(pids) and open(pids).read().count("\n") >= 1):
+        time.sleep(0.05)
+    time.sleep(0.3)
+    process.send_signal(signal.SIGKILL)
+    process.wait()
+    engines = [int(line) for line in open(pids).read().split()] if os.path.exists(pids) else []
+    deadline = time.monotonic() + 5
+    alive = engines
+    while alive and time.monotonic() < deadline:
+        alive = [pid for pid in engines if os.path.exists(f"/proc/{pid}") and
+                 open(f"/proc/{pid}/stat").read().split(")")[-1].split()[0] != "Z"]
+        time.sleep(0.05)
+    check("after kill -9 no engine runs", engines and not alive, (engines, alive))
+
+    print(f"{len(failures)} failed")
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

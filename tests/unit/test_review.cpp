@@ -1,0 +1,430 @@
+// The review of a game on a chess engine: UCI as text, the judgement of a move, the engine
+// process against a scripted engine that misbehaves, the parallel review's results, the kept
+// reviews and the annotated PGN.
+#include "chess/uci.h"
+#include "engine/engineprocess.h"
+#include "review/annotatedpgn.h"
+#include "review/gamereview.h"
+#include "review/judgement.h"
+#include "review/reviewcache.h"
+#include "testfolder.h"
+
+#include <QFile>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <cerrno>
+#include <csignal>
+
+using chess::uci::Score;
+
+namespace {
+
+// The scripted engine in one of its modes, as a program of its own.
+QString fakeEngine(const QTemporaryDir &dir, const QString &mode)
+{
+    const QString path = dir.filePath(QStringLiteral("fake-") + mode);
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        qFatal("cannot write the fake engine");
+    file.write("#!/bin/sh\nexec python3 '" KNIGHTQUILL_FAKE_UCI "' " + mode.toLatin1() + "\n");
+    file.close();
+    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    return path;
+}
+
+// What the fake engine answers for a position: a fixed function of its FEN.
+int fakeScore(const chess::Position &position)
+{
+    int sum = 0;
+    for (char c : position.fen())
+        sum += static_cast<unsigned char>(c);
+    return sum % 200 - 100;
+}
+
+// 1. e4 e5 2. Nf3: four positions.
+Review shortGame()
+{
+    chess::Position position;
+    std::vector<chess::Move> moves;
+    for (const char *text : {"e2e4", "e7e5", "g1f3"}) {
+        moves.push_back(*position.parseSquares(text));
+        position.play(moves.back());
+    }
+    Review review = Review::of(chess::Position(), moves);
+    review.nodes = 1000;
+    return review;
+}
+
+// The processes the fake engines started, from the file they write their ids to.
+QList<qint64> startedEngines(const QString &pids)
+{
+    QFile file(pids);
+    QList<qint64> out;
+    if (file.open(QIODevice::ReadOnly))
+        for (const QByteArray &line : file.readAll().split('\n'))
+            if (!line.isEmpty())
+                out.append(line.toLongLong());
+    return out;
+}
+
+bool gone(qint64 pid)
+{
+    // A process that ended and was waited for is no more; one still running answers signal 0.
+    for (int i = 0; i < 300; ++i) {
+        if (::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH)
+            return true;
+        QTest::qWait(10);
+    }
+    return false;
+}
+
+} // namespace
+
+class TestReview : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void infoLines_data();
+    void infoLines();
+    void marks_data();
+    void marks();
+    void evaluationTexts();
+    void misbehavingEngines_data();
+    void misbehavingEngines();
+    void missingEngine();
+    void cancelKeepsWhatWasJudged();
+    void sameResultWithAnyNumberOfProcesses();
+    void gameOverNeedsNoEngine();
+    void annotatedPgn();
+    void keptReviews();
+
+private:
+    QTemporaryDir m_dir;
+    QString m_pids;
+};
+
+void TestReview::initTestCase()
+{
+    m_pids = m_dir.filePath(QStringLiteral("pids"));
+    qputenv("FAKEUCI_PIDS", m_pids.toLocal8Bit());
+    qputenv("XDG_CACHE_HOME", m_dir.filePath(QStringLiteral("cache")).toLocal8Bit());
+}
+
+void TestReview::infoLines_data()
+{
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<bool>("read");
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<int>("value");
+    QTest::addColumn<int>("multipv");
+    QTest::addColumn<QString>("pv");
+    QTest::newRow("centipawns") << "info depth 12 seldepth 15 multipv 1 score cp 31 nodes 5 pv e2e4 e7e5" << true
+                                << int(Score::Centipawns) << 31 << 1 << "e2e4 e7e5";
+    QTest::newRow("mate, fields in another order")
+        << "info pv f3f7 score mate -2 depth 3 multipv 2" << true << int(Score::Mate) << -2 << 2 << "f3f7";
+    QTest::newRow("lower bound") << "info depth 9 score cp 80 lowerbound pv e2e4" << false << 0 << 0 << 0 << "";
+    QTest::newRow("upper bound") << "info depth 9 score cp -8 upperbound nodes 3 pv e2e4" << false << 0 << 0 << 0 << "";
+    QTest::newRow("unknown tokens") << "info depth 3 wdl 500 400 100 score cp 7 frobs x pv d2d4" << true
+                                    << int(Score::Centipawns) << 7 << 1 << "d2d4";
+    QTest::newRow("no pv") << "info depth 20 score cp 12 nodes 100" << false << 0 << 0 << 0 << "";
+    QTest::newRow("string") << "info string score cp 5 pv e2e4" << false << 0 << 0 << 0 << "";
+    QTest::newRow("not a number") << "info depth 3 score cp x pv e2e4" << false << 0 << 0 << 0 << "";
+    QTest::newRow("garbage") << "\xff\xfe garbage" << false << 0 << 0 << 0 << "";
+    QTest::newRow("bestmove") << "bestmove e2e4 ponder e7e5" << false << 0 << 0 << 0 << "";
+}
+
+void TestReview::infoLines()
+{
+    QFETCH(QString, line);
+    QFETCH(bool, read);
+    const std::string text = line.toLatin1().toStdString();
+    const std::optional<chess::uci::Info> info = chess::uci::parseInfo(text);
+    QCOMPARE(info.has_value(), read);
+    if (!read)
+        return;
+    QFETCH(int, kind);
+    QFETCH(int, value);
+    QFETCH(int, multipv);
+    QFETCH(QString, pv);
+    QCOMPARE(int(info->score.kind), kind);
+    QCOMPARE(info->score.value, value);
+    QCOMPARE(info->multipv, multipv);
+    QStringList moves;
+    for (const std::string &move : info->pv)
+        moves.append(QString::fromStdString(move));
+    QCOMPARE(moves.join(u' '), pv);
+    QCOMPARE(chess::uci::parseBestMove("bestmove e2e4 ponder e7e5"), std::optional<std::string>("e2e4"));
+    QCOMPARE(chess::uci::parseBestMove("bestmove (none)"), std::optional<std::string>("(none)"));
+}
+
+void TestReview::marks_data()
+{
+    // Scores before and after the move, from the mover's view.
+    QTest::addColumn<int>("beforeKind");
+    QTest::addColumn<int>("before");
+    QTest::addColumn<int>("afterKind");
+    QTest::addColumn<int>("after");
+    QTest::addColumn<int>("mark");
+    const int cp = Score::Centipawns, mate = Score::Mate;
+    QTest::newRow("level, nothing lost") << cp << 20 << cp << 25 << int(Judgement::Mark::None);
+    QTest::newRow("a little lost") << cp << 20 << cp << -20 << int(Judgement::Mark::None);
+    QTest::newRow("inaccuracy") << cp << 50 << cp << -10 << int(Judgement::Mark::Inaccuracy);
+    QTest::newRow("mistake") << cp << 100 << cp << -20 << int(Judgement::Mark::Mistake);
+    QTest::newRow("blunder") << cp << 100 << cp << -200 << int(Judgement::Mark::Blunder);
+    QTest::newRow("mate given away") << mate << 3 << cp << 300 << int(Judgement::Mark::Blunder);
+    QTest::newRow("walks into mate") << cp << 0 << mate << -1 << int(Judgement::Mark::Blunder);
+    QTest::newRow("far ahead stays ahead") << cp << 900 << cp << 750 << int(Judgement::Mark::None);
+    QTest::newRow("mate kept") << mate << 4 << mate << 3 << int(Judgement::Mark::None);
+}
+
+void TestReview::marks()
+{
+    QFETCH(int, beforeKind);
+    QFETCH(int, before);
+    QFETCH(int, afterKind);
+    QFETCH(int, after);
+    QFETCH(int, mark);
+    const Score from{Score::Kind(beforeKind), before}, to{Score::Kind(afterKind), after};
+    QCOMPARE(int(Judgement::markOf(from, to)), mark);
+    // Accuracy: 100 for nothing lost, less the more was lost.
+    const double accuracy = Judgement::moveAccuracy(from, to);
+    QVERIFY(accuracy >= 0 && accuracy <= 100);
+    if (mark == int(Judgement::Mark::Blunder))
+        QVERIFY(accuracy < 50);
+}
+
+void TestReview::evaluationTexts()
+{
+    QCOMPARE(Judgement::evalText({Score::Centipawns, 32}), std::string("0.32"));
+    QCOMPARE(Judgement::evalText({Score::Centipawns, -105}), std::string("-1.05"));
+    QCOMPARE(Judgement::evalText({Score::Centipawns, 0}), std::string("0.00"));
+    QCOMPARE(Judgement::evalText({Score::Mate, -3}), std::string("#-3"));
+    QCOMPARE(Judgement::evalWords({Score::Mate, 2}), std::string("White mates in 2"));
+    QCOMPARE(Judgement::evalWords({Score::Centipawns, -40}), std::string("-0.4"));
+    // The thresholds are the winning chances' drop: 0.1, 0.2 and 0.3.
+    QVERIFY(qAbs(Judgement::winningChances({Score::Centipawns, 0})) < 1e-12);
+    QCOMPARE(Judgement::winningChances({Score::Mate, 0}), -1.0);
+    QCOMPARE(Judgement::winningChances({Score::Centipawns, 5000}),
+             Judgement::winningChances({Score::Centipawns, 1000}));
+}
+
+void TestReview::misbehavingEngines_data()
+{
+    QTest::addColumn<QString>("mode");
+    QTest::addColumn<QString>("message"); // empty: the review ends with every position known
+    QTest::newRow("answers well") << "normal"
+                                  << "";
+    QTest::newRow("multipv lines out of order") << "multipv"
+                                                << "";
+    QTest::newRow("bound scores") << "bounds"
+                                  << "";
+    QTest::newRow("garbage lines") << "garbage"
+                                   << "";
+    QTest::newRow("crash in a search") << "crash"
+                                       << "stopped unexpectedly";
+    QTest::newRow("hang in a search") << "hang"
+                                      << "did not finish a search within 1.5 seconds";
+    QTest::newRow("slow start") << "slowstart"
+                                << "did not answer \"uci\" within 1.5 seconds";
+    QTest::newRow("never ready") << "noready"
+                                 << "did not answer \"isready\" within 1.5 seconds";
+}
+
+void TestReview::misbehavingEngines()
+{
+    QFETCH(QString, mode);
+    QFETCH(QString, message);
+    QFile::remove(m_pids);
+    GameReview reviewer;
+    QSignalSpy finished(&reviewer, &GameReview::finished);
+    QSignalSpy failed(&reviewer, &GameReview::failed);
+    QSignalSpy judged(&reviewer, &GameReview::moveJudged);
+    GameReview::Settings settings;
+    settings.engine = fakeEngine(m_dir, mode);
+    settings.nodes = 1000;
+    settings.jobs = mode == QLatin1String("crash") ? 1 : 2;
+    settings.timeouts.startMs = settings.timeouts.readyMs = settings.timeouts.searchMs = 1500;
+    reviewer.start(shortGame(), settings);
+    QTRY_VERIFY_WITH_TIMEOUT(finished.size() + failed.size() == 1, 10000);
+    const Review &review = reviewer.review();
+    if (message.isEmpty()) {
+        QCOMPARE(failed.size(), 0);
+        QVERIFY(review.complete());
+        QCOMPARE(review.engine, QStringLiteral("Fake ") + mode);
+        for (std::size_t i = 0; i < review.evals.size(); ++i) {
+            // The exact score of multipv 1, whatever came around it.
+            QCOMPARE(review.evals[i].score, (Score{Score::Centipawns, fakeScore(review.positions[i])}));
+        }
+        QCOMPARE(judged.size(), review.plies());
+    } else {
+        QCOMPARE(finished.size(), 0);
+        QVERIFY2(failed.first().first().toString().contains(message), qPrintable(failed.first().first().toString()));
+        QVERIFY(!reviewer.running());
+        if (mode == QLatin1String("crash")) {
+            // The first search came back before the crash: it stays.
+            QCOMPARE(review.known(), 1);
+        }
+    }
+    const QList<qint64> pids = startedEngines(m_pids);
+    QVERIFY(!pids.isEmpty());
+    for (qint64 pid : pids)
+        QVERIFY2(gone(pid), qPrintable(QStringLiteral("engine %1 still runs").arg(pid)));
+}
+
+void TestReview::missingEngine()
+{
+    QVERIFY(EngineProcess::find(QStringLiteral("no-such-engine-knightquill")).isEmpty());
+    QVERIFY(EngineProcess::missingMessage(QStringLiteral("x")).contains(QLatin1String("apt install stockfish")));
+    GameReview reviewer;
+    QSignalSpy failed(&reviewer, &GameReview::failed);
+    GameReview::Settings settings;
+    settings.engine = m_dir.filePath(QStringLiteral("no-such-engine"));
+    reviewer.start(shortGame(), settings);
+    QTRY_COMPARE_WITH_TIMEOUT(failed.size(), 1, 5000);
+    QVERIFY(failed.first().first().toString().contains(QLatin1String("could not be started")));
+    QVERIFY(!reviewer.running());
+}
+
+void TestReview::cancelKeepsWhatWasJudged()
+{
+    QFile::remove(m_pids);
+    GameReview reviewer;
+    GameReview::Settings settings;
+    settings.engine = fakeEngine(m_dir, QStringLiteral("hang"));
+    settings.jobs = 2;
+    Review start = shortGame();
+    start.evals[0] = {true, {Score::Centipawns, 10}, {}};
+    start.evals[1] = {true, {Score::Centipawns, -12}, {}};
+    QSignalSpy judged(&reviewer, &GameReview::moveJudged);
+    reviewer.start(std::move(start), settings);
+    QCOMPARE(judged.size(), 1); // known already: said at once
+    QTRY_COMPARE_WITH_TIMEOUT(startedEngines(m_pids).size(), 2, 5000);
+    QTest::qWait(100);
+    reviewer.cancel();
+    QVERIFY(!reviewer.running());
+    QVERIFY(reviewer.review().judged(0));
+    for (qint64 pid : startedEngines(m_pids))
+        QVERIFY(gone(pid));
+}
+
+void TestReview::sameResultWithAnyNumberOfProcesses()
+{
+    QList<std::vector<Review::Eval>> results;
+    for (int jobs : {1, 3}) {
+        GameReview reviewer;
+        QSignalSpy finished(&reviewer, &GameReview::finished);
+        GameReview::Settings settings;
+        settings.engine = fakeEngine(m_dir, QStringLiteral("normal"));
+        settings.jobs = jobs;
+        reviewer.start(shortGame(), settings);
+        QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 10000);
+        results.append(reviewer.review().evals);
+    }
+    QCOMPARE(results[0].size(), results[1].size());
+    for (std::size_t i = 0; i < results[0].size(); ++i) {
+        QCOMPARE(results[0][i].score, results[1][i].score);
+        QCOMPARE(results[0][i].line, results[1][i].line);
+    }
+}
+
+void TestReview::gameOverNeedsNoEngine()
+{
+    // Fool's mate: the last position is mate on the board, known without a search.
+    chess::Position position;
+    std::vector<chess::Move> moves;
+    for (const char *text : {"f2f3", "e7e5", "g2g4", "d8h4"}) {
+        moves.push_back(*position.parseSquares(text));
+        position.play(moves.back());
+    }
+    Review review = Review::of(chess::Position(), moves);
+    QVERIFY(review.evals[4].known);
+    QCOMPARE(review.evals[4].score, (Score{Score::Mate, 0}));
+    QCOMPARE(review.whiteChances(4), -1.0);
+    review.evals[3] = {true, {Score::Mate, 1}, {}};
+    QVERIFY(review.judged(3));
+    QCOMPARE(review.judge(3).mark, Judgement::Mark::None); // mating is no mistake
+}
+
+void TestReview::annotatedPgn()
+{
+    // A review by the scripted engine, written as the menu and the command line write it.
+    GameReview reviewer;
+    QSignalSpy finished(&reviewer, &GameReview::finished);
+    GameReview::Settings settings;
+    settings.engine = fakeEngine(m_dir, QStringLiteral("normal"));
+    settings.nodes = 1000;
+    reviewer.start(shortGame(), settings);
+    QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 10000);
+    ChessGame::Exported game;
+    for (const chess::Move &move : reviewer.review().moves)
+        game.moves.push_back({move, "", "", {}, {}});
+    const std::string pgn = AnnotatedPgn::write(reviewer.review(), game, QStringLiteral("Review"));
+    QCOMPARE(QByteArray::fromStdString(pgn), fixture(QStringLiteral("review/annotated-fake.pgn")));
+    // Read back by our own reader: the same moves.
+    const std::vector<chess::pgn::Game> games = chess::pgn::readGames(pgn);
+    QCOMPARE(games.size(), std::size_t(1));
+    const chess::pgn::Played played = chess::pgn::play(games[0]);
+    QVERIFY(played.error.empty());
+    QCOMPARE(played.moves, reviewer.review().moves);
+}
+
+void TestReview::keptReviews()
+{
+    Review review = shortGame();
+    review.engine = QStringLiteral("Fake normal");
+    for (std::size_t i = 0; i < review.evals.size(); ++i)
+        review.evals[i] = {true,
+                           {i == 2 ? Score::Mate : Score::Centipawns, int(i) * 7 - 3},
+                           chess::uci::playableLine(review.positions[i], {"g1f3", "b8c6"}, Review::maxLine)};
+    const QByteArray record = "the record file's bytes";
+    Review partial = shortGame();
+    partial.engine = review.engine;
+    partial.evals[3].known = false;
+    QVERIFY(!ReviewCache::save(partial, record)); // only whole reviews are kept
+    QVERIFY(ReviewCache::save(review, record));
+
+    Review back = shortGame();
+    back.engine = review.engine;
+    QVERIFY(ReviewCache::load(back, record));
+    for (std::size_t i = 0; i < review.evals.size(); ++i) {
+        QCOMPARE(back.evals[i].score, review.evals[i].score);
+        QCOMPARE(back.evals[i].line, review.evals[i].line);
+    }
+    // Another record, engine or node limit finds nothing.
+    Review other = shortGame();
+    other.engine = review.engine;
+    QVERIFY(!ReviewCache::load(other, record + "x"));
+    other.nodes = 2000;
+    QVERIFY(!ReviewCache::load(other, record));
+
+    // A damaged entry is ignored: cut short, or with a move that is not legal there.
+    const QString dir = ReviewCache::folder();
+    const QStringList entries = ProgramFolder(dir).names(QStringLiteral(".review"));
+    QCOMPARE(entries.size(), 1);
+    const QString path = dir + u'/' + entries.first();
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray whole = file.readAll();
+    file.close();
+    for (const QByteArray &damaged : {whole.left(whole.size() / 2), QByteArray(whole).replace("g1f3", "g1g5"),
+                                      QByteArray(whole).replace("positions 4", "positions 9"), QByteArray()}) {
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(damaged);
+        file.close();
+        Review again = shortGame();
+        again.engine = review.engine;
+        QVERIFY(!ReviewCache::load(again, record));
+        QCOMPARE(again.known(), 0);
+    }
+
+    // An engine's name is found again by its program while the program is unchanged.
+    const QString program = fakeEngine(m_dir, QStringLiteral("normal"));
+    QVERIFY(ReviewCache::engineName(program).isEmpty());
+    ReviewCache::rememberEngine(program, QStringLiteral("Fake normal"));
+    QCOMPARE(ReviewCache::engineName(program), QStringLiteral("Fake normal"));
+}
+
+QTEST_GUILESS_MAIN(TestReview)
+#include "test_review.moc"

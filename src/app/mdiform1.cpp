@@ -1,16 +1,16 @@
 #include "mdiform1.h"
 
-#include "gamefiles/appcontext.h"
 #include "boardwindow/form1.h"
 #include "frmwelcome.h"
-#include "indexwindow/form7.h"
+#include "gamefiles/appcontext.h"
 #include "helpwindows/form5.h"
 #include "helpwindows/form8.h"
 #include "helpwindows/frmabout.h"
 #include "helpwindows/frmhelp.h"
 #include "helpwindows/frmhelp1.h"
-#include "widgets/twips.h"
+#include "indexwindow/form7.h"
 #include "version.h"
+#include "widgets/twips.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -85,6 +85,23 @@ QWidget *scrollingFor(ChildForm *form)
     scroll->viewport()->setAutoFillBackground(false);
     const QRect used = form->childrenRect();
     form->resize(used.right() + 16, used.bottom() + 16);
+    scroll->setWidget(form);
+    return scroll;
+}
+
+// A maximised window fills the frame; where the frame is smaller than its controls reach, as
+// on a 1024 x 768 screen, it scrolls, and every control keeps its place in the window.
+QWidget *scrollingWhenLarger(ChildForm *form)
+{
+    auto *scroll = new QScrollArea;
+    scroll->setObjectName(form->objectName());
+    scroll->setWindowTitle(form->windowTitle());
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    // The window's own controls take the keyboard, as they would without the scroll area.
+    scroll->setFocusPolicy(Qt::NoFocus);
+    const QRect used = form->childrenRect();
+    form->setMinimumSize(used.right() + 8, used.bottom() + 8);
     scroll->setWidget(form);
     return scroll;
 }
@@ -223,7 +240,9 @@ template <class Form> Form *MDIForm1::openChild(QPointer<Form> &slot, const std:
     Form *form = make();
     slot = form;
     auto *sub = new ChildSubWindow;
-    sub->setWidget(form->openState() == ChildForm::OpenState::Normal ? scrollingFor(form) : form);
+    sub->setWidget(form->openState() == ChildForm::OpenState::Normal ? scrollingFor(form)
+                   : form->scrollsWhenLarger()                       ? scrollingWhenLarger(form)
+                                                                     : form);
     sub->setWindowTitle(form->windowTitle());
     m_area->addSubWindow(sub);
     connect(form, &ChildForm::exitRequested, this, [this, form] { closeChild(form); });

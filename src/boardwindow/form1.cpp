@@ -34,6 +34,7 @@ Form1::Form1(AppContext &context, QWidget *parent)
       m_pictures(context.folder)
 {
     setOpenState(OpenState::Maximized);
+    setScrollsWhenLarger(true);
     m_view = new SquaresView(this, context.viewOptions, context.state.board, [this](int i) { return square(i); });
     buildMenus();
     // Made in this order, the controls keep the window's Tab order.
@@ -68,7 +69,8 @@ void Form1::buildMenus()
             &Form1::directionsRequested);
     connect(addMenuEntry("xeditor", QStringLiteral("Index Editor")), &QAction::triggered, this,
             &Form1::indexEditorRequested);
-    new GamesMenu(addMenu("mnuGames", QStringLiteral("Games")), m_context,
+    m_games = addMenu("mnuGames", QStringLiteral("Games"));
+    new GamesMenu(m_games, m_context,
                   {[this] { return listPosition(m_combo1); }, [this] { return listPosition(m_combo2); },
                    [this] { fillLists(); }, [this] { return pictureView(); }});
     // How the board is shown, for the rest of the run.
@@ -117,6 +119,9 @@ void Form1::buildParts()
                              {[this] { return listPosition(m_combo1); },
                               [this] { return m_frame2->isVisibleTo(this) || m_frame3->isVisibleTo(this); },
                               [this](const QString &text) { setStatus(text); }});
+    m_review = new ReviewPanel(
+        this, m_games, m_context, *m_moves,
+        {[this](const QString &text) { setStatus(text); }, [this](int i) { return square(i)->geometry(); }});
 }
 
 void Form1::buildRightPanels()

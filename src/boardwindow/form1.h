@@ -5,6 +5,7 @@
 #include "movespanel.h"
 #include "pictures/picturecache.h"
 #include "pictures/picturecommands.h"
+#include "reviewpanel.h"
 #include "squaresview.h"
 #include "widgets/childform.h"
 
@@ -12,6 +13,7 @@
 #include <array>
 
 class QComboBox;
+class QMenu;
 class QTableWidget;
 class QGroupBox;
 class QLabel;
@@ -62,6 +64,9 @@ public:
     // The keys of the board and the move box, for the Keyboard entry of the menu.
     static QString keyboardHelp() { return KeyboardPlay::help(); }
 
+    // The review of the listed game on a chess engine, and the analysis of the board.
+    ReviewPanel *review() const { return m_review; }
+
     // What "Save Board Picture..." draws: the squares as shown, flipped and labelled as shown.
     PictureCommands::View pictureView() const { return m_view->pictureView(devicePixelRatioF()); }
 
@@ -96,6 +101,8 @@ private:
     SquaresView *m_view = nullptr;
     MovesPanel *m_moves = nullptr;
     KeyboardPlay *m_keyboard = nullptr;
+    ReviewPanel *m_review = nullptr;
+    QMenu *m_games = nullptr;
 
     QGroupBox *m_frame2 = nullptr;
     QGroupBox *m_frame3 = nullptr;

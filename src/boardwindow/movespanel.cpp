@@ -5,6 +5,8 @@
 #include "gamefiles/pgntransfer.h"
 #include "gamefiles/recording.h"
 #include "moves/typedmove.h"
+#include "review/review.h"
+#include "reviewwords.h"
 #include "widgets/twips.h"
 
 #include <QHeaderView>
@@ -19,20 +21,23 @@ MovesPanel::MovesPanel(QWidget *form, AppContext &context, BoardView &view, Hook
     : QObject(form), m_context(context), m_view(view), m_hooks(std::move(hooks))
 {
     // Beside the panels, in the window's free area to their right.
-    m_table = new QTableWidget(0, 3, form);
+    m_table = new QTableWidget(0, 4, form);
     m_table->setObjectName(QStringLiteral("movesList"));
     m_table->setAccessibleName(QStringLiteral("Moves of the game"));
-    m_table->setHorizontalHeaderLabels({QString(), QStringLiteral("White"), QStringLiteral("Yellow")});
+    m_table->setHorizontalHeaderLabels(
+        {QString(), QStringLiteral("White"), QStringLiteral("Yellow"), QStringLiteral("Eval")});
     m_table->verticalHeader()->hide();
     m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_table->setSelectionMode(QAbstractItemView::SingleSelection);
     // Tab leaves the list (a keyboard user would otherwise be held in its cells); the arrows step.
     m_table->setTabKeyNavigation(false);
-    m_table->setColumnWidth(0, 40);
-    m_table->setColumnWidth(1, 95);
-    m_table->setColumnWidth(2, 95);
+    // The evaluation column is filled by a review.
+    m_table->setColumnWidth(0, 34);
+    m_table->setColumnWidth(1, 78);
+    m_table->setColumnWidth(2, 78);
+    m_table->setColumnWidth(3, 48);
     m_table->setFont(plainFont());
-    placeTwips(m_table, 15000, 840, 3900, 7800);
+    placeTwips(m_table, 15000, 840, 3900, 6600);
     m_table->installEventFilter(this);
     connect(m_table, &QTableWidget::cellClicked, this, [this](int row, int column) {
         // Each move's cell holds its place in the list; the number column and empty cells none.
@@ -43,7 +48,7 @@ MovesPanel::MovesPanel(QWidget *form, AppContext &context, BoardView &view, Hook
     m_status->setObjectName(QStringLiteral("moveStatus"));
     m_status->setTextFormat(Qt::PlainText);
     m_status->setFont(plainFont());
-    placeTwips(m_status, 15000, 8700, 3900, 300);
+    placeTwips(m_status, 15000, 7500, 3900, 300);
 
     auto *toList = new QShortcut(QKeySequence(QStringLiteral("Ctrl+L")), form);
     toList->setContext(Qt::WindowShortcut);
@@ -72,8 +77,49 @@ void MovesPanel::refresh()
         m_table->setItem(entry.number - first, entry.black ? 2 : 1, item);
     }
     m_status->setText(m_file.isEmpty() ? QString() : m_list.status);
+    m_review = nullptr;
     if (!m_list.entries.isEmpty())
         m_table->scrollToItem(m_table->item(m_table->rowCount() - 1, 0));
+    emit listChanged();
+}
+
+void MovesPanel::setReview(const Review *review)
+{
+    m_review = review;
+    if (!review)
+        for (int row = 0; row < m_table->rowCount(); ++row)
+            delete m_table->takeItem(row, 3);
+    showReview();
+}
+
+void MovesPanel::showReview()
+{
+    for (qsizetype i = 0; i < m_list.entries.size(); ++i)
+        showMove(static_cast<int>(i));
+}
+
+void MovesPanel::showMove(int index)
+{
+    if (index < 0 || index >= m_list.entries.size())
+        return;
+    const MoveList::Entry &entry = m_list.entries[index];
+    QTableWidgetItem *item = m_table->item(entry.number - m_list.entries.first().number, entry.black ? 2 : 1);
+    const bool judged = m_review && entry.why.isEmpty() && index < m_review->plies() && m_review->judged(index);
+    if (!judged) {
+        item->setText(entry.why.isEmpty() ? entry.text : entry.text + QStringLiteral(" (!)"));
+        item->setData(Qt::AccessibleTextRole, QVariant());
+        return;
+    }
+    const Review::Move move = m_review->judge(index);
+    item->setText(entry.text + QLatin1String(Judgement::symbol(move.mark)));
+    item->setData(Qt::AccessibleTextRole, ReviewWords::moveCell(*m_review, index, entry.text));
+    // The evaluation column: after the row's last judged move.
+    auto *eval = new QTableWidgetItem(QString::fromStdString(Judgement::evalText(move.after)));
+    eval->setData(Qt::AccessibleTextRole,
+                  QStringLiteral("Evaluation after %1: %2")
+                      .arg(entry.text, QString::fromStdString(Judgement::evalWords(move.after))));
+    eval->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    m_table->setItem(entry.number - m_list.entries.first().number, 3, eval);
 }
 
 void MovesPanel::recordsChanged()
@@ -128,6 +174,7 @@ void MovesPanel::stepTo(int index)
     }
     m_step = index;
     m_table->setCurrentItem(nullptr);
+    emit stepped(index);
     if (index >= 0)
         playbackAt(m_list.entries[index].recordEnd);
     else

@@ -8,6 +8,7 @@
 #include <functional>
 
 class BoardView;
+struct Review;
 class QLabel;
 class QTableWidget;
 class QWidget;
@@ -31,6 +32,15 @@ public:
     QTableWidget *table() const { return m_table; }
     const MoveList::List &list() const { return m_list; }
     int step() const { return m_step; }
+    // The game file the list shows; empty when none.
+    const QString &file() const { return m_file; }
+
+    // Shows a review's marks and evaluations beside the moves (null: none). The review belongs to
+    // the caller and stays while it is shown; showReview() shows what it holds now.
+    void setReview(const Review *review);
+    void showReview();
+    // Shows what the review holds of one entry of the list.
+    void showMove(int index);
 
     // Reads the game anew and lists it.
     void refresh();
@@ -41,6 +51,12 @@ public:
     // Puts the board in the position after move `index` of the list (-1: its start), as playback
     // would show it. Refused while a game plays back or a promotion waits.
     void stepTo(int index);
+
+signals:
+    // The list was read anew (another game, or a move recorded).
+    void listChanged();
+    // The board shows the position after entry `index` (-1: the start).
+    void stepped(int index);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -55,4 +71,5 @@ private:
     QList<MoveRecord> m_records; // its records, as read when the list was made
     MoveList::List m_list;
     int m_step = -2; // the entry stepped to; -1 the start, -2 none
+    const Review *m_review = nullptr;
 };

@@ -38,6 +38,12 @@ struct AppContext {
         bool flipped = false;
         bool coordinates = true;
     } viewOptions;
+    // How a review searches, for the run only: nodes a position and engine processes at once
+    // (0: as many as the machine has cores, at most four).
+    struct ReviewOptions {
+        qint64 nodes = 200000;
+        int jobs = 0;
+    } reviewOptions;
 
     // Opens a file of the program folder for reading. A link or a special file under its name is
     // reported in a message box naming it; a missing file is left to the caller.

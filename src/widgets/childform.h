@@ -21,6 +21,8 @@ public:
     OpenState openState() const { return m_openState; }
     // The window's normal size in pixels, frame included.
     QSize normalSize() const { return m_normalSize; }
+    // A maximised window whose controls reach past a small screen scrolls to them.
+    bool scrollsWhenLarger() const { return m_scrolls; }
 
 signals:
     // The window's own "Exit" (or the About box's "OK") was chosen.
@@ -32,6 +34,7 @@ protected:
     // A menu of its own in the menu bar, after the entries added before it.
     QMenu *addMenu(const char *objectName, const QString &title);
     void setOpenState(OpenState state, int widthTwips = 0, int heightTwips = 0);
+    void setScrollsWhenLarger(bool scrolls) { m_scrolls = scrolls; }
     void setBackground(const QColor &colour);
     // A label at its place in twips, with its design font; long texts wrap from the top left.
     QLabel *addLabel(const char *objectName, const QString &text, const QFont &font, int left, int top, int width,
@@ -41,4 +44,5 @@ private:
     QList<QAction *> m_menu;
     OpenState m_openState = OpenState::Maximized;
     QSize m_normalSize;
+    bool m_scrolls = false;
 };

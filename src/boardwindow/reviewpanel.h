@@ -1,0 +1,82 @@
+#pragma once
+
+#include "review/gamereview.h"
+
+#include <QObject>
+#include <QTimer>
+
+#include <functional>
+#include <map>
+#include <memory>
+
+class BoardArrow;
+class EvalGraphWidget;
+class MovesPanel;
+class QAction;
+class QLabel;
+class QMenu;
+class QProgressBar;
+class QWidget;
+struct AppContext;
+
+// The review of the game the moves list shows, on a chess engine: its entries in the Games menu,
+// the marks and evaluations it gives the moves list as they arrive, the evaluation graph, the
+// best move as an arrow while stepping, and the live analysis of the position on the board.
+class ReviewPanel : public QObject {
+    Q_OBJECT
+public:
+    // What the panel needs of the board window.
+    struct Hooks {
+        std::function<void(const QString &)> say;     // the status line
+        std::function<QRect(int boardSquare)> square; // where a square stands in the window
+    };
+
+    ReviewPanel(QWidget *form, QMenu *games, AppContext &context, MovesPanel &moves, Hooks hooks);
+    ~ReviewPanel() override;
+
+    // "Review Game": reviews the game the moves list shows, or shows its kept review.
+    void startReview();
+    // "Cancel Review": what was judged stays.
+    void cancelReview();
+    bool reviewing() const { return m_reviewer.running(); }
+    // The review the list shows; null when none.
+    const Review *review() const { return m_shown ? &m_reviewer.review() : nullptr; }
+    // "Analyse Position": three best lines of the position on the board, while on.
+    void setAnalysing(bool on);
+    QString analysis() const;
+    // "Export Reviewed Game to PGN…".
+    void exportReviewed();
+
+private:
+    bool prepare(bool quiet);
+    void showKept();
+    void judged(int ply);
+    void stepped(int index);
+    void tick();
+    void showAnalysis();
+    GameReview::Settings settings() const;
+
+    AppContext &m_context;
+    MovesPanel &m_moves;
+    Hooks m_hooks;
+    GameReview m_reviewer;
+    bool m_shown = false;     // the list shows m_reviewer's review
+    bool m_kept = false;      // it came from the kept reviews
+    QString m_file;           // the record file reviewed
+    QByteArray m_recordBytes; // its bytes when the review started
+    QString m_lookedUp;       // the file last looked up in the kept reviews
+    QString m_engine;         // the engine's program
+    EvalGraphWidget *m_graph = nullptr;
+    QProgressBar *m_progress = nullptr;
+    QLabel *m_analysisLabel = nullptr;
+    BoardArrow *m_arrow = nullptr;
+    QString m_arrowFen; // the position the arrow was drawn for
+    QAction *m_reviewAction = nullptr;
+    QAction *m_cancelAction = nullptr;
+    QAction *m_analyseAction = nullptr;
+    std::unique_ptr<EngineProcess> m_analyser;
+    QString m_analysedFen;
+    std::map<int, chess::uci::Info> m_lines; // by multipv
+    bool m_linesChanged = false;
+    QTimer m_timer; // five times a second: the analysis shown, the arrow checked
+};

@@ -81,6 +81,7 @@ void KeyboardPlay::setStatus(const QString &text)
     // for those that listen for changed values.
     QAccessibleEvent changed(m_status, QAccessible::NameChanged);
     QAccessible::updateAccessibility(&changed);
+    emit statusChanged(text);
 }
 
 void KeyboardPlay::typeMove(const QString &text)

@@ -39,6 +39,10 @@ public:
     // A promotion panel opened: from the keyboard, its piece takes the focus.
     void promotionShown(QGroupBox *frame, bool white);
 
+signals:
+    // The status line says something new.
+    void statusChanged(const QString &text);
+
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 

@@ -146,7 +146,7 @@ bool ReviewPanel::prepare(bool quiet)
     }
     if (exported.game.moves.empty())
         return tell(QStringLiteral("The game file %1 holds no move to review.").arg(file));
-    m_engine = EngineProcess::find();
+    m_engine = EngineProcess::find(m_context.reviewOptions.engine);
     std::vector<chess::Move> moves;
     for (const chess::pgn::WrittenMove &move : exported.game.moves)
         moves.push_back(move.move);
@@ -159,7 +159,7 @@ bool ReviewPanel::prepare(bool quiet)
     if (quiet && !kept)
         return false;
     if (!kept && m_engine.isEmpty())
-        return tell(EngineProcess::missingMessage(QStringLiteral("stockfish")));
+        return tell(EngineProcess::missingMessage(m_context.reviewOptions.engine));
     m_file = file;
     m_recordBytes = bytes;
     m_kept = kept;
@@ -265,9 +265,9 @@ void ReviewPanel::setAnalysing(bool on)
     }
     if (m_analyser)
         return;
-    m_engine = EngineProcess::find();
+    m_engine = EngineProcess::find(m_context.reviewOptions.engine);
     if (m_engine.isEmpty()) {
-        m_context.boxes.inform(EngineProcess::missingMessage(QStringLiteral("stockfish")));
+        m_context.boxes.inform(EngineProcess::missingMessage(m_context.reviewOptions.engine));
         m_analyseAction->setChecked(false);
         return;
     }

@@ -2,6 +2,8 @@
 
 #include "review/review.h"
 
+#include <QStringList>
+
 #include <cmath>
 
 namespace ReviewWords {
@@ -54,8 +56,19 @@ QString done(const Review &review)
     const auto figure = [](std::optional<double> accuracy) {
         return accuracy ? QString::number(std::lround(*accuracy)) : QStringLiteral("not judged");
     };
-    return QStringLiteral("Review done: White's accuracy %1, Yellow's %2")
-        .arg(figure(review.accuracy(chess::White)), figure(review.accuracy(chess::Black)));
+    QString text = QStringLiteral("Review done: White's accuracy %1, Yellow's %2")
+                       .arg(figure(review.accuracy(chess::White)), figure(review.accuracy(chess::Black)));
+    // The blunders once more: the last one found may be said in the same moment as this.
+    QStringList blunders;
+    for (int ply = 0; ply < review.plies(); ++ply)
+        if (review.judged(ply) && review.judge(ply).mark == Judgement::Mark::Blunder)
+            blunders.append(numbered(review, ply));
+    if (blunders.size() > 3)
+        blunders = blunders.mid(0, 3) << QStringLiteral("%1 more").arg(blunders.size() - 3);
+    if (!blunders.isEmpty())
+        text += (blunders.size() == 1 ? QStringLiteral("; blunder: ") : QStringLiteral("; blunders: ")) +
+                blunders.join(QStringLiteral(", "));
+    return text;
 }
 
 } // namespace ReviewWords

@@ -16,7 +16,7 @@ QString best(const Review &review, int ply);
 QString moveCell(const Review &review, int ply, const QString &san);
 // "Blunder: 3... Nf6; best was Qe7".
 QString found(const Review &review, int ply);
-// "Review done: White's accuracy 81, Yellow's 43".
+// "Review done: White's accuracy 81, Yellow's 43; blunder: 3... Nf6".
 QString done(const Review &review);
 
 } // namespace ReviewWords

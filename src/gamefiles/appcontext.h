@@ -41,6 +41,7 @@ struct AppContext {
     // How a review searches, for the run only: nodes a position and engine processes at once
     // (0: as many as the machine has cores, at most four).
     struct ReviewOptions {
+        QString engine = QStringLiteral("stockfish"); // a path, or a name on the PATH
         qint64 nodes = 200000;
         int jobs = 0;
     } reviewOptions;

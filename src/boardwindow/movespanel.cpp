@@ -114,7 +114,10 @@ void MovesPanel::showMove(int index)
     item->setText(entry.text + QLatin1String(Judgement::symbol(move.mark)));
     item->setData(Qt::AccessibleTextRole, ReviewWords::moveCell(*m_review, index, entry.text));
     // The evaluation column: after the row's last judged move.
-    auto *eval = new QTableWidgetItem(QString::fromStdString(Judgement::evalText(move.after)));
+    // A mate on the board reads "mate", not "#0".
+    const bool mated = move.after.kind == chess::uci::Score::Mate && move.after.value == 0;
+    auto *eval =
+        new QTableWidgetItem(mated ? QStringLiteral("mate") : QString::fromStdString(Judgement::evalText(move.after)));
     eval->setData(Qt::AccessibleTextRole,
                   QStringLiteral("Evaluation after %1: %2")
                       .arg(entry.text, QString::fromStdString(Judgement::evalWords(move.after))));

@@ -139,7 +139,8 @@ bool ReviewPanel::prepare(bool quiet)
     if (file.isEmpty())
         return tell(QStringLiteral("Choose a game in \"Select Game\", or start recording one, then review it."));
     const PgnTransfer::Export exported = PgnTransfer::exportGame(m_context.folder, file, QString());
-    if (exported.fileProblem != ProgramFolder::Problem::None) {
+    if (exported.fileProblem != ProgramFolder::Problem::None &&
+        exported.fileProblem != ProgramFolder::Problem::Missing) {
         if (!quiet)
             m_context.reportRefused(file, exported.fileProblem);
         return false;

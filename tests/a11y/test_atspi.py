@@ -6,6 +6,7 @@ pyatspi: the squares' names, the status line, and the files the moves write."""
 
 import argparse
 import os
+import subprocess
 import sys
 import time
 
@@ -223,6 +224,24 @@ def run(s, r, artifacts):
     s.wait_for(lambda: r.status() == "White: Pawn e2 to e4 (e4)", f"the step to say e4 (it says {r.status()!r})")
     check(r.squares()["e4"] == "e4, White Pawn", "the step did not rename e4")
     print("PASS a playback step is said on the status line")
+
+    # A review on Stockfish, started by keys: the blunder is named in its cell and said.
+    pgn = os.path.join(s.work, "scholar.pgn")
+    with open(pgn, "w") as f:
+        f.write('[Event "Scholar"]\n\n1. e4 e5 2. Bc4 Nc6 3. Qh5 Nf6 4. Qxf7# 1-0\n')
+    subprocess.run(s.command + ["import-pgn", "--folder", s.folder, "--slot", "1", pgn], env=s.env, check=True,
+                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    s.click(e2e.PLAY_COMBO)
+    s.key("ctrl+a", "BackSpace", "Down")  # from the first game to the second
+    s.key("ctrl+r")
+    s.wait_for(lambda: r.status().startswith("Review done"), f"the review to end (status {r.status()!r})",
+               timeout=60)
+    check(r.status().endswith("blunder: 3... Nf6"), f"the status line after the review: {r.status()!r}")
+    cells = [n.name for n in r.all("table cell")]
+    check(any(name.startswith("3... Nf6, blunder; best was ") for name in cells),
+          f"no cell says 3... Nf6 is a blunder: {[n for n in cells if 'Nf6' in n]}")
+    check(any(name.startswith("1. e4, evaluation ") for name in cells), "the first move's cell has no evaluation")
+    print("PASS a review by keys names the blunder in its cell and on the status line")
 
     os.makedirs(artifacts, exist_ok=True)
     with open(os.path.join(artifacts, "atspi-board-window.txt"), "w") as f:

@@ -69,8 +69,10 @@ class Session:
         self.shot_count = 0
         self.display = self._free_display()
         # Settings of its own, so that no flipped board of an earlier run changes where squares stand.
-        self.env = {**os.environ, "DISPLAY": self.display, "QT_QPA_PLATFORM": "xcb",
-                    "XDG_RUNTIME_DIR": self.work, "XDG_CONFIG_HOME": self.work, **(env or {})}
+        self.env = {**os.environ, "DISPLAY": self.display, "QT_QPA_PLATFORM": "xcb", "HOME": self.work,
+                    "XDG_RUNTIME_DIR": self.work, "XDG_CONFIG_HOME": self.work,
+                    "XDG_CACHE_HOME": os.path.join(self.work, "cache"),
+                    "XDG_DATA_HOME": os.path.join(self.work, "data"), **(env or {})}
         self.env.pop("WAYLAND_DISPLAY", None)
         self.xvfb = subprocess.Popen(["Xvfb", self.display, "-screen", "0", f"{width}x{height}x24",
                                       "-nolisten", "tcp", "-noreset"], stdout=subprocess.DEVNULL,
@@ -463,6 +465,70 @@ def under_a_window_manager(program_dir, fixtures, artifacts, keep=False):
         s.close()
 
 
+def review_on_a_small_screen(program_dir, fixtures, artifacts, keep=False):
+    """On a 1024 x 768 screen under openbox the board window scrolls to its moves list; Ctrl+R
+    reviews the Scholar's mate on Stockfish and the graph shows the blunder; the analysis engine
+    dies with the program when the program is killed."""
+    s = Session(program_dir, fixtures, artifacts, 1024, 768, window_manager=True)
+    try:
+        pgn = os.path.join(s.work, "scholar.pgn")
+        with open(pgn, "w") as f:
+            f.write('[Event "Scholar"]\n\n1. e4 e5 2. Bc4 Nc6 3. Qh5 Nf6 4. Qxf7# 1-0\n')
+        subprocess.run(s.command + ["import-pgn", "--folder", s.folder, "--slot", "0", pgn], env=s.env, check=True,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        s.start_app()
+        frame = sorted(s.windows("^Chess"))[0]
+        s.wait_for(lambda: "_NET_WM_STATE_MAXIMIZED_HORZ" in s.root_property("_NET_WM_STATE", frame),
+                   "the window manager to maximise the frame")
+        info = subprocess.run(["xwininfo", "-id", frame], env=s.env, stdout=subprocess.PIPE, text=True,
+                              check=True).stdout
+        g = {k.strip(): v.strip() for k, v in (line.split(":", 1) for line in info.splitlines() if ":" in line)}
+        x, y = int(g["Absolute upper-left X"]), int(g["Absolute upper-left Y"])
+        width, height = int(g["Width"]), int(g["Height"])
+        s.click((x + FRAME_MENU["Start"], y + 8))
+        s.wait_for(lambda: s.pixel(x + 500, y + 600) != CYAN, "the board window")
+        time.sleep(0.5)
+        s.click((x + PLAY_COMBO[0], y + PLAY_COMBO[1]))
+        s.key("Down")  # the first game of the list: the Scholar's mate
+        s.key("ctrl+r")
+        # The moves list stands past the screen's right edge: the window scrolls to it.
+        s.xdo("mousemove", x + 500, y + 700, "click", "--repeat", "40", "--delay", "10", "7")
+        red = (200, 30, 30)
+
+        def blunder_on_the_graph():
+            shot = s.screenshot()
+            return any(s.pixel(px, py, shot) == red for px in range(x + width - 300, x + width - 5, 2)
+                       for py in range(y + 520, y + 620, 2))
+        s.wait_for(blunder_on_the_graph, "the graph with the blunder of 3... Nf6", timeout=60)
+        shot = s.screenshot()
+        white_cells = sum(s.pixel(px, y + 200, shot) == (255, 255, 255) for px in range(x + width - 280, x + width))
+        check(white_cells > 150, f"the moves list is not in view after scrolling ({white_cells} white pixels)")
+        s.keep_screenshot("small-screen-review")
+        # The live analysis runs an engine; killed, the program takes it along.
+        s.key("ctrl+shift+a")
+        s.wait_for(lambda: subprocess.run(["pgrep", "-P", str(s.app.pid)], stdout=subprocess.PIPE,
+                                          text=True).stdout.split(), "the analysis engine to start")
+        engines = subprocess.run(["pgrep", "-P", str(s.app.pid)], stdout=subprocess.PIPE, text=True).stdout.split()
+        s.app.kill()
+        s.app.wait()
+
+        def engines_gone():
+            for pid in engines:
+                try:
+                    with open(f"/proc/{pid}/stat") as stat:
+                        if stat.read().rsplit(")", 1)[1].split()[0] != "Z":
+                            return False
+                except FileNotFoundError:
+                    pass
+            return True
+        s.wait_for(engines_gone, f"the engines {engines} to end with the program")
+    except Exception:
+        print(f"screenshot of the failure: {s.keep_screenshot('review_on_a_small_screen')}")
+        raise
+    finally:
+        s.close()
+
+
 def rgb_of(path, size):
     """The pixels of a picture file, scaled to size x size (ImageMagick)."""
     return subprocess.run(["convert", path, "-resize", f"{size}x{size}!", "-depth", "8", "rgb:-"],
@@ -555,7 +621,7 @@ def main():
             session.wait_for(lambda: session.app.poll() is not None, "the application to end")
     finally:
         session.close()
-    for scenario in (under_a_window_manager, crisp_at_twice_the_scale):
+    for scenario in (under_a_window_manager, crisp_at_twice_the_scale, review_on_a_small_screen):
         if failed:
             break
         started = time.monotonic()

@@ -198,6 +198,78 @@ def picture_figures(build):
         shutil.rmtree(work, ignore_errors=True)
 
 
+def bare_uci(fens, nodes, engine):
+    """The engine commands a review sends, from a bare script with one engine process: the
+    reference the review's own cost is set against."""
+    process = subprocess.Popen([engine], stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True, bufsize=1)
+
+    def send(line):
+        process.stdin.write(line + "\n")
+        process.stdin.flush()
+
+    def until(prefix):
+        for line in process.stdout:
+            if line.startswith(prefix):
+                return line
+
+    send("uci")
+    until("uciok")
+    for option in ("Threads value 1", "Hash value 16"):
+        send("setoption name " + option)
+    send("isready")
+    until("readyok")
+    for fen in fens:
+        send("setoption name MultiPV value 1")
+        send("ucinewgame")
+        send("isready")
+        until("readyok")
+        send("position fen " + fen)
+        send(f"go nodes {nodes}")
+        until("bestmove")
+    send("quit")
+    process.wait()
+
+
+def review_figures(build, nodes=50000, runs=3):
+    """The review of an 80-ply game by the command line, on one process and on two, against the
+    same engine commands sent by a bare script; and the board window's figures."""
+    engine = shutil.which("stockfish") or "/usr/games/stockfish"
+    work = tempfile.mkdtemp(prefix="knightquill-bench-")
+    try:
+        folder = os.path.join(work, "program")
+        os.makedirs(folder)
+        fens_file = os.path.join(work, "fens")
+        subprocess.run([os.path.join(build, "bench", "makegame"), folder, "80", fens_file], check=True,
+                       stdout=subprocess.DEVNULL)
+        fens = open(fens_file).read().split("\n")[:-1]
+        program = os.path.join(build, "program", "knightquill")
+        times = {"bare": [], "one": [], "two": []}
+        outputs = {}
+        for run in range(runs):
+            for name in ("bare", "one", "two"):
+                env = dict(os.environ, XDG_CACHE_HOME=os.path.join(work, f"cache-{name}-{run}"))
+                begin = time.monotonic()
+                if name == "bare":
+                    bare_uci(fens, nodes, engine)
+                else:
+                    out = subprocess.run([program, "review", "--folder", folder, "--nodes", str(nodes), "--jobs",
+                                          "1" if name == "one" else "2", "0"], stdout=subprocess.PIPE,
+                                         stderr=subprocess.DEVNULL, check=True, env=env).stdout
+                    outputs.setdefault(name, out)
+                    if out != outputs[name]:
+                        raise RuntimeError("two runs of the review differ")
+                times[name].append(time.monotonic() - begin)
+        if outputs["one"] != outputs["two"]:
+            raise RuntimeError("one and two processes give different reviews")
+        figures = {name: statistics.median(values) for name, values in times.items()}
+        out = subprocess.run([os.path.join(build, "bench", "bench_review")], stdout=subprocess.PIPE,
+                             stderr=subprocess.DEVNULL, check=True, text=True).stdout
+        figures.update({key: float(value) for key, value in (line.split() for line in out.splitlines())})
+        return figures
+    finally:
+        shutil.rmtree(work, ignore_errors=True)
+
+
 def main():
     build = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else os.path.join(ROOT, "build-bench"))
     display = Display()
@@ -210,6 +282,7 @@ def main():
     play = playback_benchmarks(build)
     chess = chess_benchmarks(build)
     pictures = picture_figures(build)
+    review = review_figures(build)
 
     rows = [
         ("Start-up to mapped window (ms)", start_ms, "bare Qt window", bare_ms, 1.15),
@@ -236,11 +309,19 @@ def main():
         ("  its size (kB)", pictures["gif_kb"], "ImageMagick's GIF", pictures["im_gif_kb"], 1.0),
         ("Board PNG, 400 px, whole command (ms)", pictures["png_ms"], "command, no drawing", pictures["start_ms"], None),
         ("  its size (kB)", pictures["png_kb"], "ImageMagick, -9", pictures["im_png_kb"], None),
+        ("Review of 80 plies, 1 process (s)", review["one"], "bare UCI script", review["bare"], 1.05),
+        ("Review of 80 plies, 2 processes (s)", review["two"], "1 process", review["one"], 0.6),
+        ("First mark in the window (ms)", review["first_mark_ms"], "-", float("nan"), None),
+        ("Longest event-loop stall (ms)", review["longest_stall_ms"], "-", float("nan"), None),
+        ("Reopen a reviewed game (ms)", review["reopen_ms"], "-", float("nan"), None),
     ]
     print(f"| {'measure':36} | {'Knightquill':>11} | {'reference':18} | {'ref. value':>10} | {'ratio':>6} | aim |")
     print(f"|{'-' * 38}|{'-' * 13}|{'-' * 20}|{'-' * 12}|{'-' * 8}|-----|")
     aims = {"Show a square's picture (us)": ("< 20 us", play["show_square_us"] < 20),
-            "CPU during a 5 s playback wait (%)": ("<= 2 %", wait_share <= 2)}
+            "CPU during a 5 s playback wait (%)": ("<= 2 %", wait_share <= 2),
+            "First mark in the window (ms)": ("<= 1500 ms", review["first_mark_ms"] <= 1500),
+            "Longest event-loop stall (ms)": ("<= 50 ms", review["longest_stall_ms"] <= 50),
+            "Reopen a reviewed game (ms)": ("<= 50 ms", 0 <= review["reopen_ms"] <= 50)}
     for name, value, ref_name, ref, aim in rows:
         ratio = value / ref if ref == ref and ref else float("nan")
         if aim is not None:

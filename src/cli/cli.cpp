@@ -67,6 +67,15 @@ bool writeOutput(const QString &path, const QByteArray &bytes)
     return true;
 }
 
+bool writeResult(const Parser &p, const QCommandLineOption &output, const QByteArray &bytes)
+{
+    if (p.parser.isSet(output))
+        return writeOutput(p.parser.value(output), bytes);
+    std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), stdout);
+    std::fflush(stdout);
+    return true;
+}
+
 bool fileUsable(const QString &file, ProgramFolder::Problem problem)
 {
     if (problem == ProgramFolder::Problem::None)

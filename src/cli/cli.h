@@ -37,6 +37,8 @@ struct Parser {
 
 // Writes a file the player named, whole; a failure is said.
 bool writeOutput(const QString &path, const QByteArray &bytes);
+// Writes a command's result to the file of its -o option, or else to standard output.
+bool writeResult(const Parser &p, const QCommandLineOption &output, const QByteArray &bytes);
 // A file's problem, said; false when there is one.
 bool fileUsable(const QString &file, ProgramFolder::Problem problem);
 

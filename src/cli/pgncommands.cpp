@@ -67,13 +67,8 @@ int exportPgn(const QStringList &arguments)
         }
         text += QByteArray::fromStdString(exported.pgn);
     }
-    if (p.parser.isSet(output)) {
-        if (!writeOutput(p.parser.value(output), text))
-            return NotHandled;
-    } else {
-        std::fwrite(text.constData(), 1, static_cast<size_t>(text.size()), stdout);
-        std::fflush(stdout);
-    }
+    if (!writeResult(p, output, text))
+        return NotHandled;
     return status;
 }
 

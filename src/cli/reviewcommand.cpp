@@ -141,13 +141,8 @@ int review(const QStringList &arguments)
     }
     const QByteArray text = QByteArray::fromStdString(
         AnnotatedPgn::write(review, exported.game, PgnTransfer::gameTitle(*folder, position)));
-    if (p.parser.isSet(output)) {
-        if (!writeOutput(p.parser.value(output), text))
-            return NotHandled;
-    } else {
-        std::fwrite(text.constData(), 1, static_cast<size_t>(text.size()), stdout);
-        std::fflush(stdout);
-    }
+    if (!writeResult(p, output, text))
+        return NotHandled;
     if (p.parser.isSet(graph)) {
         const QByteArray png = BoardImage::png(EvalGraph::image(review, 640, 200));
         if (png.isEmpty() || !writeOutput(p.parser.value(graph), png))

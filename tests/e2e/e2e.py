@@ -419,22 +419,28 @@ def white_box(s, shot, area):
     return (min(xs), min(ys), max(xs), max(ys)) if ys else None
 
 
+def maximised_frame(s):
+    """The frame once the window manager maximised it: its window, and its client area on the
+    screen (x, y, width, height)."""
+    frame = sorted(s.windows("^Chess"))[0]
+    s.wait_for(lambda: "_NET_WM_STATE_MAXIMIZED_VERT" in s.root_property("_NET_WM_STATE", frame) and
+               "_NET_WM_STATE_MAXIMIZED_HORZ" in s.root_property("_NET_WM_STATE", frame),
+               "the window manager to maximise the frame")
+    # xwininfo, not xdotool: xdotool counts a reparented window's frame offset twice.
+    info = subprocess.run(["xwininfo", "-id", frame], env=s.env, stdout=subprocess.PIPE, text=True,
+                          check=True).stdout
+    g = {k.strip(): v.strip() for k, v in (line.split(":", 1) for line in info.splitlines() if ":" in line)}
+    return frame, (int(g["Absolute upper-left X"]), int(g["Absolute upper-left Y"]), int(g["Width"]),
+                   int(g["Height"]))
+
+
 def under_a_window_manager(program_dir, fixtures, artifacts, keep=False):
     """The frame under openbox: maximised by the desktop, title bar on the screen, and a help
     window opened from the menu showing all of its content."""
     s = Session(program_dir, fixtures, artifacts, 1366, 768, window_manager=True)
     try:
         s.start_app()
-        frame = sorted(s.windows("^Chess"))[0]
-        s.wait_for(lambda: "_NET_WM_STATE_MAXIMIZED_VERT" in s.root_property("_NET_WM_STATE", frame) and
-                   "_NET_WM_STATE_MAXIMIZED_HORZ" in s.root_property("_NET_WM_STATE", frame),
-                   "the window manager to maximise the frame")
-        # xwininfo, not xdotool: xdotool counts a reparented window's frame offset twice.
-        info = subprocess.run(["xwininfo", "-id", frame], env=s.env, stdout=subprocess.PIPE, text=True,
-                              check=True).stdout
-        g = {k.strip(): v.strip() for k, v in (line.split(":", 1) for line in info.splitlines() if ":" in line)}
-        x, y = int(g["Absolute upper-left X"]), int(g["Absolute upper-left Y"])
-        width, height = int(g["Width"]), int(g["Height"])
+        frame, (x, y, width, height) = maximised_frame(s)
         extents = s.root_property("_NET_FRAME_EXTENTS", frame).split("=")[-1]
         left, right, top, bottom = (int(v) for v in extents.split(","))
         check(top > 0, "the frame has no title bar")
@@ -477,14 +483,7 @@ def review_on_a_small_screen(program_dir, fixtures, artifacts, keep=False):
         subprocess.run(s.command + ["import-pgn", "--folder", s.folder, "--slot", "0", pgn], env=s.env, check=True,
                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         s.start_app()
-        frame = sorted(s.windows("^Chess"))[0]
-        s.wait_for(lambda: "_NET_WM_STATE_MAXIMIZED_HORZ" in s.root_property("_NET_WM_STATE", frame),
-                   "the window manager to maximise the frame")
-        info = subprocess.run(["xwininfo", "-id", frame], env=s.env, stdout=subprocess.PIPE, text=True,
-                              check=True).stdout
-        g = {k.strip(): v.strip() for k, v in (line.split(":", 1) for line in info.splitlines() if ":" in line)}
-        x, y = int(g["Absolute upper-left X"]), int(g["Absolute upper-left Y"])
-        width, height = int(g["Width"]), int(g["Height"])
+        _, (x, y, width, height) = maximised_frame(s)
         s.click((x + FRAME_MENU["Start"], y + 8))
         s.wait_for(lambda: s.pixel(x + 500, y + 600) != CYAN, "the board window")
         time.sleep(0.5)

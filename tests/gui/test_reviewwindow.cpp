@@ -7,6 +7,7 @@
 #include "boardwindow/form1.h"
 #include "boardwindow/keyboardplay.h"
 #include "chess/pgn.h"
+#include "fakeengine.h"
 #include "gamefiles/pgntransfer.h"
 #include "testfolder.h"
 
@@ -41,18 +42,6 @@ void choose(Form1 *form, int position)
 QTableWidgetItem *cell(Form1 *form, int moveNumber, bool black)
 {
     return form->movesTable()->item(moveNumber - 1, black ? 2 : 1);
-}
-
-QString fakeEngine(const QTemporaryDir &dir, const QString &mode)
-{
-    const QString path = dir.filePath(QStringLiteral("fake-") + mode);
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        qFatal("cannot write the fake engine");
-    file.write("#!/bin/sh\nexec python3 '" KNIGHTQUILL_FAKE_UCI "' " + mode.toLatin1() + "\n");
-    file.close();
-    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    return path;
 }
 
 const std::string scholar = "1. e4 e5 2. Bc4 Nc6 3. Qh5 Nf6 4. Qxf7# 1-0";

@@ -3,6 +3,7 @@
 // reviews and the annotated PGN.
 #include "chess/uci.h"
 #include "engine/engineprocess.h"
+#include "fakeengine.h"
 #include "review/annotatedpgn.h"
 #include "review/gamereview.h"
 #include "review/judgement.h"
@@ -20,19 +21,6 @@
 using chess::uci::Score;
 
 namespace {
-
-// The scripted engine in one of its modes, as a program of its own.
-QString fakeEngine(const QTemporaryDir &dir, const QString &mode)
-{
-    const QString path = dir.filePath(QStringLiteral("fake-") + mode);
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        qFatal("cannot write the fake engine");
-    file.write("#!/bin/sh\nexec python3 '" KNIGHTQUILL_FAKE_UCI "' " + mode.toLatin1() + "\n");
-    file.close();
-    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    return path;
-}
 
 // What the fake engine answers for a position: a fixed function of its FEN.
 int fakeScore(const chess::Position &position)

@@ -16,6 +16,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QProgressBar>
+#include <QPushButton>
 
 namespace {
 
@@ -75,8 +76,17 @@ ReviewPanel::ReviewPanel(QWidget *form, QMenu *games, AppContext &context, Moves
     m_progress->setObjectName(QStringLiteral("reviewProgress"));
     m_progress->setAccessibleName(QStringLiteral("Review progress"));
     m_progress->setFormat(QStringLiteral("Reviewing: %v of %m positions"));
-    placeTwips(m_progress, 15000, 8820, 3900, 255);
+    placeTwips(m_progress, 15000, 8820, 3060, 255);
     m_progress->hide();
+    m_cancelButton = new QPushButton(QStringLiteral("Cancel"), form);
+    m_cancelButton->setObjectName(QStringLiteral("cmdCancelReview"));
+    m_cancelButton->setAccessibleName(QStringLiteral("Cancel the review"));
+    m_cancelButton->setFont(plainFont());
+    placeTwips(m_cancelButton, 18120, 8790, 780, 315);
+    m_cancelButton->hide();
+    connect(m_cancelButton, &QPushButton::clicked, this, &ReviewPanel::cancelReview);
+    // The bar and its button come and go together.
+    connect(m_cancelAction, &QAction::enabledChanged, m_cancelButton, &QWidget::setVisible);
     m_analysisLabel = new QLabel(form);
     m_analysisLabel->setObjectName(QStringLiteral("analysis"));
     m_analysisLabel->setAccessibleName(QStringLiteral("Analysis"));

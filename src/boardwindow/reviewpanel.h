@@ -16,6 +16,7 @@ class QAction;
 class QLabel;
 class QMenu;
 class QProgressBar;
+class QPushButton;
 class QWidget;
 struct AppContext;
 
@@ -68,6 +69,7 @@ private:
     QString m_engine;         // the engine's program
     EvalGraphWidget *m_graph = nullptr;
     QProgressBar *m_progress = nullptr;
+    QPushButton *m_cancelButton = nullptr;
     QLabel *m_analysisLabel = nullptr;
     BoardArrow *m_arrow = nullptr;
     QString m_arrowFen; // the position the arrow was drawn for

@@ -16,6 +16,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -136,8 +137,12 @@ void TestReviewWindow::cancelAndAnotherGame()
     choose(form, 0);
     board.trigger("mnuReview");
     QVERIFY(form->review()->reviewing());
-    board.trigger("mnuCancelReview");
+    // The progress bar's own button cancels, as the menu entry does.
+    auto *cancel = form->findChild<QPushButton *>("cmdCancelReview");
+    QVERIFY(cancel->isVisible());
+    QTest::mouseClick(cancel, Qt::LeftButton);
     QVERIFY(!form->review()->reviewing());
+    QVERIFY(!cancel->isVisible());
     QVERIFY(form->status().startsWith(QLatin1String("Review cancelled: 0 of 7 moves judged")));
     // A review of one game stops when the list shows another.
     board.trigger("mnuReview");

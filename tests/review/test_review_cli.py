@@ -94,6 +94,12 @@ def main():
         back = run(["import-pgn", "--folder", folder, "--slot", str(10 + slot), out])
         check(f"review {name}: imported back", back.returncode == 0, back.stderr)
 
+    # A review writes nothing to the program folder.
+    before = {name: open(os.path.join(folder, name), "rb").read() for name in sorted(os.listdir(folder))}
+    run(["review", "--folder", folder, "--nodes", "1000", "0"])
+    after = {name: open(os.path.join(folder, name), "rb").read() for name in sorted(os.listdir(folder))}
+    check("a review leaves the program folder as it was", before == after, sorted(set(after) ^ set(before)))
+
     scholar = outputs["scholar"].decode("latin-1")
     check("scholar's mate: 3... Nf6 is a blunder", "3... Nf6 $4" in scholar, scholar)
     check("scholar's mate: it ends in mate, with no evaluation after it", scholar.rstrip().endswith("4. Qxf7# 1-0"),

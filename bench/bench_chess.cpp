@@ -1,6 +1,7 @@
 // The chess rules and PGN: perft 5 from the starting position; reading and checking every move of
 // a file of more than 10,000 real games beside pgn-extract reading the same file; export and
 // import of one 200-ply game through the program folder.
+#include "chess/openings.h"
 #include "chess/pgn.h"
 #include "gamefiles/chessgame.h"
 #include "gamefiles/pgntransfer.h"
@@ -114,7 +115,7 @@ void BM_Import200Plies(benchmark::State &state)
     const ProgramFolder folder(dir.path());
     std::vector<chess::pgn::WrittenMove> written;
     for (const chess::Move &move : randomGame(200))
-        written.push_back({move, "", ""});
+        written.push_back({move, "", "", {}, {}});
     const std::vector<chess::pgn::Game> games = chess::pgn::readGames(chess::pgn::writeGame(
         ChessGame::rosterTags(QStringLiteral("Bench"), "*"), chess::Position(), written, "", "*"));
     QString error;
@@ -124,6 +125,51 @@ void BM_Import200Plies(benchmark::State &state)
     }
 }
 BENCHMARK(BM_Import200Plies)->Unit(benchmark::kMicrosecond);
+
+// The positions the opening lookup meets in a game: a book line's, then a random game's.
+std::vector<chess::Position> gamePositions()
+{
+    std::vector<chess::Position> positions;
+    for (const std::vector<chess::Move> &moves :
+         {chess::pgn::play(chess::pgn::readGames("1. e4 e5 2. Nf3 Nc6 3. Bc4 Bc5 4. c3 Nf6 5. d4 exd4 *")[0]).moves,
+          randomGame(200)}) {
+        chess::Position position;
+        positions.push_back(position);
+        for (const chess::Move &move : moves) {
+            position.play(move);
+            positions.push_back(position);
+        }
+    }
+    return positions;
+}
+
+void BM_OpeningLookupPerPly(benchmark::State &state)
+{
+    const std::vector<chess::Position> positions = gamePositions();
+    std::size_t found = 0;
+    for (auto _ : state)
+        for (const chess::Position &position : positions)
+            found += chess::openings::find(position) ? 1 : 0;
+    benchmark::DoNotOptimize(found);
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * positions.size()));
+    state.counters["per_ply_us"] = benchmark::Counter(static_cast<double>(state.iterations() * positions.size()),
+                                                      benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_OpeningLookupPerPly)->Unit(benchmark::kMicrosecond);
+
+// The reference: writing the FEN of the same positions, which every lookup starts from.
+void BM_FenPerPly(benchmark::State &state)
+{
+    const std::vector<chess::Position> positions = gamePositions();
+    std::size_t length = 0;
+    for (auto _ : state)
+        for (const chess::Position &position : positions)
+            length += position.fen().size();
+    benchmark::DoNotOptimize(length);
+    state.counters["per_ply_us"] = benchmark::Counter(static_cast<double>(state.iterations() * positions.size()),
+                                                      benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_FenPerPly)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 

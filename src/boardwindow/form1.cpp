@@ -114,7 +114,8 @@ void Form1::buildParts()
                                                    if (option->isChecked())
                                                        return option->text();
                                        return QString();
-                                   }});
+                                   },
+                                   [this] { return m_openingNews.after(m_context.state); }});
     m_moves = new MovesPanel(this, m_context, *this,
                              {[this] { return listPosition(m_combo1); },
                               [this] { return m_frame2->isVisibleTo(this) || m_frame3->isVisibleTo(this); },

@@ -3,6 +3,7 @@
 #include "board/boardview.h"
 #include "keyboardplay.h"
 #include "movespanel.h"
+#include "openingnews.h"
 #include "pictures/picturecache.h"
 #include "pictures/picturecommands.h"
 #include "reviewpanel.h"
@@ -102,6 +103,7 @@ private:
     MovesPanel *m_moves = nullptr;
     KeyboardPlay *m_keyboard = nullptr;
     ReviewPanel *m_review = nullptr;
+    OpeningNews m_openingNews;
     QMenu *m_games = nullptr;
 
     QGroupBox *m_frame2 = nullptr;

@@ -74,8 +74,9 @@ QString KeyboardPlay::status() const
     return m_status->text();
 }
 
-void KeyboardPlay::setStatus(const QString &text)
+void KeyboardPlay::setStatus(const QString &said)
 {
+    const QString text = said + m_hooks.openingNews();
     m_status->setText(text);
     // A label's name follows its text, and its change is told to screen readers; this says it once more
     // for those that listen for changed values.

@@ -25,6 +25,7 @@ public:
         std::function<bool()> flipped;                 // the board is shown turned
         std::function<void(int, int)> drop;            // a piece put down, as a drag would end
         std::function<QString()> chosenPromotionPiece; // the piece checked in an open promotion panel
+        std::function<QString()> openingNews;          // a new opening the board entered, to say
     };
 
     KeyboardPlay(QWidget *form, AppContext &context, Hooks hooks);

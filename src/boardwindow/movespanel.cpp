@@ -2,6 +2,7 @@
 
 #include "board/initialposition.h"
 #include "gamefiles/appcontext.h"
+#include "gamefiles/chessgame.h"
 #include "gamefiles/pgntransfer.h"
 #include "gamefiles/recording.h"
 #include "moves/typedmove.h"
@@ -50,6 +51,13 @@ MovesPanel::MovesPanel(QWidget *form, AppContext &context, BoardView &view, Hook
     m_status->setFont(plainFont());
     placeTwips(m_status, 15000, 7500, 3900, 300);
 
+    // Above the list: the opening the game reached.
+    m_opening = new QLabel(form);
+    m_opening->setObjectName(QStringLiteral("openingName"));
+    m_opening->setTextFormat(Qt::PlainText);
+    m_opening->setFont(plainFont());
+    placeTwips(m_opening, 15000, 570, 3900, 255);
+
     auto *toList = new QShortcut(QKeySequence(QStringLiteral("Ctrl+L")), form);
     toList->setContext(Qt::WindowShortcut);
     connect(toList, &QShortcut::activated, this, [this] { m_table->setFocus(Qt::ShortcutFocusReason); });
@@ -61,6 +69,12 @@ void MovesPanel::refresh()
     m_file = chosen >= 0 ? Recording::recordFileNameFor(chosen) : m_context.state.recordFileName;
     m_records = m_file.isEmpty() ? QList<MoveRecord>() : PgnTransfer::readRecordFile(m_context.folder, m_file).records;
     m_list = MoveList::build(m_records);
+    const ChessGame::Exported game = ChessGame::fromRecords(m_records);
+    m_start = game.start;
+    m_chessMoves.clear();
+    for (const chess::pgn::WrittenMove &move : game.moves)
+        m_chessMoves.push_back(move.move);
+    showOpening(m_chessMoves.size());
     m_step = -2;
     m_table->clearContents();
     const int first = m_list.entries.isEmpty() ? 1 : m_list.entries.first().number;
@@ -81,6 +95,18 @@ void MovesPanel::refresh()
     if (!m_list.entries.isEmpty())
         m_table->scrollToItem(m_table->item(m_table->rowCount() - 1, 0));
     emit listChanged();
+}
+
+void MovesPanel::showOpening(std::size_t plies)
+{
+    const std::vector<chess::Move> moves(m_chessMoves.begin(),
+                                         m_chessMoves.begin() + std::min(plies, m_chessMoves.size()));
+    const chess::openings::Reached reached = chess::openings::deepest(m_start, moves);
+    const QString text = reached.opening ? QString::fromStdString(reached.opening->text()) : QString();
+    m_opening->setText(text);
+    m_opening->setToolTip(text);
+    m_opening->setAccessibleName(text.isEmpty() ? QStringLiteral("No named opening")
+                                                : QStringLiteral("Opening: ") + text);
 }
 
 void MovesPanel::setReview(const Review *review)
@@ -177,6 +203,7 @@ void MovesPanel::stepTo(int index)
     }
     m_step = index;
     m_table->setCurrentItem(nullptr);
+    showOpening(static_cast<std::size_t>(index + 1));
     emit stepped(index);
     if (index >= 0)
         playbackAt(m_list.entries[index].recordEnd);

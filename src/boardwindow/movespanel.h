@@ -62,11 +62,17 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // Names the deepest opening of the game's first `plies` moves above the list.
+    void showOpening(std::size_t plies);
+
     AppContext &m_context;
     BoardView &m_view;
     Hooks m_hooks;
     QTableWidget *m_table = nullptr;
     QLabel *m_status = nullptr;
+    QLabel *m_opening = nullptr;
+    chess::Position m_start; // the listed game as chess moves, for its opening
+    std::vector<chess::Move> m_chessMoves;
     QString m_file;              // the game file the list shows
     QList<MoveRecord> m_records; // its records, as read when the list was made
     MoveList::List m_list;

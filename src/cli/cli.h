@@ -49,5 +49,6 @@ int check(const QStringList &arguments);
 int boardImage(const QStringList &arguments);
 int animate(const QStringList &arguments);
 int review(const QStringList &arguments);
+int opening(const QStringList &arguments);
 
 } // namespace Cli

@@ -13,9 +13,11 @@ using namespace Cli;
 namespace {
 
 const QStringList commands{QStringLiteral("export-pgn"),  QStringLiteral("import-pgn"), QStringLiteral("check"),
-                           QStringLiteral("board-image"), QStringLiteral("animate"),    QStringLiteral("review")};
+                           QStringLiteral("board-image"), QStringLiteral("animate"),    QStringLiteral("review"),
+                           QStringLiteral("opening")};
 // The commands that draw, and so need fonts and image formats: a display-less Qt for them.
-const QStringList pictureCommands{QStringLiteral("board-image"), QStringLiteral("animate"), QStringLiteral("review")};
+const QStringList pictureCommands{QStringLiteral("board-image"), QStringLiteral("animate"), QStringLiteral("review"),
+                                  QStringLiteral("opening")};
 
 } // namespace
 
@@ -59,6 +61,8 @@ int CommandLine::run(int argc, char *argv[])
         return animate(arguments);
     if (command == QLatin1String("review"))
         return review(arguments);
+    if (command == QLatin1String("opening"))
+        return opening(arguments);
     Parser p(QString(), QStringLiteral("Knightquill records and replays chess games. Without a command it opens "
                                        "its window. Commands (each with --help):\n"
                                        "  export-pgn   write recorded games as PGN\n"
@@ -66,7 +70,8 @@ int CommandLine::run(int argc, char *argv[])
                                        "  check        report on the game files of the program folder\n"
                                        "  board-image  draw the board of a recorded game as a PNG picture\n"
                                        "  animate      write a recorded game as an animated GIF\n"
-                                       "  review       judge a recorded game with a chess engine, as annotated PGN"));
+                                       "  review       judge a recorded game with a chess engine, as annotated PGN\n"
+                                       "  opening      name the opening of a position or of a recorded game"));
     p.parse(arguments);
     return p.usage(QStringLiteral("Unknown command."));
 }

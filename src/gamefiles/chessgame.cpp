@@ -2,6 +2,7 @@
 
 #include "board/board.h"
 #include "board/pieces.h"
+#include "chess/openings.h"
 
 namespace ChessGame {
 
@@ -262,6 +263,25 @@ chess::pgn::Tags rosterTags(const QString &event, const std::string &result)
             {"Result", result}};
 }
 
+chess::openings::Reached openingOf(const Exported &game)
+{
+    std::vector<chess::Move> moves;
+    for (const chess::pgn::WrittenMove &move : game.moves)
+        moves.push_back(move.move);
+    return chess::openings::deepest(game.start, moves);
+}
+
+chess::pgn::Tags openingTags(const Exported &game)
+{
+    const chess::openings::Reached reached = openingOf(game);
+    if (!reached.opening)
+        return {};
+    chess::pgn::Tags tags{{"ECO", std::string(reached.opening->eco)}, {"Opening", std::string(reached.opening->name)}};
+    if (!reached.opening->variation.empty())
+        tags.emplace_back("Variation", std::string(reached.opening->variation));
+    return tags;
+}
+
 std::string resultOf(const Exported &game)
 {
     // A mate or stalemate on the board decides the game; anything else is not recorded.
@@ -275,7 +295,10 @@ std::string resultOf(const Exported &game)
 std::string pgnText(const Exported &game, const QString &event)
 {
     const std::string result = resultOf(game);
-    return chess::pgn::writeGame(rosterTags(event, result), game.start, game.moves, game.finalComment, result);
+    chess::pgn::Tags tags = rosterTags(event, result);
+    const chess::pgn::Tags opening = openingTags(game);
+    tags.insert(tags.end(), opening.begin(), opening.end());
+    return chess::pgn::writeGame(tags, game.start, game.moves, game.finalComment, result);
 }
 
 } // namespace ChessGame

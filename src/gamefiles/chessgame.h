@@ -1,6 +1,7 @@
 #pragma once
 
 #include "board/board.h"
+#include "chess/openings.h"
 #include "chess/pgn.h"
 #include "gamefiles/moverecord.h"
 
@@ -57,6 +58,11 @@ QList<MoveRecord> toRecords(const chess::Position &start, const std::vector<ches
 
 // The Seven Tag Roster for a game exported from the program.
 chess::pgn::Tags rosterTags(const QString &event, const std::string &result);
+// The deepest opening the game reached.
+chess::openings::Reached openingOf(const Exported &game);
+// ECO, Opening and Variation (where there is one) of the deepest opening the game reached;
+// none when it reached no named opening.
+chess::pgn::Tags openingTags(const Exported &game);
 // "1-0" or "0-1" for a mate on the board, "1/2-1/2" for a stalemate, "*" for anything else.
 std::string resultOf(const Exported &game);
 // A whole game's PGN text.

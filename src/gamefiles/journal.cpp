@@ -1,7 +1,7 @@
 #include "journal.h"
 
-#include "gamefiles/moverecord.h"
 #include "appcontext.h"
+#include "gamefiles/moverecord.h"
 
 #include <QBuffer>
 #include <QFile>

@@ -1,7 +1,7 @@
 #include "moverecord.h"
 
-#include "board/board.h"
 #include "appcontext.h"
+#include "board/board.h"
 
 #include <QBuffer>
 #include <QFile>

@@ -1,8 +1,8 @@
 #include "pgncommands.h"
 
+#include "appcontext.h"
 #include "gamefiles/pgntransfer.h"
 #include "gamefiles/recording.h"
-#include "appcontext.h"
 
 namespace PgnCommands {
 

@@ -244,6 +244,8 @@ QString checkFile(const ProgramFolder &folder, const QString &name, bool chessGa
         for (const MoveRecord &record : read.records)
             MoveRecords::apply(record, state);
         line += QStringLiteral("; played back: %1").arg(QString::fromStdString(ChessGame::placement(state.board)));
+        if (const chess::openings::Reached reached = ChessGame::openingOf(game); reached.opening)
+            line += QStringLiteral("; opening: %1").arg(QString::fromStdString(reached.opening->text()));
     }
     return line;
 }

@@ -1,8 +1,8 @@
 #include "playback.h"
 
+#include "appcontext.h"
 #include "gamefiles/moverecord.h"
 #include "gamefiles/recording.h"
-#include "appcontext.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

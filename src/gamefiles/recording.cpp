@@ -1,7 +1,7 @@
 #include "recording.h"
 
-#include "gamefiles/moverecord.h"
 #include "appcontext.h"
+#include "gamefiles/moverecord.h"
 
 namespace Recording {
 

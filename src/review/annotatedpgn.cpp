@@ -6,6 +6,8 @@ std::string write(const Review &review, const ChessGame::Exported &game, const Q
 {
     const std::string result = ChessGame::resultOf(game);
     chess::pgn::Tags tags = ChessGame::rosterTags(event, result);
+    const chess::pgn::Tags opening = ChessGame::openingTags(game);
+    tags.insert(tags.end(), opening.begin(), opening.end());
     tags.emplace_back("Annotator", QStringLiteral("%1, %2 nodes a position")
                                        .arg(review.engine.isEmpty() ? QStringLiteral("engine") : review.engine)
                                        .arg(review.nodes)

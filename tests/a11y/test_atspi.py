@@ -118,7 +118,9 @@ def type_move(s, r, text, said):
     s.wait_for(move_box_focused, "Ctrl+M to reach the Move box")
     s.type_text(text)
     s.key("Return")
-    s.wait_for(lambda: r.status() == said, f"the status line to say {said!r} (it says {r.status()!r})")
+    # A move that enters a named opening says it after the move.
+    s.wait_for(lambda: r.status() == said or r.status().startswith(said + ". Opening: "),
+               f"the status line to say {said!r} (it says {r.status()!r})")
 
 
 def give_keyboard(s):
@@ -156,6 +158,8 @@ def run(s, r, artifacts):
     start_recording(s, r, choose=True)
     journal = s.file("LastMove.dat") or b""
     type_move(s, r, "e4", "White: Pawn e2 to e4 (e4)")
+    check(r.status() == "White: Pawn e2 to e4 (e4). Opening: B00 King's pawn opening",
+          f"the status line after e4 names no opening: {r.status()!r}")
     names = r.squares()
     check(names["e2"] == "e2, empty" and names["e4"] == "e4, White Pawn", f"after e4: {names['e2']}, {names['e4']}")
     typed_journal = (s.file("LastMove.dat") or b"")[len(journal):]

@@ -1,14 +1,14 @@
-#include "boardwindow/form1.h"
 #include "board/initialposition.h"
-#include "pictures/picturecache.h"
-#include "pictures/squarecolours.h"
-#include "boardwindow/squarelabel.h"
 #include "boardwindow.h"
+#include "boardwindow/form1.h"
+#include "boardwindow/squarelabel.h"
 #include "game.h"
+#include "gamefiles/appcontext.h"
 #include "gamefiles/moverecord.h"
 #include "gameindex/gameindex.h"
 #include "moves/drophandler.h"
-#include "gamefiles/appcontext.h"
+#include "pictures/picturecache.h"
+#include "pictures/squarecolours.h"
 #include "testfolder.h"
 
 #include <QAbstractButton>
@@ -63,6 +63,7 @@ private slots:
     void promotionThroughThePanel();
     void textFromOutsideIsOnlyText_data();
     void textFromOutsideIsOnlyText();
+    void openingOfARecordedGame();
     void promotionPanelHoldsTheStepsAndTheChoice();
     void hugeIndexListsItsHead_data();
     void hugeIndexListsItsHead();
@@ -472,6 +473,36 @@ void TestForm1::textFromOutsideIsOnlyText()
         QVERIFY2(label->textFormat() == Qt::PlainText, qPrintable(label->objectName()));
 }
 
+void TestForm1::openingOfARecordedGame()
+{
+    // An Italian game typed while it is recorded: the line above the moves list names its
+    // deepest opening, and the status line says each new opening once.
+    Board1 board;
+    Form1 *form = board.open();
+    board.reset();
+    board.boxes.answers = {true};
+    form->findChild<QComboBox *>("Combo2")->setCurrentIndex(0);
+    QTest::mouseClick(form->findChild<QAbstractButton *>("cmdRecord"), Qt::LeftButton);
+    auto *opening = form->findChild<QLabel *>("openingName");
+    QStringList said;
+    for (const char *move : {"e4", "e5", "Nf3", "Nc6", "Bc4", "Bc5", "c3", "a6"}) {
+        form->typeMove(QString::fromLatin1(move));
+        said.append(form->status());
+    }
+    QCOMPARE(opening->text(), QStringLiteral("C53 Giuoco Piano"));
+    QCOMPARE(said[5], QStringLiteral("Yellow: Bishop f8 to c5 (Bc5). Opening: C50 Giuoco Piano"));
+    QCOMPARE(said[6], QStringLiteral("White: Pawn c2 to c3 (c3). Opening: C53 Giuoco Piano"));
+    QCOMPARE(said[7], QStringLiteral("Yellow: Pawn a7 to a6 (a6)")); // past the book: nothing new
+    // Each of the first seven moves entered a named opening of its own; a6 left the book.
+    QCOMPARE(said.filter(QStringLiteral(". Opening: ")).size(), 7);
+    QCOMPARE(said[0], QStringLiteral("White: Pawn e2 to e4 (e4). Opening: B00 King's pawn opening"));
+    // Stepping back names the opening of the position shown.
+    form->stepTo(5);
+    QCOMPARE(opening->text(), QStringLiteral("C50 Giuoco Piano"));
+    form->stepTo(-1);
+    QCOMPARE(opening->text(), QString());
+}
+
 void TestForm1::promotionPanelHoldsTheStepsAndTheChoice()
 {
     Board1 board;
@@ -645,7 +676,7 @@ void TestForm1::keyboardPlaysLikeTheMouse()
     QCOMPARE(QApplication::focusWidget(), form->square(35));
     QCOMPARE(form->square(35)->accessibleName(), QStringLiteral("e4, empty"));
     QTest::keyClick(form->square(35), Qt::Key_Space);
-    QCOMPARE(form->status(), QStringLiteral("White: Pawn e2 to e4 (e4)"));
+    QCOMPARE(form->status(), QStringLiteral("White: Pawn e2 to e4 (e4). Opening: B00 King's pawn opening"));
     QCOMPARE(form->square(35)->accessibleName(), QStringLiteral("e4, White Pawn"));
     QCOMPARE(form->square(51)->accessibleName(), QStringLiteral("e2, empty"));
 
@@ -658,7 +689,7 @@ void TestForm1::keyboardPlaysLikeTheMouse()
     QCOMPARE(QApplication::focusWidget(), edit);
     QTest::keyClicks(edit, QStringLiteral("Nf6"));
     QTest::keyClick(edit, Qt::Key_Return);
-    QCOMPARE(form->status(), QStringLiteral("Yellow: Knight g8 to f6 (Nf6)"));
+    QCOMPARE(form->status(), QStringLiteral("Yellow: Knight g8 to f6 (Nf6). Opening: B02 Alekhine's defence"));
     QVERIFY(edit->text().isEmpty());
     Game dragged;
     dragged.state.recordFileName = QStringLiteral("RF000.dat");

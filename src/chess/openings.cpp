@@ -1,0 +1,64 @@
+#include "openings.h"
+
+#include <algorithm>
+
+namespace chess::openings {
+
+namespace {
+
+struct Entry {
+    std::uint64_t key;
+    std::uint32_t eco, name, variation; // offsets into the strings, each ending in a NUL
+};
+
+// The table, made at build time by tools/ecotable from eco.pgn: `strings` and `entries`,
+// sorted by key. It lies in the program's read-only data: nothing is read before a lookup.
+#include "ecotable.inc"
+
+std::string_view at(std::uint32_t offset)
+{
+    return std::string_view(strings + offset);
+}
+
+} // namespace
+
+std::string Opening::text() const
+{
+    std::string out = std::string(eco) + ' ' + std::string(name);
+    if (!variation.empty())
+        out += ": " + std::string(variation);
+    return out;
+}
+
+std::optional<Opening> find(const Position &position)
+{
+    const std::uint64_t key = positionKey(position);
+    const auto it = std::lower_bound(std::begin(entries), std::end(entries), key,
+                                     [](const Entry &entry, std::uint64_t k) { return entry.key < k; });
+    if (it == std::end(entries) || it->key != key)
+        return std::nullopt;
+    return Opening{at(it->eco), at(it->name), at(it->variation)};
+}
+
+Reached deepest(const Position &start, const std::vector<Move> &moves)
+{
+    Reached reached;
+    Position position = start;
+    for (std::size_t ply = 0;; ++ply) {
+        if (const std::optional<Opening> opening = find(position)) {
+            reached.opening = opening;
+            reached.ply = static_cast<int>(ply);
+        }
+        if (ply == moves.size())
+            break;
+        position.play(moves[ply]);
+    }
+    return reached;
+}
+
+std::size_t size()
+{
+    return std::size(entries);
+}
+
+} // namespace chess::openings

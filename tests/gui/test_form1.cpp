@@ -480,9 +480,7 @@ void TestForm1::openingOfARecordedGame()
     Board1 board;
     Form1 *form = board.open();
     board.reset();
-    board.boxes.answers = {true};
-    form->findChild<QComboBox *>("Combo2")->setCurrentIndex(0);
-    QTest::mouseClick(form->findChild<QAbstractButton *>("cmdRecord"), Qt::LeftButton);
+    board.startRecording();
     auto *opening = form->findChild<QLabel *>("openingName");
     QStringList said;
     for (const char *move : {"e4", "e5", "Nf3", "Nc6", "Bc4", "Bc5", "c3", "a6"}) {
@@ -508,9 +506,7 @@ void TestForm1::promotionPanelHoldsTheStepsAndTheChoice()
     Board1 board;
     Form1 *form = board.open();
     board.reset();
-    board.boxes.answers = {true};
-    form->findChild<QComboBox *>("Combo2")->setCurrentIndex(0);
-    QTest::mouseClick(form->findChild<QAbstractButton *>("cmdRecord"), Qt::LeftButton);
+    board.startRecording();
     drag(form, 50, 42);
     drag(form, 51, 3);
     QTest::mouseClick(form->square(3), Qt::LeftButton); // the panel opens for the Pawn on 3

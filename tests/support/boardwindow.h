@@ -33,6 +33,13 @@ struct BoardWindow {
         return form.get();
     }
     void reset() { QTest::mouseClick(form->findChild<QAbstractButton *>("Command1"), Qt::LeftButton); }
+    // "Start Recording New Game" into a slot of the list, its question answered Yes.
+    void startRecording(int slot = 0)
+    {
+        boxes.answers = {true};
+        form->findChild<QComboBox *>("Combo2")->setCurrentIndex(slot);
+        QTest::mouseClick(form->findChild<QAbstractButton *>("cmdRecord"), Qt::LeftButton);
+    }
     QStringList items(const char *combo) const
     {
         auto *box = form->findChild<QComboBox *>(combo);

@@ -225,7 +225,9 @@ def run(s, r, artifacts):
     s.key("Home")
     s.wait_for(lambda: r.status() == "The start of the game", "the start of the game")
     s.key("Right")
-    s.wait_for(lambda: r.status() == "White: Pawn e2 to e4 (e4)", f"the step to say e4 (it says {r.status()!r})")
+    # From the start, the step enters an opening, and says so.
+    stepped = "White: Pawn e2 to e4 (e4). Opening: B00 King's pawn opening"
+    s.wait_for(lambda: r.status() == stepped, f"the step to say e4 (it says {r.status()!r})")
     check(r.squares()["e4"] == "e4, White Pawn", "the step did not rename e4")
     print("PASS a playback step is said on the status line")
 

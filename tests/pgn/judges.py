@@ -61,7 +61,8 @@ def check_batch(args, folder, slots, labels, work):
     report = run([args.program, "check", "--folder", folder]).stdout.decode("utf-8")
     ours = {}
     for line in report.splitlines():
-        m = re.match(r"RF(\d{3})\.dat: \d+ whole records, a legal chess game of (\d+) moves; played back: (\S+)$", line)
+        m = re.match(r"RF(\d{3})\.dat: \d+ whole records, a legal chess game of (\d+) moves; played back: (\S+)"
+                     r"(; opening: .+)?$", line)
         if m:
             ours[int(m.group(1))] = (int(m.group(2)), m.group(3))
         elif line.startswith("RF"):

@@ -57,12 +57,14 @@ void trim(const ProgramFolder &cache)
 
 } // namespace
 
-QString folder()
+QString folder(bool make)
 {
     const QString base = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation);
     if (base.isEmpty())
         return {};
     const QString dir = base + QStringLiteral("/knightquill");
+    if (!make)
+        return QDir(dir).exists() ? dir : QString();
     if (!QDir().mkpath(dir))
         return {};
     QFile::setPermissions(dir, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
@@ -71,7 +73,7 @@ QString folder()
 
 bool load(Review &review, const QByteArray &recordBytes)
 {
-    const QString dir = folder();
+    const QString dir = folder(false);
     if (dir.isEmpty() || review.engine.isEmpty())
         return false;
     const ProgramFolder cache(dir);
@@ -107,7 +109,7 @@ bool load(Review &review, const QByteArray &recordBytes)
 
 bool save(const Review &review, const QByteArray &recordBytes)
 {
-    const QString dir = folder();
+    const QString dir = folder(true);
     if (dir.isEmpty() || review.engine.isEmpty() || !review.complete())
         return false;
     QByteArray text = QByteArray(header) + '\n';
@@ -132,7 +134,7 @@ bool save(const Review &review, const QByteArray &recordBytes)
 
 QString engineName(const QString &program)
 {
-    const QString dir = folder();
+    const QString dir = folder(false);
     const QString key = programKey(program);
     if (dir.isEmpty() || key.isEmpty())
         return {};
@@ -147,7 +149,7 @@ QString engineName(const QString &program)
 
 void rememberEngine(const QString &program, const QString &name)
 {
-    const QString dir = folder();
+    const QString dir = folder(true);
     const QString key = programKey(program);
     if (dir.isEmpty() || key.isEmpty() || engineName(program) == oneLine(name))
         return;

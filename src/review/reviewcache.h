@@ -16,8 +16,9 @@ inline constexpr int maxEntries = 200;
 // An entry larger than this is no entry of ours.
 inline constexpr qint64 maxEntryBytes = 1 << 20;
 
-// The folder, made when missing (private to the player). Empty when it cannot be made.
-QString folder();
+// The folder; with `make`, made when missing (private to the player). Empty when it is not
+// there, or cannot be made. Looking a review up never makes it.
+QString folder(bool make = true);
 
 // Fills in what the cache knows of a review of these record bytes (`review` made with
 // Review::of, its engine and node limit set); false when it knows nothing.

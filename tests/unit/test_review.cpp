@@ -360,6 +360,11 @@ void TestReview::annotatedPgn()
 
 void TestReview::keptReviews()
 {
+    // Looking a review up makes no cache folder; keeping one does.
+    Review none = shortGame();
+    none.engine = QStringLiteral("Fake normal");
+    QVERIFY(!ReviewCache::load(none, "nothing kept"));
+    QVERIFY(ReviewCache::folder(false).isEmpty());
     Review review = shortGame();
     review.engine = QStringLiteral("Fake normal");
     for (std::size_t i = 0; i < review.evals.size(); ++i)

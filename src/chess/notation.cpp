@@ -1,5 +1,7 @@
 #include "position.h"
 
+#include "bitboard.h"
+
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
@@ -91,8 +93,7 @@ std::optional<Position> Position::fromFen(std::string_view fen, std::string *err
             const PieceType type = typeOfLetter(c);
             if (type == NoPiece || file >= 8)
                 return fail("the FEN's board holds a letter that is no piece");
-            position.m_board[squareAt(file++, rank)] = {type,
-                                                        std::isupper(static_cast<unsigned char>(c)) ? White : Black};
+            position.place(squareAt(file++, rank), {type, std::isupper(static_cast<unsigned char>(c)) ? White : Black});
         }
     }
     if (rank != 0 || file != 8)
@@ -208,9 +209,10 @@ std::string Position::san(const Move &move) const
             // Another piece of the same kind that could go there too: name the file, else the
             // rank, else both.
             bool other = false, sameFile = false, sameRank = false;
-            for (const Move &m : legalMoves()) {
-                if (m.to != move.to || m.from == move.from || m_board[m.from] != piece)
-                    continue;
+            MoveBuffer rivals;
+            generate(rivals, pieces(piece.color, piece.type) & ~bits::bit(move.from), bits::bit(move.to));
+            for (int i = 0; i < rivals.size; ++i) {
+                const Move &m = rivals.moves[i];
                 other = true;
                 sameFile = sameFile || fileOf(m.from) == fileOf(move.from);
                 sameRank = sameRank || rankOf(m.from) == rankOf(move.from);
@@ -235,7 +237,7 @@ std::string Position::san(const Move &move) const
     Position next = *this;
     next.play(move);
     if (next.inCheck())
-        out += next.legalMoves().empty() ? '#' : '+';
+        out += next.hasLegalMove() ? '+' : '#';
     return out;
 }
 
@@ -248,10 +250,13 @@ std::optional<Move> Position::parseSan(std::string_view text) const
         text.remove_suffix(4);
     if (text.empty() || text.size() > 12)
         return std::nullopt;
-    const std::vector<Move> moves = legalMoves();
+    // Only the moves that could be meant are made: those of the named kind of piece to the
+    // named square.
+    MoveBuffer moves;
     const auto unique = [&](auto &&matches) -> std::optional<Move> {
         std::optional<Move> found;
-        for (const Move &move : moves) {
+        for (int i = 0; i < moves.size; ++i) {
+            const Move &move = moves.moves[i];
             if (!matches(move))
                 continue;
             if (found)
@@ -262,6 +267,7 @@ std::optional<Move> Position::parseSan(std::string_view text) const
     };
     if (text == "O-O" || text == "0-0" || text == "O-O-O" || text == "0-0-0") {
         const int toFile = text.size() == 3 ? 6 : 2;
+        generate(moves, pieces(m_side, King), bits::bit(squareAt(toFile, m_side == White ? 0 : 7)));
         return unique([&](const Move &m) { return isCastling(m) && fileOf(m.to) == toFile; });
     }
     std::string s(text);
@@ -300,6 +306,7 @@ std::optional<Move> Position::parseSan(std::string_view text) const
         else if (c != 'x' && c != ':' && c != '-')
             return std::nullopt;
     }
+    generate(moves, pieces(m_side, type), bits::bit(to));
     return unique([&](const Move &m) {
         return m.to == to && m_board[m.from].type == type && m.promotion == promotion &&
                (fromFile < 0 || fileOf(m.from) == fromFile) && (fromRank < 0 || rankOf(m.from) == fromRank);

@@ -1,22 +1,16 @@
 #include "position.h"
 
+#include "bitboard.h"
+
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
 
 namespace chess {
 
+using namespace bits;
+
 namespace {
-
-constexpr int knightSteps[8][2] = {{1, 2}, {2, 1}, {2, -1}, {1, -2}, {-1, -2}, {-2, -1}, {-2, 1}, {-1, 2}};
-constexpr int kingSteps[8][2] = {{1, 0}, {1, 1}, {0, 1}, {-1, 1}, {-1, 0}, {-1, -1}, {0, -1}, {1, -1}};
-constexpr int rookLines[4][2] = {{1, 0}, {-1, 0}, {0, 1}, {0, -1}};
-constexpr int bishopLines[4][2] = {{1, 1}, {1, -1}, {-1, 1}, {-1, -1}};
-
-bool onBoard(int file, int rank)
-{
-    return file >= 0 && file < 8 && rank >= 0 && rank < 8;
-}
 
 // Castling rights lost when a move leaves or reaches a square.
 uint8_t rightsTouching(int square)
@@ -45,10 +39,10 @@ Position::Position()
 {
     const PieceType back[8] = {Rook, Knight, Bishop, Queen, King, Bishop, Knight, Rook};
     for (int file = 0; file < 8; ++file) {
-        m_board[squareAt(file, 0)] = {back[file], White};
-        m_board[squareAt(file, 1)] = {Pawn, White};
-        m_board[squareAt(file, 6)] = {Pawn, Black};
-        m_board[squareAt(file, 7)] = {back[file], Black};
+        place(squareAt(file, 0), {back[file], White});
+        place(squareAt(file, 1), {Pawn, White});
+        place(squareAt(file, 6), {Pawn, Black});
+        place(squareAt(file, 7), {back[file], Black});
     }
     m_castling = WhiteKingSide | WhiteQueenSide | BlackKingSide | BlackQueenSide;
 }
@@ -56,60 +50,47 @@ Position::Position()
 Position Position::empty()
 {
     Position position;
-    for (Piece &piece : position.m_board)
-        piece = {};
+    for (int square = 0; square < 64; ++square)
+        position.place(square, {});
     position.m_castling = 0;
     return position;
 }
 
+void Position::place(int square, Piece piece)
+{
+    const Piece old = m_board[square];
+    if (!old.empty()) {
+        m_colors[old.color] &= ~bit(square);
+        m_types[old.type] &= ~bit(square);
+    }
+    m_board[square] = piece;
+    if (!piece.empty()) {
+        m_colors[piece.color] |= bit(square);
+        m_types[piece.type] |= bit(square);
+    }
+}
+
 int Position::kingSquare(Color color) const
 {
-    for (int square = 0; square < 64; ++square) {
-        if (m_board[square] == Piece{King, color})
-            return square;
-    }
-    return -1;
+    const Squares kings = pieces(color, King);
+    return kings ? lowest(kings) : -1;
+}
+
+uint64_t Position::attackersTo(int square, uint64_t occupied) const
+{
+    const Squares straight = m_types[Rook] | m_types[Queen];
+    const Squares diagonal = m_types[Bishop] | m_types[Queen];
+    return (tables.pawnTakes[Black][square] & pieces(White, Pawn)) |
+           (tables.pawnTakes[White][square] & pieces(Black, Pawn)) | (tables.knight[square] & m_types[Knight]) |
+           (tables.king[square] & m_types[King]) | (rookReach(square, occupied) & straight) |
+           (bishopReach(square, occupied) & diagonal);
 }
 
 bool Position::attacked(int square, Color by) const
 {
     if (square < 0)
         return false;
-    const int file = fileOf(square), rank = rankOf(square);
-    const auto holds = [&](int f, int r, PieceType a, PieceType b = NoPiece) {
-        if (!onBoard(f, r))
-            return false;
-        const Piece piece = m_board[squareAt(f, r)];
-        return piece.color == by && (piece.type == a || (b != NoPiece && piece.type == b));
-    };
-    const int pawnRank = by == White ? rank - 1 : rank + 1;
-    if (holds(file - 1, pawnRank, Pawn) || holds(file + 1, pawnRank, Pawn))
-        return true;
-    for (const auto &step : knightSteps) {
-        if (holds(file + step[0], rank + step[1], Knight))
-            return true;
-    }
-    for (const auto &step : kingSteps) {
-        if (holds(file + step[0], rank + step[1], King))
-            return true;
-    }
-    const auto slides = [&](const int(&lines)[4][2], PieceType a) {
-        for (const auto &line : lines) {
-            int f = file + line[0], r = rank + line[1];
-            while (onBoard(f, r)) {
-                const Piece piece = m_board[squareAt(f, r)];
-                if (!piece.empty()) {
-                    if (piece.color == by && (piece.type == a || piece.type == Queen))
-                        return true;
-                    break;
-                }
-                f += line[0];
-                r += line[1];
-            }
-        }
-        return false;
-    };
-    return slides(rookLines, Rook) || slides(bishopLines, Bishop);
+    return attackersTo(square, m_colors[White] | m_colors[Black]) & m_colors[by];
 }
 
 bool Position::inCheck() const
@@ -117,87 +98,138 @@ bool Position::inCheck() const
     return attacked(kingSquare(m_side), opposite(m_side));
 }
 
-void Position::pseudoMoves(std::vector<Move> &out) const
+void Position::addPawnMoves(MoveBuffer &out, int from, uint64_t targets) const
 {
-    const Color us = m_side, them = opposite(m_side);
-    for (int from = 0; from < 64; ++from) {
-        const Piece piece = m_board[from];
-        if (piece.empty() || piece.color != us)
-            continue;
-        const int file = fileOf(from), rank = rankOf(from);
-        const auto add = [&](int to) {
-            if (piece.type == Pawn && (rankOf(to) == 0 || rankOf(to) == 7)) {
-                for (PieceType promotion : {Queen, Rook, Bishop, Knight})
-                    out.push_back({from, to, promotion});
-            } else {
-                out.push_back({from, to});
-            }
-        };
-        switch (piece.type) {
-        case Pawn: {
-            const int forward = us == White ? 1 : -1;
-            const int start = us == White ? 1 : 6;
-            if (onBoard(file, rank + forward) && m_board[squareAt(file, rank + forward)].empty()) {
-                add(squareAt(file, rank + forward));
-                if (rank == start && m_board[squareAt(file, rank + 2 * forward)].empty())
-                    add(squareAt(file, rank + 2 * forward));
-            }
-            for (int side : {-1, 1}) {
-                if (!onBoard(file + side, rank + forward))
-                    continue;
-                const int to = squareAt(file + side, rank + forward);
-                if ((!m_board[to].empty() && m_board[to].color == them) || to == m_enPassant)
-                    add(to);
-            }
-            break;
+    while (targets) {
+        const int to = popLowest(targets);
+        if (rankOf(to) == 0 || rankOf(to) == 7) {
+            for (PieceType promotion : {Queen, Rook, Bishop, Knight})
+                out.add(from, to, promotion);
+        } else {
+            out.add(from, to);
         }
-        case Knight:
-        case King:
-            for (const auto &step : piece.type == Knight ? knightSteps : kingSteps) {
-                const int f = file + step[0], r = rank + step[1];
-                if (onBoard(f, r) && (m_board[squareAt(f, r)].empty() || m_board[squareAt(f, r)].color == them))
-                    add(squareAt(f, r));
-            }
-            break;
-        case Bishop:
-        case Rook:
-        case Queen:
-            for (int set = 0; set < 2; ++set) {
-                if ((set == 0 && piece.type == Bishop) || (set == 1 && piece.type == Rook))
-                    continue;
-                for (const auto &line : set == 0 ? rookLines : bishopLines) {
-                    int f = file + line[0], r = rank + line[1];
-                    while (onBoard(f, r)) {
-                        const Piece target = m_board[squareAt(f, r)];
-                        if (!target.empty() && target.color == us)
-                            break;
-                        add(squareAt(f, r));
-                        if (!target.empty())
-                            break;
-                        f += line[0];
-                        r += line[1];
-                    }
-                }
-            }
-            break;
-        case NoPiece:
-            break;
-        }
+    }
+}
+
+void Position::addKingMoves(MoveBuffer &out, int king, uint64_t to) const
+{
+    const Color us = m_side, them = opposite(us);
+    const Squares occupied = (m_colors[White] | m_colors[Black]) ^ bit(king);
+    // The king itself is lifted off, so that it cannot hide behind its own square from a slider.
+    const auto safe = [&](int square) { return !(attackersTo(square, occupied) & m_colors[them]); };
+    Squares targets = tables.king[king] & ~m_colors[us] & to;
+    while (targets) {
+        const int target = popLowest(targets);
+        if (safe(target))
+            out.add(king, target);
     }
     // Castling: king and rook at home with the right kept, the squares between empty, and the
     // king neither in check nor passing through or landing on an attacked square.
     const int home = us == White ? 0 : 56;
     const uint8_t kingSide = us == White ? WhiteKingSide : BlackKingSide;
     const uint8_t queenSide = us == White ? WhiteQueenSide : BlackQueenSide;
-    if (m_board[home + 4] == Piece{King, us} && (m_castling & (kingSide | queenSide)) && !attacked(home + 4, them)) {
-        if ((m_castling & kingSide) && m_board[home + 7] == Piece{Rook, us} && m_board[home + 5].empty() &&
-            m_board[home + 6].empty() && !attacked(home + 5, them) && !attacked(home + 6, them))
-            out.push_back({home + 4, home + 6});
-        if ((m_castling & queenSide) && m_board[home] == Piece{Rook, us} && m_board[home + 1].empty() &&
-            m_board[home + 2].empty() && m_board[home + 3].empty() && !attacked(home + 3, them) &&
-            !attacked(home + 2, them))
-            out.push_back({home + 4, home + 2});
+    if (king != home + 4 || !(m_castling & (kingSide | queenSide)) || !safe(king))
+        return;
+    const Squares all = occupied | bit(king);
+    if ((m_castling & kingSide) && (to & bit(home + 6)) && m_board[home + 7] == Piece{Rook, us} &&
+        !(all & (bit(home + 5) | bit(home + 6))) && safe(home + 5) && safe(home + 6))
+        out.add(king, home + 6);
+    if ((m_castling & queenSide) && (to & bit(home + 2)) && m_board[home] == Piece{Rook, us} &&
+        !(all & (bit(home + 1) | bit(home + 2) | bit(home + 3))) && safe(home + 3) && safe(home + 2))
+        out.add(king, home + 2);
+}
+
+void Position::generate(MoveBuffer &out, uint64_t fromSet, uint64_t toSet) const
+{
+    const Color us = m_side, them = opposite(us);
+    const Squares ours = m_colors[us], theirs = m_colors[them], occupied = ours | theirs;
+    const int king = kingSquare(us);
+    Squares checkers = 0, pinned = 0;
+    if (king >= 0) {
+        checkers = attackersTo(king, occupied) & theirs;
+        // An enemy slider on a line with our king and exactly one piece between, ours: that piece
+        // is pinned and may move only along the line.
+        const Squares snipers = (rookReach(king, 0) & (pieces(them, Rook) | pieces(them, Queen))) |
+                                (bishopReach(king, 0) & (pieces(them, Bishop) | pieces(them, Queen)));
+        for (Squares s = snipers; s;) {
+            const Squares between = tables.between[king][popLowest(s)] & occupied;
+            if (between && !several(between) && (between & ours))
+                pinned |= between;
+        }
     }
+    // In check, a move other than the king's must take the checker or step between.
+    Squares evasions = ~Squares(0);
+    if (checkers)
+        evasions = several(checkers) ? 0 : tables.between[king][lowest(checkers)] | checkers;
+
+    Squares movers = ours & fromSet;
+    if (king >= 0 && (movers & bit(king))) {
+        addKingMoves(out, king, toSet);
+        movers &= ~bit(king);
+    }
+    const int forward = us == White ? 8 : -8;
+    while (movers) {
+        const int from = popLowest(movers);
+        Squares allowed = ~ours & evasions & toSet;
+        if (pinned & bit(from))
+            allowed &= tables.line[king][from];
+        if (!allowed)
+            continue;
+        switch (m_board[from].type) {
+        case Pawn: {
+            Squares targets = tables.pawnTakes[us][from] & theirs;
+            const int one = from + forward;
+            if (!(occupied & bit(one))) {
+                targets |= bit(one);
+                const int startRank = us == White ? 1 : 6;
+                if (rankOf(from) == startRank && !(occupied & bit(one + forward)))
+                    targets |= bit(one + forward);
+            }
+            addPawnMoves(out, from, targets & allowed);
+            // En passant takes a pawn from a square the move does not reach, so it is tried on
+            // the board: the taken pawn and the mover both leave their lines.
+            if (m_enPassant >= 0 && (tables.pawnTakes[us][from] & bit(m_enPassant)) && (toSet & bit(m_enPassant)) &&
+                !(occupied & bit(m_enPassant))) {
+                const int taken = squareAt(fileOf(m_enPassant), rankOf(from));
+                if (m_board[taken] == Piece{Pawn, them}) {
+                    const Squares after = (occupied ^ bit(from) ^ bit(taken)) | bit(m_enPassant);
+                    if (king < 0 || !(attackersTo(king, after) & theirs & ~bit(taken)))
+                        out.add(from, m_enPassant);
+                }
+            }
+            break;
+        }
+        case Knight:
+            for (Squares t = tables.knight[from] & allowed; t;)
+                out.add(from, popLowest(t));
+            break;
+        case Bishop:
+            for (Squares t = bishopReach(from, occupied) & allowed; t;)
+                out.add(from, popLowest(t));
+            break;
+        case Rook:
+            for (Squares t = rookReach(from, occupied) & allowed; t;)
+                out.add(from, popLowest(t));
+            break;
+        case Queen:
+            for (Squares t = (rookReach(from, occupied) | bishopReach(from, occupied)) & allowed; t;)
+                out.add(from, popLowest(t));
+            break;
+        case King: // a second king, on a board set up by hand: it moves, but is not guarded
+            for (Squares t = tables.king[from] & allowed; t;)
+                out.add(from, popLowest(t));
+            break;
+        case NoPiece:
+            break;
+        }
+    }
+}
+
+bool Position::hasLegalMove() const
+{
+    MoveBuffer moves;
+    generate(moves);
+    return moves.size > 0;
 }
 
 bool Position::isCastling(const Move &move) const
@@ -214,17 +246,18 @@ bool Position::isEnPassant(const Move &move) const
 void Position::play(const Move &move)
 {
     const Piece piece = m_board[move.from];
-    const bool capture = !m_board[move.to].empty() || isEnPassant(move);
-    if (isEnPassant(move))
-        m_board[squareAt(fileOf(move.to), rankOf(move.from))] = {};
+    const bool enPassant = isEnPassant(move);
+    const bool capture = !m_board[move.to].empty() || enPassant;
+    if (enPassant)
+        place(squareAt(fileOf(move.to), rankOf(move.from)), {});
     if (isCastling(move)) {
         const int home = rankOf(move.from) * 8;
         const bool kingSide = fileOf(move.to) == 6;
-        m_board[home + (kingSide ? 5 : 3)] = m_board[home + (kingSide ? 7 : 0)];
-        m_board[home + (kingSide ? 7 : 0)] = {};
+        place(home + (kingSide ? 5 : 3), m_board[home + (kingSide ? 7 : 0)]);
+        place(home + (kingSide ? 7 : 0), {});
     }
-    m_board[move.to] = move.promotion != NoPiece ? Piece{move.promotion, piece.color} : piece;
-    m_board[move.from] = {};
+    place(move.to, move.promotion != NoPiece ? Piece{move.promotion, piece.color} : piece);
+    place(move.from, {});
     m_castling &= ~(rightsTouching(move.from) | rightsTouching(move.to));
     m_enPassant = -1;
     if (piece.type == Pawn && std::abs(rankOf(move.to) - rankOf(move.from)) == 2)
@@ -237,35 +270,32 @@ void Position::play(const Move &move)
 
 std::vector<Move> Position::legalMoves() const
 {
-    std::vector<Move> pseudo, legal;
-    pseudo.reserve(64);
-    pseudoMoves(pseudo);
-    for (const Move &move : pseudo) {
-        Position next = *this;
-        next.play(move);
-        if (!next.attacked(next.kingSquare(m_side), next.m_side))
-            legal.push_back(move);
-    }
-    return legal;
+    MoveBuffer moves;
+    generate(moves);
+    return {moves.moves, moves.moves + moves.size};
 }
 
 bool Position::isLegal(const Move &move) const
 {
-    const std::vector<Move> moves = legalMoves();
-    return std::find(moves.begin(), moves.end(), move) != moves.end();
+    if (move.from < 0 || move.from > 63 || move.to < 0 || move.to > 63)
+        return false;
+    MoveBuffer moves;
+    generate(moves, bit(move.from), bit(move.to));
+    return std::find(moves.moves, moves.moves + moves.size, move) != moves.moves + moves.size;
 }
 
 uint64_t Position::perft(int depth) const
 {
     if (depth <= 0)
         return 1;
-    const std::vector<Move> moves = legalMoves();
+    MoveBuffer moves;
+    generate(moves);
     if (depth == 1)
-        return moves.size();
+        return moves.size;
     uint64_t nodes = 0;
-    for (const Move &move : moves) {
+    for (int i = 0; i < moves.size; ++i) {
         Position next = *this;
-        next.play(move);
+        next.play(moves.moves[i]);
         nodes += next.perft(depth - 1);
     }
     return nodes;

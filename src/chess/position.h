@@ -7,7 +7,8 @@
 #include <vector>
 
 // The rules of chess, on their own: a position, FEN, legal moves, SAN both ways and perft.
-// Written for clarity first: a plain 64-square board and moves tried on copies.
+// The board is kept twice: a square-by-square array for asking what stands where, and sets of
+// squares per side and per kind of piece, from which moves are made without trying them.
 namespace chess {
 
 enum Color : int8_t { White = 0, Black = 1 };
@@ -72,7 +73,7 @@ public:
     std::string fen() const;
 
     Piece at(int square) const { return m_board[square]; }
-    void put(int square, Piece piece) { m_board[square] = piece; }
+    void put(int square, Piece piece) { place(square, piece); }
     Color sideToMove() const { return m_side; }
     void setSideToMove(Color side) { m_side = side; }
     uint8_t castling() const { return m_castling; }
@@ -105,10 +106,26 @@ public:
     bool operator==(const Position &) const = default;
 
 private:
-    void pseudoMoves(std::vector<Move> &out) const;
+    // Legal moves never number more than 218.
+    struct MoveBuffer {
+        Move moves[256];
+        int size = 0;
+        void add(int from, int to, PieceType promotion = NoPiece) { moves[size++] = {from, to, promotion}; }
+    };
+    // The legal moves from the squares in `from` to the squares in `to`: asking for one piece's
+    // moves, or the moves to one square, costs only what those moves cost.
+    void generate(MoveBuffer &out, uint64_t from = ~uint64_t(0), uint64_t to = ~uint64_t(0)) const;
+    void addPawnMoves(MoveBuffer &out, int from, uint64_t targets) const;
+    void addKingMoves(MoveBuffer &out, int king, uint64_t to) const;
+    bool hasLegalMove() const;
+    uint64_t attackersTo(int square, uint64_t occupied) const;
+    void place(int square, Piece piece);
     int kingSquare(Color color) const;
+    uint64_t pieces(Color color, PieceType type) const { return m_colors[color] & m_types[type]; }
 
     Piece m_board[64];
+    uint64_t m_colors[2] = {0, 0};
+    uint64_t m_types[7] = {0, 0, 0, 0, 0, 0, 0};
     Color m_side = White;
     uint8_t m_castling = 0;
     int m_enPassant = -1;

@@ -61,6 +61,20 @@ void TestChess::perft_data()
                                          << quint64(62379);
     QTest::newRow("position 6, depth 3") << "r4rk1/1pp1qppp/p1np1n2/2b1p1B1/2B1P1b1/P1NP1N2/1PP1QPPP/R4RK1 w - - 0 10"
                                          << 3 << quint64(89890);
+    // A FEN may name an en passant square with no pawn to take: a white pawn beside it must
+    // not be let to move there as if it took one.
+    QTest::newRow("en passant square with no pawn behind") << "4k3/8/8/3P4/8/8/8/4K3 w - e6 0 1" << 1 << quint64(6);
+    // Deeper, where the pins, discovered checks and en passant that the generator reasons about
+    // without trying each move come up by the thousand.
+    QTest::newRow("start 5") << start << 5 << quint64(4865609);
+    QTest::newRow("kiwipete 4") << kiwipete << 4 << quint64(4085603);
+    QTest::newRow("position 3, depth 6") << "8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - 0 1" << 6 << quint64(11030083);
+    QTest::newRow("position 4, depth 4") << "r3k2r/Pppp1ppp/1b3nbN/nP6/BBP1P3/q4N2/Pp1P2PP/R2Q1RK1 w kq - 0 1" << 4
+                                         << quint64(422333);
+    QTest::newRow("position 5, depth 4") << "rnbq1k1r/pp1Pbppp/2p5/8/2B5/8/PPP1NnPP/RNBQK2R w KQ - 1 8" << 4
+                                         << quint64(2103487);
+    QTest::newRow("position 6, depth 4") << "r4rk1/1pp1qppp/p1np1n2/2b1p1B1/2B1P1b1/P1NP1N2/1PP1QPPP/R4RK1 w - - 0 10"
+                                         << 4 << quint64(3894594);
 }
 
 void TestChess::perft()

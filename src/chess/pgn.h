@@ -2,6 +2,8 @@
 
 #include "position.h"
 
+#include <cstddef>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -36,8 +38,47 @@ struct Game {
     std::string tag(std::string_view name) const;
 };
 
-// Splits PGN text into its games: tags, {} and ; comments, NAGs, variations, % escape lines,
-// results, CR LF or LF. Text without any move or tag gives no game.
+// Reads PGN a game at a time: tags, {} and ; comments, NAGs, variations, % escape lines,
+// results, CR LF or LF. Text without any move or tag gives no game. The text comes from a source
+// in blocks of at most blockSize bytes, so that a file of any size is read in the memory of one
+// block and one game.
+class Reader {
+public:
+    // Fills the buffer with up to `size` bytes and gives how many: 0 at the end, less than 0 when
+    // the text cannot be read on.
+    using Source = std::function<std::ptrdiff_t(char *buffer, std::size_t size)>;
+    static constexpr std::size_t blockSize = 64 * 1024;
+
+    explicit Reader(Source source);
+    explicit Reader(std::string_view text);
+    // The next game; nothing at the end of the text, or when the source failed.
+    std::optional<Game> next();
+    bool failed() const { return m_failed; }
+
+private:
+    bool refill();
+    // A character is there to read.
+    bool more() { return m_at < m_end || refill(); }
+    char peek() const { return m_data[m_at]; }
+    void step();
+    void finish();
+    void refuse(std::string why);
+    template <typename Keep> std::size_t readRun(std::string &into, std::size_t limit, Keep keep);
+
+    Source m_source;
+    std::vector<char> m_buffer;
+    const char *m_data = nullptr;
+    std::size_t m_at = 0, m_end = 0;
+    bool m_ended = false, m_failed = false;
+    std::optional<Game> m_ready;
+    Game m_game;
+    bool m_started = false; // the current game holds a tag or a move
+    bool m_inMoves = false; // the current game's move text has begun
+    bool m_lineStart = true;
+    int m_depth = 0, m_line = 1;
+};
+
+// Every game of a text held whole.
 std::vector<Game> readGames(std::string_view text);
 
 // A game's main line played on a board.

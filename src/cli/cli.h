@@ -46,6 +46,7 @@ bool fileUsable(const QString &file, ProgramFolder::Problem problem);
 int exportPgn(const QStringList &arguments);
 int importPgn(const QStringList &arguments);
 int check(const QStringList &arguments);
+int pgnCheck(const QStringList &arguments);
 int boardImage(const QStringList &arguments);
 int animate(const QStringList &arguments);
 int review(const QStringList &arguments);

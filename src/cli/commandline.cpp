@@ -12,9 +12,9 @@ using namespace Cli;
 
 namespace {
 
-const QStringList commands{QStringLiteral("export-pgn"),  QStringLiteral("import-pgn"), QStringLiteral("check"),
-                           QStringLiteral("board-image"), QStringLiteral("animate"),    QStringLiteral("review"),
-                           QStringLiteral("opening")};
+const QStringList commands{QStringLiteral("export-pgn"), QStringLiteral("import-pgn"),  QStringLiteral("check"),
+                           QStringLiteral("pgn-check"),  QStringLiteral("board-image"), QStringLiteral("animate"),
+                           QStringLiteral("review"),     QStringLiteral("opening")};
 // The commands that draw, and so need fonts and image formats: a display-less Qt for them.
 const QStringList pictureCommands{QStringLiteral("board-image"), QStringLiteral("animate"), QStringLiteral("review"),
                                   QStringLiteral("opening")};
@@ -55,6 +55,8 @@ int CommandLine::run(int argc, char *argv[])
         return importPgn(arguments);
     if (command == QLatin1String("check"))
         return check(arguments);
+    if (command == QLatin1String("pgn-check"))
+        return pgnCheck(arguments);
     if (command == QLatin1String("board-image"))
         return boardImage(arguments);
     if (command == QLatin1String("animate"))
@@ -68,6 +70,7 @@ int CommandLine::run(int argc, char *argv[])
                                        "  export-pgn   write recorded games as PGN\n"
                                        "  import-pgn   put a game of a PGN file into a slot of the index\n"
                                        "  check        report on the game files of the program folder\n"
+                                       "  pgn-check    check every move of every game of a PGN file\n"
                                        "  board-image  draw the board of a recorded game as a PNG picture\n"
                                        "  animate      write a recorded game as an animated GIF\n"
                                        "  review       judge a recorded game with a chess engine, as annotated PGN\n"

@@ -97,16 +97,23 @@ int importPgn(const QStringList &arguments)
     if (!numberOk || number < 1)
         return p.usage(QStringLiteral("Give the game as --game K, K from 1."));
 
-    QByteArray bytes;
+    // The games before the one asked for are read past, neither kept nor checked.
     QString error;
-    if (!PgnTransfer::readUserFile(files[0], &bytes, &error)) {
+    PgnTransfer::PgnFile pgn;
+    if (!pgn.open(files[0], &error)) {
         say(QStringLiteral("%1 could not be read (%2).").arg(files[0], error));
         return NotHandled;
     }
-    const std::vector<chess::pgn::Game> games =
-        chess::pgn::readGames(std::string_view(bytes.constData(), size_t(bytes.size())));
-    if (number > static_cast<int>(games.size())) {
-        say(QStringLiteral("%1 holds %2 games; there is no game %3.").arg(files[0]).arg(games.size()).arg(number));
+    std::optional<chess::pgn::Game> wanted;
+    int read = 0;
+    while (read < number && (wanted = pgn.next()))
+        ++read;
+    if (const QString failed = pgn.readError(); !failed.isEmpty()) {
+        say(QStringLiteral("%1 could not be read (%2).").arg(files[0], failed));
+        return NotHandled;
+    }
+    if (!wanted) {
+        say(QStringLiteral("%1 holds %2 games; there is no game %3.").arg(files[0]).arg(read).arg(number));
         return NotHandled;
     }
     const std::optional<ProgramFolder> folder = p.programFolder();
@@ -117,7 +124,7 @@ int importPgn(const QStringList &arguments)
                 .arg(Recording::recordFileNameFor(target)));
         return NotHandled;
     }
-    const chess::pgn::Game &chosen = games[size_t(number - 1)];
+    const chess::pgn::Game &chosen = *wanted;
     const PgnTransfer::Imported imported = PgnTransfer::importGame(*folder, chosen, number, target, &error);
     if (imported == PgnTransfer::Imported::Nothing) {
         say(QStringLiteral("Nothing was imported: %1.").arg(error));

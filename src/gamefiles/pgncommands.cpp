@@ -106,24 +106,38 @@ bool importGame(AppContext &context, int suggestedSlot)
     const QString path = context.boxes.chooseFile(false, QStringLiteral("Import Game from PGN"), pgnFilter);
     if (path.isEmpty())
         return false;
-    QByteArray bytes;
+    // The file is read twice, once for the list and once to the chosen game, so that only the
+    // games' descriptions are held, whatever the file's size.
     QString error;
-    if (!PgnTransfer::readUserFile(path, &bytes, &error)) {
+    PgnTransfer::PgnFile listed;
+    if (!listed.open(path, &error)) {
         context.boxes.inform(QStringLiteral("The file %1 could not be read (%2).").arg(path, error));
         return false;
     }
-    const std::vector<chess::pgn::Game> games =
-        chess::pgn::readGames(std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())));
-    if (games.empty()) {
+    QStringList entries;
+    while (const std::optional<chess::pgn::Game> game = listed.next())
+        entries.append(PgnTransfer::describe(*game, static_cast<int>(entries.size() + 1)));
+    if (const QString failed = listed.readError(); !failed.isEmpty()) {
+        context.boxes.inform(QStringLiteral("The file %1 could not be read (%2).").arg(path, failed));
+        return false;
+    }
+    if (entries.isEmpty()) {
         context.boxes.inform(QStringLiteral("The file %1 holds no game.").arg(path));
         return false;
     }
-    QStringList entries;
-    for (size_t i = 0; i < games.size(); ++i)
-        entries.append(PgnTransfer::describe(games[i], static_cast<int>(i + 1)));
     const int chosen = context.boxes.chooseItem(QStringLiteral("Which game of the file?"), entries);
     if (chosen < 0 || chosen >= entries.size())
         return false;
+    std::optional<chess::pgn::Game> picked;
+    PgnTransfer::PgnFile again;
+    if (again.open(path, &error)) {
+        for (int k = 0; k <= chosen && (picked = again.next()); ++k) {
+        }
+    }
+    if (!picked || PgnTransfer::describe(*picked, chosen + 1) != entries[chosen]) {
+        context.boxes.inform(QStringLiteral("The file %1 changed while it was read; nothing was imported.").arg(path));
+        return false;
+    }
     const int slot = context.boxes.chooseNumber(QStringLiteral("Into which game number (0 to 59)?"), 0, 59,
                                                 std::clamp(suggestedSlot, 0, 59));
     if (slot < 0)
@@ -135,7 +149,7 @@ bool importGame(AppContext &context, int suggestedSlot)
         context.boxes.inform(QStringLiteral("Nothing was imported."));
         return false;
     }
-    const chess::pgn::Game &game = games[static_cast<size_t>(chosen)];
+    const chess::pgn::Game &game = *picked;
     const PgnTransfer::Imported imported = PgnTransfer::importGame(context.folder, game, chosen + 1, slot, &error);
     if (imported == PgnTransfer::Imported::Nothing) {
         context.boxes.inform(QStringLiteral("Nothing was imported: %1.").arg(error));

@@ -4,16 +4,11 @@
 #include "gamefiles/recording.h"
 #include "gameindex/gameindex.h"
 #include "session/module1.h"
+#include "storage/chosenfile.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
-
-#include <cerrno>
-#include <cstring>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace PgnTransfer {
 
@@ -71,28 +66,20 @@ Export exportGame(const ProgramFolder &folder, const QString &recordFile, const 
     return out;
 }
 
-bool readUserFile(const QString &path, QByteArray *bytes, QString *error)
+bool PgnFile::open(const QString &path, QString *error)
 {
-    // Opened without waiting and checked to be an ordinary file, as in the program folder.
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    struct stat info {};
-    if (fd < 0 || ::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size > maxPgnBytes) {
-        const bool opened = fd >= 0;
-        if (opened)
-            ::close(fd);
-        *error = !opened                  ? QString::fromLocal8Bit(std::strerror(errno))
-                 : !S_ISREG(info.st_mode) ? QStringLiteral("it is not an ordinary file")
-                                          : QStringLiteral("it is larger than %1 MB").arg(maxPgnBytes >> 20);
+    m_file = openChosenFile(path, error);
+    if (!m_file)
         return false;
-    }
-    QFile file;
-    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
-        ::close(fd);
-        *error = file.errorString();
-        return false;
-    }
-    *bytes = file.readAll();
+    m_reader.emplace([file = m_file.get()](char *buffer, std::size_t size) {
+        return std::ptrdiff_t(file->read(buffer, qint64(size)));
+    });
     return true;
+}
+
+QString PgnFile::readError() const
+{
+    return m_reader && m_reader->failed() ? m_file->errorString() : QString();
 }
 
 bool writeUserFile(const QString &path, const QByteArray &bytes, QString *error)

@@ -5,8 +5,12 @@
 #include "storage/programfolder.h"
 
 #include <QByteArray>
+#include <QFile>
 #include <QList>
 #include <QString>
+
+#include <memory>
+#include <optional>
 
 // Games carried between the program folder and PGN files: export of record files, import of a
 // PGN game into a slot of the index, and the check of a whole folder. No windows: the board
@@ -35,10 +39,25 @@ struct Export {
 };
 Export exportGame(const ProgramFolder &folder, const QString &recordFile, const QString &title);
 
-// A file the player chose, outside the program folder: read whole when it is an ordinary file
-// of at most maxBytes bytes, written whole through a new file and a rename.
+// The most of a file that is read whole: a game's record file.
 inline constexpr qint64 maxPgnBytes = 256 << 20;
-bool readUserFile(const QString &path, QByteArray *bytes, QString *error);
+
+// The games of a PGN file the player chose, read one at a time, so that the file may be of any
+// size: only a block of it and one game are held.
+class PgnFile {
+public:
+    // False, with the reason, when the file cannot be opened or is no ordinary file.
+    bool open(const QString &path, QString *error);
+    std::optional<chess::pgn::Game> next() { return m_reader->next(); }
+    // Why the reading stopped early; empty when it reached the end.
+    QString readError() const;
+
+private:
+    std::unique_ptr<QFile> m_file;
+    std::optional<chess::pgn::Reader> m_reader;
+};
+
+// A file the player chose, written whole through a new file and a rename.
 bool writeUserFile(const QString &path, const QByteArray &bytes, QString *error);
 
 // Text of a PGN tag: UTF-8 when it is valid UTF-8, Latin-1 otherwise.

@@ -27,6 +27,15 @@ illegal = os.path.join(work, "illegal.pgn")
 with open(illegal, "w") as f:
     f.write("[White \"A\"]\n\n1. e4 e5 2. Ke3 *\n")
 os.mkfifo(os.path.join(work, "pipe.pgn"))
+third_illegal = os.path.join(work, "third-illegal.pgn")  # two legal games, then a king that walks into check
+with open(third_illegal, "w") as f:
+    f.write("[Event \"First\"]\n\n1. e4 e5 1-0\n\n[Event \"Second\"]\n\n1. d4 d5 2. c4 *\n\n"
+            "[Event \"Third\"]\n[White \"C\"]\n[Black \"D\"]\n\n1. e4 e5 2. Ke2 Qh4 3. Kf3 Qf4+ 4. Kg3 *\n")
+not_pgn = os.path.join(work, "notes.txt")
+with open(not_pgn, "w") as f:
+    f.write("Shopping: bread, milk.\n")
+empty = os.path.join(work, "empty.pgn")
+open(empty, "w").close()
 with open(os.path.join(folder, "RF009.dat"), "wb") as f:  # a game no chess rule allows
     record = open(os.path.join(args.fixtures, "record-worked-example.dat"), "rb").read()
     f.write(record + record.replace(b" 9 \r\n", b" 2 \r\n", 1))
@@ -61,6 +70,14 @@ cases = [
     ("import", ["import-pgn"] + F + ["--slot", "1", special], 0, "is game 001 (RF001.dat)", ""),
     ("a slot that holds a game", ["import-pgn"] + F + ["--slot", "1", "--game", "3", special], 2, "--replace", ""),
     ("replace", ["import-pgn"] + F + ["--slot", "1", "--game", "3", "--replace", special], 0, "Scholar's mate", ""),
+    ("pgn-check of a legal file", ["pgn-check", special], 0, "", "4 games, 32 plies, 0 refused.\n"),
+    ("pgn-check names the game that fails, its tags and its move", ["pgn-check", third_illegal], 2, "",
+     'game 3 (line 9) [Event "Third"] [White "C"] [Black "D"]: move 4. Kg3: not a legal move here\n'
+     "3 games, 11 plies, 1 refused.\n"),
+    ("pgn-check of a file that is no PGN", ["pgn-check", not_pgn], 2, "",
+     "game 1 (line 1): move 1. Shopping:: not a legal move here\n1 game, 0 plies, 1 refused.\n"),
+    ("pgn-check of an empty file", ["pgn-check", empty], 2, "holds no PGN game", "0 games, 0 plies, 0 refused."),
+    ("pgn-check of a pipe by name", ["pgn-check", os.path.join(work, "pipe.pgn")], 2, "not an ordinary file", ""),
     ("export to standard output", ["export-pgn"] + F + ["1"], 0, "", "4. Qxf7# 1-0"),
     ("export of an empty slot", ["export-pgn"] + F + ["5"], 2, "RF005.dat: there is no such file", ""),
     ("export that stops", ["export-pgn"] + F + ["RF009.dat"], 2,
@@ -91,6 +108,9 @@ cases = [
     ("animation of a damaged game", ["animate", "--folder", damaged, "8", "-o", cut], 2,
      "RF008.dat is damaged at move 2: the animation shows the moves before it", ""),
     ("animation of a link", ["animate", "--folder", damaged, "7", "-o", cut], 2, "RF007.dat: it is a symbolic link", ""),
+    # Last, as it fills a slot the exports above would otherwise see.
+    ("a game after an illegal one is imported", ["import-pgn"] + F + ["--slot", "3", "--game", "2", third_illegal], 0,
+     "Game 2 of", ""),
 ]
 failures = 0
 for label, arguments, status, err, out in cases:
@@ -103,6 +123,13 @@ for label, arguments, status, err, out in cases:
               f"\n  stdout: {stdout.strip()[:300]}")
     else:
         print(f"PASS {label}")
+done = subprocess.run([args.program, "pgn-check", "-"], input=open(third_illegal, "rb").read(),
+                      stdout=subprocess.PIPE, stderr=subprocess.PIPE, env=env, timeout=60)
+if done.returncode != 2 or not done.stdout.endswith(b"3 games, 11 plies, 1 refused.\n"):
+    failures += 1
+    print(f"FAIL pgn-check of standard input: exit {done.returncode}, {done.stdout!r}")
+else:
+    print("PASS pgn-check of standard input")
 with open(os.path.join(work, "out.pgn"), "rb") as f:
     written = f.read()
 if written.count(b"[Event ") != 2:  # RF001.dat and the stopped RF009.dat

@@ -35,6 +35,8 @@ private slots:
     void sanRead_data();
     void sanRead();
     void pgnGamesAsRealFilesHoldThem();
+    void pgnReadInBlocks_data();
+    void pgnReadInBlocks();
     void pgnPlayNamesTheBadMove();
     void pgnWrittenAsTheStandardAsks();
 };
@@ -263,6 +265,59 @@ void TestChess::pgnGamesAsRealFilesHoldThem()
     QCOMPARE(second.moves.size(), size_t(2));
     QVERIFY(pgn::readGames("").empty());
     QVERIFY(pgn::readGames("\n% only an escape\n\n").empty());
+}
+
+void TestChess::pgnReadInBlocks_data()
+{
+    QTest::addColumn<int>("blockSize");
+    // A block of one byte splits every token, tag and escape; the others split them unevenly.
+    for (int size : {1, 2, 7, 64})
+        QTest::addRow("%d bytes", size) << size;
+}
+
+void TestChess::pgnReadInBlocks()
+{
+    QFETCH(int, blockSize);
+    const std::string text = "% escape\r\n[Event \"A \\\"quoted\\\" name\"]\r\n[White \"x\\\ny\"]\n\n"
+                             "1. e4 {a\nlong comment} e5 $14 2.Nf3 (2. f4 (2. d4)) Nc6 ; to the end\n3. Bb5 1-0\n"
+                             "[Event \"B\"]\n1. d4 " +
+                             std::string(300, 'N') + " d5 *\n[Event \"cut short\"]\n1. c4 c5 2. N";
+    const std::vector<pgn::Game> whole = pgn::readGames(text);
+    QCOMPARE(whole.size(), size_t(3));
+    std::size_t at = 0;
+    pgn::Reader reader([&](char *buffer, std::size_t size) {
+        const std::size_t given = std::min({size, std::size_t(blockSize), text.size() - at});
+        std::copy_n(text.data() + at, given, buffer);
+        at += given;
+        return std::ptrdiff_t(given);
+    });
+    for (const pgn::Game &expected : whole) {
+        const std::optional<pgn::Game> game = reader.next();
+        QVERIFY(game);
+        QCOMPARE(game->tags, expected.tags);
+        QCOMPARE(game->moves, expected.moves);
+        QCOMPARE(game->result, expected.result);
+        QCOMPARE(game->skippedVariations, expected.skippedVariations);
+        QCOMPARE(game->line, expected.line);
+        QCOMPARE(game->refused, expected.refused);
+    }
+    QVERIFY(!reader.next());
+    QVERIFY(!reader.failed());
+
+    // A source that fails part way gives the games before it and says so.
+    at = 0;
+    pgn::Reader failing([&](char *buffer, std::size_t size) -> std::ptrdiff_t {
+        if (at >= 200)
+            return -1;
+        const std::size_t given = std::min({size, std::size_t(blockSize), text.size() - at});
+        std::copy_n(text.data() + at, given, buffer);
+        at += given;
+        return std::ptrdiff_t(given);
+    });
+    QVERIFY(failing.next());
+    while (failing.next()) {
+    }
+    QVERIFY(failing.failed());
 }
 
 void TestChess::pgnPlayNamesTheBadMove()

@@ -1,0 +1,243 @@
+#include "pgn.h"
+
+#include <cctype>
+
+namespace chess::pgn {
+
+namespace {
+
+bool isResult(std::string_view s)
+{
+    return s == "1-0" || s == "0-1" || s == "1/2-1/2" || s == "*";
+}
+
+bool symbolChar(char c)
+{
+    return std::isalnum(static_cast<unsigned char>(c)) ||
+           std::string_view("_+#=:/-!?.*").find(c) != std::string_view::npos;
+}
+
+bool blank(char c)
+{
+    return std::isspace(static_cast<unsigned char>(c));
+}
+
+// The first few dozen characters of what was too long, for a message.
+std::string excerpt(std::string_view text)
+{
+    constexpr std::size_t shown = 40;
+    return "\"" + std::string(text.substr(0, shown)) + (text.size() > shown ? "...\"" : "\"");
+}
+
+} // namespace
+
+Reader::Reader(Source source) : m_source(std::move(source)), m_buffer(blockSize), m_data(m_buffer.data())
+{
+}
+
+Reader::Reader(std::string_view text) : m_data(text.data()), m_end(text.size()), m_ended(true)
+{
+}
+
+bool Reader::refill()
+{
+    if (m_ended)
+        return false;
+    const std::ptrdiff_t got = m_source(m_buffer.data(), m_buffer.size());
+    m_at = 0;
+    m_end = got > 0 ? static_cast<std::size_t>(got) : 0;
+    if (got <= 0) {
+        m_ended = true;
+        m_failed = got < 0;
+    }
+    return m_end > 0;
+}
+
+void Reader::refuse(std::string why)
+{
+    // The first bound a game passes is the one told.
+    if (m_game.refused.empty())
+        m_game.refused = std::move(why);
+}
+
+// Reads a run of characters while `keep` holds, keeping at most `limit` of them; the length of
+// the whole run is returned.
+template <typename Keep> std::size_t Reader::readRun(std::string &into, std::size_t limit, Keep keep)
+{
+    std::size_t length = 0;
+    while (more() && keep(peek())) {
+        if (length++ < limit)
+            into += peek();
+        ++m_at;
+    }
+    return length;
+}
+
+void Reader::finish()
+{
+    if (m_started)
+        m_ready = std::move(m_game);
+    m_game = Game{};
+    m_game.line = m_line;
+    m_started = m_inMoves = false;
+    m_depth = 0;
+}
+
+std::optional<Game> Reader::next()
+{
+    while (!m_ready && more())
+        step();
+    if (!m_ready)
+        finish(); // the text ends inside a game that has no result
+    std::optional<Game> game = std::move(m_ready);
+    m_ready.reset();
+    return game;
+}
+
+void Reader::step()
+{
+    const char c = peek();
+    if (c == '\n') {
+        ++m_line;
+        m_lineStart = true;
+        ++m_at;
+        return;
+    }
+    if (m_lineStart && c == '%') { // an escape line: ignored whole
+        while (more() && peek() != '\n')
+            ++m_at;
+        return;
+    }
+    m_lineStart = false;
+    if (blank(c)) {
+        ++m_at;
+        return;
+    }
+    if (c == '{') {
+        while (more() && peek() != '}')
+            m_line += m_data[m_at++] == '\n';
+        if (more())
+            ++m_at;
+        return;
+    }
+    if (c == ';') {
+        while (more() && peek() != '\n')
+            ++m_at;
+        return;
+    }
+    if (c == '[' && m_depth == 0) {
+        if (m_inMoves)
+            finish();
+        if (!m_started)
+            m_game.line = m_line;
+        ++m_at;
+        while (more() && blank(peek()) && peek() != '\n')
+            ++m_at;
+        std::string name;
+        const std::size_t nameLength = readRun(name, maxTokenLength, symbolChar);
+        if (nameLength > maxTokenLength)
+            refuse("a tag name of " + std::to_string(nameLength) + " characters, " + excerpt(name));
+        while (more() && peek() != '"' && peek() != ']' && peek() != '\n')
+            ++m_at;
+        std::string value;
+        std::size_t valueLength = 0;
+        if (more() && peek() == '"') {
+            ++m_at;
+            while (more() && peek() != '"' && peek() != '\n') {
+                char taken = peek();
+                ++m_at;
+                // A backslash keeps the character after it, unless the line ends there.
+                if (taken == '\\' && more() && peek() != '\n') {
+                    taken = peek();
+                    ++m_at;
+                }
+                if (valueLength++ < maxTagValueLength)
+                    value += taken;
+            }
+        }
+        if (valueLength > maxTagValueLength)
+            refuse("the tag " + name + " has a value of " + std::to_string(valueLength) + " characters, " +
+                   excerpt(value));
+        while (more() && peek() != ']' && peek() != '\n')
+            ++m_at;
+        if (more() && peek() == ']')
+            ++m_at;
+        if (m_game.tags.size() >= maxTags)
+            refuse("more than " + std::to_string(maxTags) + " tags");
+        else if (!name.empty())
+            m_game.tags.emplace_back(std::move(name), std::move(value));
+        m_started = true;
+        return;
+    }
+    if (c == '(') {
+        if (m_depth == 0)
+            ++m_game.skippedVariations;
+        ++m_depth;
+        ++m_at;
+        return;
+    }
+    if (c == ')') {
+        m_depth = m_depth > 0 ? m_depth - 1 : 0;
+        ++m_at;
+        return;
+    }
+    if (c == '$') {
+        ++m_at;
+        while (more() && std::isdigit(static_cast<unsigned char>(peek())))
+            ++m_at;
+        return;
+    }
+    if (!symbolChar(c)) {
+        ++m_at; // a stray character: "[" inside a variation, a quote, ...
+        return;
+    }
+    std::string symbol;
+    const std::size_t symbolLength = readRun(symbol, maxTokenLength, symbolChar);
+    if (m_depth > 0)
+        return;
+    if (symbolLength > maxTokenLength) {
+        refuse("a move of " + std::to_string(symbolLength) + " characters, " + excerpt(symbol));
+        m_started = m_inMoves = true;
+        return;
+    }
+    if (isResult(symbol)) {
+        if (!m_started && m_game.moves.empty())
+            m_game.line = m_line;
+        m_game.result = symbol;
+        m_started = true;
+        finish();
+        return;
+    }
+    // A move number ("12." or "12...") may run into its move: "12.Nf3".
+    std::size_t digits = 0;
+    while (digits < symbol.size() && std::isdigit(static_cast<unsigned char>(symbol[digits])))
+        ++digits;
+    if (digits > 0 && digits < symbol.size() && symbol[digits] == '.') {
+        std::size_t dots = digits;
+        while (dots < symbol.size() && symbol[dots] == '.')
+            ++dots;
+        symbol.erase(0, dots);
+    } else if (digits == symbol.size()) {
+        symbol.clear(); // a bare move number
+    }
+    if (symbol.empty() || symbol.find_first_not_of("!?.") == std::string::npos)
+        return;
+    if (!m_started)
+        m_game.line = m_line;
+    if (m_game.moves.size() < maxPlies)
+        m_game.moves.push_back(std::move(symbol));
+    else
+        refuse("more than " + std::to_string(maxPlies) + " plies; no real game is that long");
+    m_started = m_inMoves = true;
+}
+
+std::vector<Game> readGames(std::string_view text)
+{
+    std::vector<Game> games;
+    Reader reader(text);
+    while (std::optional<Game> game = reader.next())
+        games.push_back(std::move(*game));
+    return games;
+}
+
+} // namespace chess::pgn

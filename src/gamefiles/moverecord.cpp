@@ -8,6 +8,7 @@
 #include <QIODevice>
 
 #include <algorithm>
+#include <cstring>
 
 namespace MoveRecords {
 
@@ -78,21 +79,45 @@ bool parseNumber(const QByteArray &line, int &value)
     return true;
 }
 
+Reader::~Reader()
+{
+    const qsizetype unread = m_block.size() - m_at;
+    if (unread > 0 && !m_device.isSequential())
+        m_device.seek(m_device.pos() - unread);
+}
+
+bool Reader::refill()
+{
+    m_block.resize(blockSize);
+    const qint64 got = m_device.read(m_block.data(), blockSize);
+    m_block.resize(got > 0 ? static_cast<qsizetype>(got) : 0);
+    m_at = 0;
+    return got > 0;
+}
+
 Reader::Line Reader::readLine(QByteArray &line)
 {
     line.clear();
-    char c = 0;
     bool any = false;
-    while (m_device.getChar(&c)) {
+    while (m_at < m_block.size() || refill()) {
         any = true;
-        if (c == '\n') {
+        const char *start = m_block.constData() + m_at;
+        const qsizetype available = m_block.size() - m_at;
+        const char *end = static_cast<const char *>(std::memchr(start, '\n', static_cast<size_t>(available)));
+        const qsizetype length = end ? end - start : available;
+        // The line end's CR counts towards the length, as the line is kept until its LF.
+        if (line.size() + length > maxLineLength) {
+            m_at += length;
+            return Line::TooLong;
+        }
+        line.append(start, length);
+        m_at += length;
+        if (end) {
+            ++m_at;
             if (line.endsWith('\r'))
                 line.chop(1);
             return Line::Ok;
         }
-        if (line.size() >= maxLineLength)
-            return Line::TooLong;
-        line.append(c);
     }
     // A last line whose LF a crash cut off.
     if (line.endsWith('\r'))

@@ -31,18 +31,28 @@ QByteArray formatRecord(const MoveRecord &record);
 
 enum class ReadResult { Record, End, Damaged };
 
-// Reads records from an open file, line by line; accepts CR LF and a bare LF. A record is
+// Reads records from an open file, a block at a time; accepts CR LF and a bare LF. A record is
 // well formed when its number lines hold numbers, its squares lie in 0 to 63 and no line is
-// absurdly long; anything else is Damaged, and the reader reads nothing further.
+// absurdly long; anything else is Damaged, and the reader reads nothing further. A reader that
+// goes away puts the file's position back after the last byte it used, so that a reader made
+// for one record leaves the file where that record ends.
 class Reader {
 public:
     explicit Reader(QIODevice &device) : m_device(device) {}
+    ~Reader();
+    Reader(const Reader &) = delete;
+    Reader &operator=(const Reader &) = delete;
     ReadResult next(MoveRecord &record);
+
+    static constexpr qsizetype blockSize = 16 * 1024;
 
 private:
     enum class Line { Ok, End, TooLong };
     Line readLine(QByteArray &line);
+    bool refill();
     QIODevice &m_device;
+    QByteArray m_block;
+    qsizetype m_at = 0;
 };
 
 // Parses one number line; false when the line holds no number that fits.

@@ -32,6 +32,7 @@ private slots:
     void writesTheWorkedExample();
     void roundTripKeepsCaseAndNumbers();
     void readerAcceptsBareLineFeeds();
+    void readerPerRecordLeavesTheFileAfterIt();
     void damagedRecords_data();
     void damagedRecords();
     void noRecordFileNamedWritesNothing();
@@ -99,6 +100,39 @@ void TestMoveRecord::readerAcceptsBareLineFeeds()
         QCOMPARE(records[0].to.imageName, QStringLiteral("PYU.JPG"));
         QCOMPARE(records[0].toSquare, 17);
     }
+}
+
+void TestMoveRecord::readerPerRecordLeavesTheFileAfterIt()
+{
+    // Records enough to fill several blocks, one with a name of the longest line allowed, so that
+    // lines and records straddle the blocks' ends.
+    const QByteArray good = fixture(QStringLiteral("record-worked-example.dat"));
+    QByteArray longName = good;
+    longName.replace("PYU.JPG", QByteArray(1022, 'P')); // 1,022 characters, CR and LF
+    QList<QByteArray> records;
+    QByteArray bytes;
+    for (int i = 0; i < 600; ++i) {
+        records.append(i % 97 == 5 ? longName : good);
+        bytes += records.last();
+    }
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::ReadOnly);
+    qint64 end = 0;
+    for (const QByteArray &expected : std::as_const(records)) {
+        MoveRecord record;
+        QCOMPARE(Reader(buffer).next(record), ReadResult::Record);
+        end += expected.size();
+        QCOMPARE(buffer.pos(), end);
+        QCOMPARE(record.to.imageName.size(), expected.size() == good.size() ? 7 : 1022);
+    }
+    MoveRecord record;
+    QCOMPARE(Reader(buffer).next(record), ReadResult::End);
+    // One longer, and the line is damage.
+    QByteArray tooLong = good;
+    tooLong.replace("PYU.JPG", QByteArray(1025, 'P'));
+    ReadResult last;
+    QCOMPARE(readAll(good + tooLong, &last).size(), 1);
+    QCOMPARE(last, ReadResult::Damaged);
 }
 
 void TestMoveRecord::damagedRecords_data()

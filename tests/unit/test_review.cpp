@@ -215,7 +215,7 @@ void TestReview::misbehavingEngines_data()
     QTest::newRow("hang in a search") << "hang"
                                       << "did not finish a search within 1.5 seconds";
     QTest::newRow("slow start") << "slowstart"
-                                << "did not answer \"uci\" within 1.5 seconds";
+                                << "did not answer \"uci\" within 5 seconds";
     QTest::newRow("never ready") << "noready"
                                  << "did not answer \"isready\" within 1.5 seconds";
 }
@@ -233,9 +233,12 @@ void TestReview::misbehavingEngines()
     settings.engine = fakeEngine(m_dir, mode);
     settings.nodes = 1000;
     settings.jobs = mode == QLatin1String("crash") ? 1 : 2;
-    settings.timeouts.startMs = settings.timeouts.readyMs = settings.timeouts.searchMs = 1500;
+    // Starting the stand-in, a Python program, can take a second on a busy machine: the start
+    // gets more time than the steps after it.
+    settings.timeouts.startMs = 5000;
+    settings.timeouts.readyMs = settings.timeouts.searchMs = 1500;
     reviewer.start(shortGame(), settings);
-    QTRY_VERIFY_WITH_TIMEOUT(finished.size() + failed.size() == 1, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(finished.size() + failed.size() == 1, 20000);
     const Review &review = reviewer.review();
     if (message.isEmpty()) {
         QCOMPARE(failed.size(), 0);

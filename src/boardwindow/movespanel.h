@@ -5,6 +5,10 @@
 
 #include <QObject>
 
+#include <array>
+#include <optional>
+#include <vector>
+
 #include <functional>
 
 class BoardView;
@@ -64,6 +68,13 @@ protected:
 private:
     // Names the deepest opening of the game's first `plies` moves above the list.
     void showOpening(std::size_t plies);
+    // Reads the records the file gained since it was read; false when it must be read anew:
+    // another file under the name, a file cut or edited in place, or damage in the new part.
+    bool readAppended();
+    // Brings the list, its cells, the openings and the kept boards up to the records.
+    void listFrom(int firstChanged, qsizetype oldRecords);
+    // Lays the record on a kept board as playback would.
+    static void lay(std::array<Square, 64> &board, const MoveRecord &record);
 
     AppContext &m_context;
     BoardView &m_view;
@@ -71,11 +82,19 @@ private:
     QTableWidget *m_table = nullptr;
     QLabel *m_status = nullptr;
     QLabel *m_opening = nullptr;
-    chess::Position m_start; // the listed game as chess moves, for its opening
-    std::vector<chess::Move> m_chessMoves;
-    QString m_file;              // the game file the list shows
-    QList<MoveRecord> m_records; // its records, as read when the list was made
+    QString m_file;                 // the game file the list shows
+    QList<MoveRecord> m_records;    // its records, as read when the list was made
+    ProgramFolder::Identity m_read; // the file as it was when its records were read
+    qint64 m_readBytes = 0;         // where its last whole record ends
+    ChessGame::Reading m_reading;
     MoveList::List m_list;
+    // The deepest opening reached after each number of plies, from 0.
+    std::vector<std::optional<chess::openings::Opening>> m_openings;
+    // The board after every `boardEvery` records from the reset, and after all of them: a step
+    // lays at most that many records on the nearest one.
+    static constexpr int boardEvery = 32;
+    std::vector<std::array<Square, 64>> m_boards;
+    std::array<Square, 64> m_lastBoard;
     int m_step = -2; // the entry stepped to; -1 the start, -2 none
     const Review *m_review = nullptr;
 };

@@ -8,6 +8,8 @@
 #include <QList>
 #include <QString>
 
+#include <optional>
+
 // A record file read as a chess game, and a chess game written as records, through the one
 // mapping between the board's squares and chess squares.
 namespace ChessGame {
@@ -49,6 +51,56 @@ struct Exported {
     std::vector<int> recordEnds; // for each move: how many records it takes to reach it
 };
 Exported fromRecords(const QList<MoveRecord> &records, bool damagedAfter = false);
+
+// The same reading, kept, so that records appended to the file are read on from the last move
+// instead of from the start: a record can change only the move before it (castling's second
+// half, a pawn taken en passant, a move taken back), so that one move is read again with the
+// new records. A pawn promoted to a piece not yet known (the piece shows only when it moves on)
+// makes the next reading start over, as any later record may name it.
+class Reading {
+public:
+    // Reads `records`, which hold the records read before as their start. Gives the index of the
+    // first move that is new or changed.
+    int readOn(const QList<MoveRecord> &records);
+    // What has been read so far; its final comment is empty.
+    const Exported &game() const { return m_out; }
+    // The position before each move of game().moves.
+    const std::vector<chess::Position> &positionsBefore() const { return m_before; }
+    // The game with its final comment, as fromRecords gives it.
+    Exported result(bool damagedAfter) const;
+
+private:
+    void readFromStart(const QList<MoveRecord> &records);
+    void readMoves(const QList<MoveRecord> &records);
+    void write(const chess::Move &move, std::string after);
+
+    // Where the reading of the last move began, to read it again.
+    struct LastStart {
+        qsizetype record = 0;
+        chess::Position position;
+        std::string pending;
+        int takenEnPassant = -1;
+        std::size_t moves = 0;
+        // The move before, which reading a record may take back or lengthen.
+        std::optional<chess::pgn::WrittenMove> lastMove;
+        int lastEnd = 0;
+        chess::Position lastBefore;
+        bool assumedQueen = false; // a promotion before it was guessed
+    };
+
+    Exported m_out;
+    qsizetype m_record = 0; // the next record to read
+    chess::Position m_position;
+    std::vector<chess::Position> m_before;
+    std::string m_pending; // a comment for the next move
+    int m_takenEnPassant = -1;
+    bool m_assumedQueen = false;
+    bool m_setUpFailed = false;
+    std::optional<LastStart> m_lastStart;
+};
+
+// Castling's rook move for a king's castling move: from the corner to beside the king.
+chess::Move rookPartOf(const chess::Move &castle);
 
 // The records the program itself writes for the drags of a game: castling as the king's record then
 // the rook's, a promotion as the pawn's move with the new piece arriving, en passant as the pawn's

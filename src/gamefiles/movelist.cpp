@@ -1,38 +1,72 @@
 #include "movelist.h"
 
+#include <algorithm>
+
 namespace MoveList {
 
 List build(const QList<MoveRecord> &records)
 {
+    ChessGame::Reading reading;
+    reading.readOn(records);
     List list;
-    const ChessGame::Exported game = ChessGame::fromRecords(records);
+    update(list, reading, records, 0);
+    return list;
+}
+
+int update(List &list, const ChessGame::Reading &reading, const QList<MoveRecord> &records, int firstChanged)
+{
+    const ChessGame::Exported &game = reading.game();
+    const int chessMoves = static_cast<int>(game.moves.size());
+    int first = std::min(firstChanged, list.chessMoves);
+    // After the first record that is no chess move, each new record is one more entry, the
+    // entries before it kept, while the chess moves and the reason stay the same.
+    const bool sameStop = !game.problem.isEmpty() && game.problem == list.problem && first == chessMoves &&
+                          list.chessMoves == chessMoves && records.size() >= list.records;
+    if (sameStop)
+        first = static_cast<int>(list.entries.size());
+    else
+        list.entries.resize(first);
     list.startRecords = game.setUpRecords;
-    chess::Position position = game.start;
-    for (size_t i = 0; i < game.moves.size(); ++i) {
-        const chess::Move &move = game.moves[i].move;
-        list.entries.append({position.fullmoveNumber(), position.sideToMove() == chess::Black,
-                             QString::fromStdString(position.san(move)), QString(), game.recordEnds[i]});
-        position.play(move);
+    for (int i = first; i < chessMoves; ++i) {
+        const chess::Position &before = reading.positionsBefore()[static_cast<size_t>(i)];
+        const chess::Move &move = game.moves[static_cast<size_t>(i)].move;
+        list.entries.append({before.fullmoveNumber(), before.sideToMove() == chess::Black,
+                             QString::fromStdString(before.san(move)), QString(),
+                             game.recordEnds[static_cast<size_t>(i)]});
     }
-    int number = position.fullmoveNumber();
-    bool black = position.sideToMove() == chess::Black;
+    const chess::Position &position = game.end;
     // What follows the first record that is no chess move is shown as the squares it joins.
-    for (int k = game.recordsUsed; k < records.size(); ++k) {
+    const int listed = static_cast<int>(list.entries.size()) - chessMoves;
+    int number = position.fullmoveNumber() + (position.sideToMove() == chess::Black ? listed + 1 : listed) / 2;
+    bool black = (position.sideToMove() == chess::Black) != (listed % 2 == 1);
+    for (qsizetype k = game.recordsUsed + listed; k < records.size(); ++k) {
         const MoveRecord &record = records[k];
         list.entries.append(
             {number, black, ChessGame::squareName(record.fromSquare) + u'-' + ChessGame::squareName(record.toSquare),
-             k == game.recordsUsed ? game.problem : QStringLiteral("after a record that is no chess move"), k + 1});
+             k == game.recordsUsed ? game.problem : QStringLiteral("after a record that is no chess move"),
+             static_cast<int>(k + 1)});
         number += black ? 1 : 0;
         black = !black;
     }
+    list.chessMoves = chessMoves;
+    list.records = static_cast<int>(records.size());
+    list.problem = game.problem;
     if (game.problem.isEmpty())
         list.status =
             QStringLiteral("%1 to move, move %2")
                 .arg(position.sideToMove() == chess::White ? QStringLiteral("White") : QStringLiteral("Yellow"))
                 .arg(position.fullmoveNumber());
     else
-        list.status = QStringLiteral("%1 chess moves; then records that are no chess moves").arg(game.moves.size());
-    return list;
+        list.status = QStringLiteral("%1 chess moves; then records that are no chess moves").arg(chessMoves);
+    return first;
+}
+
+int entryEndingAt(const List &list, int records)
+{
+    // The entries end after ever more records.
+    const auto it = std::lower_bound(list.entries.begin(), list.entries.end(), records,
+                                     [](const Entry &entry, int count) { return entry.recordEnd < count; });
+    return it != list.entries.end() && it->recordEnd == records ? static_cast<int>(it - list.entries.begin()) : -1;
 }
 
 } // namespace MoveList

@@ -21,8 +21,16 @@ struct List {
     QList<Entry> entries;
     int startRecords = 0; // the records that make the starting position (set-up records)
     QString status;       // "White to move, move 12"
+    int chessMoves = 0;   // the entries that are chess moves, first in the list
+    int records = 0;      // the records listed
+    QString problem;      // why the records after the chess moves are none
 };
 
 List build(const QList<MoveRecord> &records);
+// Brings a list up to a reading of `records` whose moves from `firstChanged` on are new or
+// changed: the entries before stay as they are. Gives the first entry made anew.
+int update(List &list, const ChessGame::Reading &reading, const QList<MoveRecord> &records, int firstChanged);
+// The entry that ends after this many records; -1 when none does.
+int entryEndingAt(const List &list, int records);
 
 } // namespace MoveList

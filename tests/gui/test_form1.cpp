@@ -4,6 +4,8 @@
 #include "boardwindow/squarelabel.h"
 #include "game.h"
 #include "gamefiles/appcontext.h"
+#include "gamefiles/chessgame.h"
+#include "gamefiles/movelist.h"
 #include "gamefiles/moverecord.h"
 #include "gameindex/gameindex.h"
 #include "moves/drophandler.h"
@@ -64,6 +66,7 @@ private slots:
     void textFromOutsideIsOnlyText_data();
     void textFromOutsideIsOnlyText();
     void openingOfARecordedGame();
+    void movesListGrowsAsReadingTheWholeFile();
     void promotionPanelHoldsTheStepsAndTheChoice();
     void hugeIndexListsItsHead_data();
     void hugeIndexListsItsHead();
@@ -499,6 +502,122 @@ void TestForm1::openingOfARecordedGame()
     QCOMPARE(opening->text(), QStringLiteral("C50 Giuoco Piano"));
     form->stepTo(-1);
     QCOMPARE(opening->text(), QString());
+}
+
+void TestForm1::movesListGrowsAsReadingTheWholeFile()
+{
+    // After each recorded move the list reads only the new record; it must show what reading the
+    // whole file shows, cell by cell, with its opening and its last position: through castling,
+    // a move taken back, en passant, and files another program cut short or edited in place.
+    Board1 board;
+    Form1 *form = board.open();
+    board.reset();
+    board.startRecording();
+    const QString file = QStringLiteral("RF000.dat");
+    QTableWidget *table = form->movesTable();
+    const auto matchesTheFile = [&](const QString &when) {
+        QByteArray bytes = board.dir.read(file);
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::ReadOnly);
+        QList<MoveRecord> records;
+        {
+            MoveRecords::Reader reader(buffer);
+            MoveRecord record;
+            while (reader.next(record) == MoveRecords::ReadResult::Record)
+                records.append(record);
+        }
+        const MoveList::List whole = MoveList::build(records);
+        const MoveList::List &shown = form->moves();
+        QVERIFY2(shown.entries.size() == whole.entries.size(), qPrintable(when));
+        const int first = whole.entries.isEmpty() ? 1 : whole.entries.first().number;
+        int cells = 0;
+        for (int row = 0; row < table->rowCount(); ++row)
+            for (int column : {1, 2})
+                cells += table->item(row, column) != nullptr;
+        QVERIFY2(cells == whole.entries.size(), qPrintable(when));
+        QVERIFY2(table->rowCount() == (whole.entries.isEmpty() ? 0 : whole.entries.last().number - first + 1),
+                 qPrintable(when));
+        for (qsizetype i = 0; i < whole.entries.size(); ++i) {
+            const MoveList::Entry &a = shown.entries[i], &b = whole.entries[i];
+            QVERIFY2(a.text == b.text && a.number == b.number && a.black == b.black && a.why == b.why &&
+                         a.recordEnd == b.recordEnd,
+                     qPrintable(when + QStringLiteral(", entry %1").arg(i)));
+            const QTableWidgetItem *item = table->item(b.number - first, b.black ? 2 : 1);
+            QVERIFY2(item && item->text() == (b.why.isEmpty() ? b.text : b.text + QStringLiteral(" (!)")) &&
+                         item->data(Qt::UserRole).toInt() == i,
+                     qPrintable(when + QStringLiteral(", cell of entry %1").arg(i)));
+        }
+        QVERIFY2(shown.status == whole.status, qPrintable(when));
+        const ChessGame::Exported game = ChessGame::fromRecords(records);
+        const chess::openings::Reached reached = ChessGame::openingOf(game);
+        QVERIFY2(form->findChild<QLabel *>("openingName")->text() ==
+                     (reached.opening ? QString::fromStdString(reached.opening->text()) : QString()),
+                 qPrintable(when));
+    };
+    const char *moves[] = {"e4", "e5", "Nf3",  "Nc6", "Bc4", "Bc5",  "O-O",  "Nf6", "cancel",
+                           "d6", "d4", "exd4", "e5",  "f5",  "exf6", "gxf6", "Re1"};
+    for (const char *move : moves) {
+        if (QByteArray(move) == "cancel")
+            QTest::mouseClick(form->findChild<QAbstractButton *>("Command5"), Qt::LeftButton);
+        else
+            form->typeMove(QString::fromLatin1(move));
+        matchesTheFile(QString::fromLatin1(move));
+    }
+    QCOMPARE(form->moves().entries.size(), 15); // Nf6 taken back
+    QCOMPARE(form->moves().entries[12].text, QStringLiteral("exf6"));
+
+    // Stepping to the end shows the board as playback leaves it (the knight taken back with Cancel
+    // Last Move stays on f6, as its record does); to the start, the starting position.
+    Module1 played;
+    resetBoard(played.board, nullptr);
+    {
+        QByteArray records = board.dir.read(file);
+        QBuffer buffer(&records);
+        buffer.open(QIODevice::ReadOnly);
+        MoveRecords::Reader reader(buffer);
+        MoveRecord record;
+        while (reader.next(record) == MoveRecords::ReadResult::Record)
+            MoveRecords::apply(record, played);
+    }
+    const int from = board.context.state.fromSquare, to = board.context.state.toSquare;
+    form->stepTo(int(form->moves().entries.size()) - 1);
+    for (int i = 0; i < 64; ++i) {
+        QCOMPARE(board.context.state.board[i], played.board[i]);
+        QCOMPARE(form->square(i)->shownPicture(), played.board[i].imageName);
+    }
+    QCOMPARE(board.context.state.fromSquare, from);
+    QCOMPARE(board.context.state.toSquare, to);
+    form->stepTo(-1);
+    Board start;
+    resetBoard(start, nullptr);
+    for (int i = 0; i < 64; ++i)
+        QCOMPARE(form->square(i)->shownPicture(), start[i].imageName);
+    form->stepTo(int(form->moves().entries.size()) - 1);
+
+    // Another program cuts the file short: when the list is next told of a change, it
+    // reads the file whole.
+    QByteArray bytes = board.dir.read(file);
+    bytes.chop(bytes.size() / form->moves().records);
+    board.dir.write(file, bytes);
+    form->recordsChanged();
+    matchesTheFile(QStringLiteral("after the file was cut"));
+
+    // An edit in place keeps the size; its time tells. A letter of the first record's piece
+    // changes, so that the record is no chess move any more.
+    bytes = board.dir.read(file);
+    const qsizetype at = bytes.indexOf("Pawn");
+    QVERIFY(at > 0);
+    {
+        QFile edited(board.dir.path() + u'/' + file);
+        QVERIFY(edited.open(QIODevice::ReadWrite));
+        QVERIFY(edited.seek(at));
+        QCOMPARE(edited.write("Pxwn"), qint64(4));
+        QVERIFY(edited.flush());
+        QVERIFY(edited.setFileTime(QDateTime::currentDateTime().addSecs(10), QFileDevice::FileModificationTime));
+    }
+    form->recordsChanged();
+    matchesTheFile(QStringLiteral("after an edit in place"));
+    QVERIFY(!form->moves().problem.isEmpty());
 }
 
 void TestForm1::promotionPanelHoldsTheStepsAndTheChoice()

@@ -118,6 +118,7 @@ private slots:
     void importSaysWhatItWrote_data();
     void importSaysWhatItWrote();
     void moveListReadsAsTheExport();
+    void readingOnGivesWhatReadingWholeGives();
 };
 
 void TestPgn::mappingOfTheStartingPosition()
@@ -330,16 +331,15 @@ void TestPgn::boundsOfAGame_data()
     const auto shuffles = [](int times) { return QByteArray("Nf3 Nf6 Ng1 Ng8 ").repeated(times) + "*\n"; };
     QTest::newRow("10,000 plies") << shuffles(2500) << "";
     QTest::newRow("10,004 plies") << shuffles(2501) << "more than 10000 plies; no real game is that long";
-    QTest::newRow("a move of 10 MB")
-        << "1. e4 " + QByteArray(10 << 20, 'N') + " *\n"
-        << "a move of 10485760 characters, \"" + QString(40, u'N') + "...\"";
+    QTest::newRow("a move of 10 MB") << "1. e4 " + QByteArray(10 << 20, 'N') + " *\n"
+                                     << "a move of 10485760 characters, \"" + QString(40, u'N') + "...\"";
     QTest::newRow("a tag value of 5,000 characters")
         << "[White \"" + QByteArray(5000, 'x') + "\"]\n1. e4 *\n"
         << "the tag White has a value of 5000 characters, \"" + QString(40, u'x') + "...\"";
-    QTest::newRow("a tag name of 300 characters")
-        << "[" + QByteArray(300, 'T') + " \"x\"]\n1. e4 *\n"
-        << "a tag name of 300 characters, \"" + QString(40, u'T') + "...\"";
-    QTest::newRow("1,001 tags") << QByteArray("[A \"1\"]\n").repeated(1001) + "1. e4 *\n" << "more than 1000 tags";
+    QTest::newRow("a tag name of 300 characters") << "[" + QByteArray(300, 'T') + " \"x\"]\n1. e4 *\n"
+                                                  << "a tag name of 300 characters, \"" + QString(40, u'T') + "...\"";
+    QTest::newRow("1,001 tags") << QByteArray("[A \"1\"]\n").repeated(1001) + "1. e4 *\n"
+                                << "more than 1000 tags";
 }
 
 void TestPgn::boundsOfAGame()
@@ -454,6 +454,51 @@ void TestPgn::moveListReadsAsTheExport()
     QCOMPARE(stopped.entries.last().text, QStringLiteral("g1-e3"));
     QCOMPARE(stopped.entries.last().why,
              QStringLiteral("record 13: White King g1\u2013e3 is not a legal chess move here"));
+}
+
+void TestPgn::readingOnGivesWhatReadingWholeGives()
+{
+    // Games whose later records change their earlier moves: castling in both orders, en passant's
+    // second record, moves taken back, a promotion named only when the piece moves on, a record
+    // no rule allows, and the imported special moves with their set-up position.
+    QList<QList<MoveRecord>> games;
+    Drags d;
+    d.drag("e2", "e4").drag("e7", "e5").drag("g1", "f3").drag("b8", "c6").drag("f1", "c4").drag("f8", "c5");
+    d.drag("e1", "g1").drag("h1", "f1").drag("a7", "a6").cancel().drag("a7", "a5").drag("d2", "d4");
+    d.drag("a5", "a4").drag("b2", "b4").drag("a4", "b3").alone("b4", {}).drag("g8", "f6").cancel().cancel();
+    d.drag("h8", "f8").drag("e8", "g8").drag("g1", "e3");
+    games.append(d.records);
+    Drags p;
+    p.drag("h2", "h4").drag("g7", "g5").drag("h4", "g5").drag("h7", "h6").drag("g5", "h6").drag("g8", "f6");
+    p.drag("h6", "h7").drag("f6", "g8").drag("h7", "g8").drag("d7", "d6").drag("a2", "a3").drag("e7", "e6");
+    p.rename("g8", "Knight").drag("g8", "f6");
+    games.append(p.records);
+    for (const chess::pgn::Game &game : chess::pgn::readGames(specialGames)) {
+        const chess::pgn::Played played = chess::pgn::play(game);
+        games.append(toRecords(played.start, played.moves));
+    }
+    for (const QList<MoveRecord> &records : std::as_const(games)) {
+        Reading reading;
+        Exported before;
+        for (qsizetype n = 0; n <= records.size(); ++n) {
+            const int changed = reading.readOn(records.first(n));
+            const Exported on = reading.result(false), whole = fromRecords(records.first(n));
+            const QString at = QStringLiteral("after %1 of %2 records").arg(n).arg(records.size());
+            QVERIFY2(sansOf(on) == sansOf(whole), qPrintable(at));
+            QVERIFY2(commentsOf(on) == commentsOf(whole), qPrintable(at));
+            QVERIFY2(on.recordEnds == whole.recordEnds, qPrintable(at));
+            QVERIFY2(on.problem == whole.problem && on.recordsUsed == whole.recordsUsed, qPrintable(at));
+            QVERIFY2(on.start == whole.start && on.end == whole.end, qPrintable(at));
+            QCOMPARE(reading.positionsBefore().size(), on.moves.size());
+            // The moves before the first one said to change are the ones read before.
+            QVERIFY2(changed <= int(before.moves.size()), qPrintable(at));
+            for (int i = 0; i < changed; ++i)
+                QVERIFY2(on.moves[size_t(i)].move == before.moves[size_t(i)].move &&
+                             on.recordEnds[size_t(i)] == before.recordEnds[size_t(i)],
+                         qPrintable(at));
+            before = on;
+        }
+    }
 }
 
 QTEST_APPLESS_MAIN(TestPgn)

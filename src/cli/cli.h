@@ -47,9 +47,6 @@ int exportPgn(const QStringList &arguments);
 int importPgn(const QStringList &arguments);
 int check(const QStringList &arguments);
 int pgnCheck(const QStringList &arguments);
-int boardImage(const QStringList &arguments);
-int animate(const QStringList &arguments);
-int review(const QStringList &arguments);
 int opening(const QStringList &arguments);
 
 } // namespace Cli

@@ -4,20 +4,26 @@
 #include "version.h"
 
 #include <QCoreApplication>
-#include <QGuiApplication>
 
-#include <memory>
+#include <cstring>
 
 using namespace Cli;
 
 namespace {
 
-const QStringList commands{QStringLiteral("export-pgn"), QStringLiteral("import-pgn"),  QStringLiteral("check"),
-                           QStringLiteral("pgn-check"),  QStringLiteral("board-image"), QStringLiteral("animate"),
-                           QStringLiteral("review"),     QStringLiteral("opening")};
-// The commands that draw, and so need fonts and image formats: a display-less Qt for them.
-const QStringList pictureCommands{QStringLiteral("board-image"), QStringLiteral("animate"), QStringLiteral("review"),
-                                  QStringLiteral("opening")};
+// The commands that need no picture: Qt Core alone serves them.
+const char *const textCommands[] = {"export-pgn", "import-pgn", "check", "pgn-check", "opening"};
+// The commands that draw, and so need fonts and image formats: they run where the windows are.
+const char *const drawingCommands[] = {"board-image", "animate", "review"};
+
+bool oneOf(const char *argument, const auto &names)
+{
+    for (const char *name : names) {
+        if (std::strcmp(argument, name) == 0)
+            return true;
+    }
+    return false;
+}
 
 } // namespace
 
@@ -25,28 +31,25 @@ bool CommandLine::wanted(int argc, char *argv[])
 {
     if (argc < 2)
         return false;
-    const QString first = QString::fromLocal8Bit(argv[1]);
-    return commands.contains(first) || first == QLatin1String("--help") || first == QLatin1String("-h") ||
-           first == QLatin1String("--version") || first == QLatin1String("-v");
+    return oneOf(argv[1], textCommands) || oneOf(argv[1], drawingCommands) ||
+           oneOf(argv[1], std::initializer_list<const char *>{"--help", "-h", "--version", "-v"});
+}
+
+bool CommandLine::drawing(int argc, char *argv[])
+{
+    return argc >= 2 && oneOf(argv[1], drawingCommands);
+}
+
+void CommandLine::name()
+{
+    QCoreApplication::setApplicationName(QStringLiteral("knightquill"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(KNIGHTQUILL_VERSION));
 }
 
 int CommandLine::run(int argc, char *argv[])
 {
-    std::unique_ptr<QCoreApplication> app;
-    if (pictureCommands.contains(QString::fromLocal8Bit(argv[1]))) {
-        // Fonts and image formats need a GUI application, which needs no display when offscreen.
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-        // Its one complaint, of a runtime folder it does not use, would only hide our messages.
-        qInstallMessageHandler([](QtMsgType type, const QMessageLogContext &, const QString &text) {
-            if (type != QtWarningMsg || !text.startsWith(QLatin1String("QStandardPaths:")))
-                say(text);
-        });
-        app = std::make_unique<QGuiApplication>(argc, argv);
-    } else {
-        app = std::make_unique<QCoreApplication>(argc, argv);
-    }
-    QCoreApplication::setApplicationName(QStringLiteral("knightquill"));
-    QCoreApplication::setApplicationVersion(QStringLiteral(KNIGHTQUILL_VERSION));
+    QCoreApplication app(argc, argv);
+    name();
     const QStringList arguments = QCoreApplication::arguments();
     const QString command = arguments.value(1);
     if (command == QLatin1String("export-pgn"))
@@ -57,12 +60,6 @@ int CommandLine::run(int argc, char *argv[])
         return check(arguments);
     if (command == QLatin1String("pgn-check"))
         return pgnCheck(arguments);
-    if (command == QLatin1String("board-image"))
-        return boardImage(arguments);
-    if (command == QLatin1String("animate"))
-        return animate(arguments);
-    if (command == QLatin1String("review"))
-        return review(arguments);
     if (command == QLatin1String("opening"))
         return opening(arguments);
     Parser p(QString(), QStringLiteral("Knightquill records and replays chess games. Without a command it opens "

@@ -1,17 +1,19 @@
-#include "gamefiles/appcontext.h"
 #include "cli/commandline.h"
+#include "clidraw/drawcommands.h"
+#include "gamefiles/appcontext.h"
 #include "mdiform1.h"
+#include "storage/userfolder.h"
 #include "widgets/qtmessageboxes.h"
 #include "widgets/twips.h"
-#include "storage/userfolder.h"
 
 #include <QApplication>
 
-int main(int argc, char *argv[])
+// The part of the program that draws: the windows and the drawing commands. The launcher loads
+// it only for them, so that a command that needs neither starts with Qt Core alone.
+extern "C" __attribute__((visibility("default"))) int knightquillWindowsMain(int argc, char *argv[])
 {
-    // A command runs without a display.
-    if (CommandLine::wanted(argc, argv))
-        return CommandLine::run(argc, argv);
+    if (CommandLine::drawing(argc, argv))
+        return DrawCommands::run(argc, argv);
     QApplication app(argc, argv);
     installDesignFonts();
 

@@ -1,4 +1,5 @@
-#include "cli.h"
+#include "cli/cli.h"
+#include "drawcommands.h"
 
 #include "gamefiles/pgntransfer.h"
 #include "pictures/boardimage.h"

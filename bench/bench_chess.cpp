@@ -26,7 +26,28 @@ void BM_PerftStart5(benchmark::State &state)
             std::abort();
     }
 }
-BENCHMARK(BM_PerftStart5)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_PerftStart5)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+void BM_PerftStart6(benchmark::State &state)
+{
+    const chess::Position start;
+    for (auto _ : state) {
+        if (start.perft(6) != 119060324)
+            std::abort();
+    }
+}
+BENCHMARK(BM_PerftStart6)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_PerftKiwipete4(benchmark::State &state)
+{
+    const chess::Position kiwipete =
+        *chess::Position::fromFen("r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1");
+    for (auto _ : state) {
+        if (kiwipete.perft(4) != 4085603)
+            std::abort();
+    }
+}
+BENCHMARK(BM_PerftKiwipete4)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 // Debian's pychess lessons and puzzles, repeated until the file holds more than 10,000 games.
 struct BigPgn {

@@ -10,7 +10,10 @@ import statistics
 import subprocess
 import sys
 import tempfile
+import threading
 import time
+
+import pgnspeed
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(HERE)
@@ -78,15 +81,34 @@ def peak_kb(pid):
 
 
 def start_up(display, program, name):
+    """Launch to the X server's MapNotify of the program's first top-level window, read from xev
+    watching the root window, and the program's peak memory."""
+    watcher = subprocess.Popen(["xev", "-root", "-event", "substructure"], env=display.env, stdout=subprocess.PIPE,
+                               stderr=subprocess.DEVNULL, text=True, bufsize=1)
+    mapped = threading.Event()
+    when = []
+
+    def watch():
+        for line in watcher.stdout:
+            if line.startswith("MapNotify") and not mapped.is_set():
+                when.append(time.monotonic())
+                mapped.set()
+
+    reader = threading.Thread(target=watch, daemon=True)
+    reader.start()
+    time.sleep(0.2)  # xev has selected its events
     begin = time.monotonic()
     process = subprocess.Popen([program], env=display.env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    if not mapped.wait(15):
+        raise RuntimeError("no window was mapped")
     wait_for(lambda: display.shown(name))
-    elapsed = time.monotonic() - begin
     time.sleep(0.3)
     memory = peak_kb(process.pid)
     process.terminate()
     process.wait()
-    return elapsed * 1000, memory
+    watcher.terminate()
+    watcher.wait()
+    return (when[0] - begin) * 1000, memory
 
 
 def startup_figures(display, build, runs=7):
@@ -270,6 +292,23 @@ def review_figures(build, nodes=50000, runs=3):
         shutil.rmtree(work, ignore_errors=True)
 
 
+def movelist_benchmarks(build):
+    out = subprocess.run([os.path.join(build, "bench", "bench_movelist")], stdout=subprocess.PIPE,
+                         stderr=subprocess.DEVNULL, check=True, text=True).stdout
+    return {key: float(value) for key, value in (line.split() for line in out.splitlines())}
+
+
+def write_notes(table):
+    """Puts the table into docs/performance.md, between its markers."""
+    path = os.path.join(ROOT, "docs", "performance.md")
+    text = open(path).read()
+    begin, end = "<!-- table: bench/run.py writes it -->\n", "<!-- end of table -->\n"
+    head, rest = text.split(begin, 1)
+    tail = rest.split(end, 1)[1]
+    with open(path, "w") as f:
+        f.write(head + begin + f"Measured {time.strftime('%Y-%m-%d')}.\n\n" + table + end + tail)
+
+
 def main():
     build = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else os.path.join(ROOT, "build-bench"))
     display = Display()
@@ -283,6 +322,10 @@ def main():
     chess = chess_benchmarks(build)
     pictures = picture_figures(build)
     review = review_figures(build)
+    listed = movelist_benchmarks(build)
+    pgn = pgnspeed.pgn_figures(build)
+    perft = pgnspeed.perft_references()
+    mb = lambda kb: kb / 1024
 
     rows = [
         ("Start-up to mapped window (ms)", start_ms, "bare Qt window", bare_ms, 1.15),
@@ -299,9 +342,38 @@ def main():
         ("Step to the end of 400 plies (ms)", play["step_to_end_ms"], "replaying alone",
          play["replay_alone_ms"], None),
         ("Step back to the start (ms)", play["step_to_start_ms"], "replaying alone", play["replay_alone_ms"], None),
-        ("Read+check 10,552 PGN games (ms)", chess["BM_ReadAndCheck10000Games"], "pgn-extract",
-         chess["BM_PgnExtract10000Games"], 1.0),
-        ("Perft 5, start, 4,865,609 nodes (ms)", chess["BM_PerftStart5"], "-", float("nan"), None),
+        ("Drop, window and list, 10 records (us)", listed["drop_list_10_us"], "list on another game",
+         listed["drop_nolist_10_us"], None),
+        ("Drop, window and list, 1,000 rec. (us)", listed["drop_list_1000_us"], "list on another game",
+         listed["drop_nolist_1000_us"], None),
+        ("Drop, window and list, 4,000 rec. (us)", listed["drop_list_4000_us"], "list on another game",
+         listed["drop_nolist_4000_us"], None),
+        ("  4,000 records against 10 (us)", listed["drop_list_4000_us"], "10 records", listed["drop_list_10_us"],
+         1.5),
+        ("Step to the end of 2,000 records (ms)", listed["step_to_end_2000_ms"], "-", float("nan"), None),
+        (f"pgn-check, {pgn['mixed']['mb']:.0f} MB, {pgn['mixed']['games']} games (s)", pgn["mixed"]["s"],
+         "pgn-extract -s", pgn["mixed"]["ref_s"], 1.0),
+        ("  its peak memory (MB)", mb(pgn["mixed"]["kb"]), "pgn-extract -s", mb(pgn["mixed"]["ref_kb"]), None),
+        (f"pgn-check, {pgn['large']['mb']:.0f} MB, {pgn['large']['games']} games (s)", pgn["large"]["s"],
+         "pgn-extract -s", pgn["large"]["ref_s"], 1.0),
+        ("  its peak memory (MB)", mb(pgn["large"]["kb"]), "pgn-extract -s", mb(pgn["large"]["ref_kb"]), None),
+        (f"import-pgn --game {pgn['large']['games']} of it (s)", pgn["import_last"]["s"], "-", float("nan"), None),
+        ("  its peak memory (MB)", mb(pgn["import_last"]["kb"]), "-", float("nan"), None),
+        ("export-pgn --all, 60 games (ms)", pgn["export"]["s"] * 1000, "pgn-extract rewriting",
+         pgn["export"]["ref_s"] * 1000, 3.0),
+        ("  its peak memory (MB)", mb(pgn["export"]["kb"]), "pgn-extract", mb(pgn["export"]["ref_kb"]), None),
+        ("import-pgn of a 200-ply game (ms)", pgn["import_one"]["s"] * 1000, "--version",
+         pgn["version"]["s"] * 1000, None),
+        ("knightquill --version (ms)", pgn["version"]["s"] * 1000, "Qt Core-only program",
+         pgn["version"]["ref_s"] * 1000, 1.5),
+        ("  its peak memory (MB)", mb(pgn["version"]["kb"]), "Qt Core-only program", mb(pgn["version"]["ref_kb"]),
+         None),
+        ("Perft 5, start, 4,865,609 nodes (ms)", chess["BM_PerftStart5"], "Stockfish go perft", perft["start5"],
+         4.0),
+        ("Perft 6, start, 119,060,324 nodes (ms)", chess["BM_PerftStart6"], "Stockfish go perft", perft["start6"],
+         4.0),
+        ("Perft 4, Kiwipete, 4,085,603 nodes (ms)", chess["BM_PerftKiwipete4"], "Stockfish go perft",
+         perft["kiwipete4"], 4.0),
         ("Export of a 200-ply game (ms)", chess["BM_Export200Plies"], "-", float("nan"), None),
         ("Import of a 200-ply game (ms)", chess["BM_Import200Plies"], "-", float("nan"), None),
         (f"GIF of 100 moves ({pictures['records']} rec.), 400 px (ms)", pictures["gif_ms"], "ImageMagick, frames",
@@ -315,22 +387,33 @@ def main():
         ("Longest event-loop stall (ms)", review["longest_stall_ms"], "-", float("nan"), None),
         ("Reopen a reviewed game (ms)", review["reopen_ms"], "-", float("nan"), None),
     ]
-    print(f"| {'measure':36} | {'Knightquill':>11} | {'reference':18} | {'ref. value':>10} | {'ratio':>6} | aim |")
-    print(f"|{'-' * 38}|{'-' * 13}|{'-' * 20}|{'-' * 12}|{'-' * 8}|-----|")
+    lines = [f"| {'measure':36} | {'Knightquill':>11} | {'reference':18} | {'ref. value':>10} | {'ratio':>6} | aim |",
+             f"|{'-' * 38}|{'-' * 13}|{'-' * 20}|{'-' * 12}|{'-' * 8}|-----|"]
     aims = {"Show a square's picture (us)": ("< 20 us", play["show_square_us"] < 20),
             "CPU during a 5 s playback wait (%)": ("<= 2 %", wait_share <= 2),
             "First mark in the window (ms)": ("<= 1500 ms", review["first_mark_ms"] <= 1500),
             "Longest event-loop stall (ms)": ("<= 50 ms", review["longest_stall_ms"] <= 50),
-            "Reopen a reviewed game (ms)": ("<= 50 ms", 0 <= review["reopen_ms"] <= 50)}
-    for name, value, ref_name, ref, aim in rows:
+            "Reopen a reviewed game (ms)": ("<= 50 ms", 0 <= review["reopen_ms"] <= 50),
+            "Step to the end of 2,000 records (ms)": ("<= 1 ms", listed["step_to_end_2000_ms"] <= 1),
+            f"import-pgn --game {pgn['large']['games']} of it (s)": ("<= 1.5 s", pgn["import_last"]["s"] <= 1.5)}
+    # Memory that must not grow with the file: the PGN reading commands' peaks.
+    memory_aims = {k for k in range(1, len(rows)) if rows[k][0] == "  its peak memory (MB)" and
+                   rows[k - 1][0].startswith(("pgn-check", "import-pgn --game"))}
+    for k, (name, value, ref_name, ref, aim) in enumerate(rows):
         ratio = value / ref if ref == ref and ref else float("nan")
         if aim is not None:
             verdict = f"<= {aim}: {'met' if ratio <= aim else 'NOT met'}"
         elif name in aims:
             verdict = f"{aims[name][0]}: {'met' if aims[name][1] else 'NOT met'}"
+        elif k in memory_aims:
+            verdict = f"<= 32 MB: {'met' if value <= 32 else 'NOT met'}"
         else:
             verdict = "-"
-        print(f"| {name:36} | {value:11.2f} | {ref_name:18} | {ref:10.2f} | {ratio:6.2f} | {verdict} |")
+        lines.append(f"| {name:36} | {value:11.2f} | {ref_name:18} | {ref:10.2f} | {ratio:6.2f} | {verdict} |")
+    table = "\n".join(lines) + "\n"
+    print(table, end="")
+    if "--write-notes" in sys.argv:
+        write_notes(table)
 
 
 if __name__ == "__main__":

@@ -165,7 +165,7 @@ bool ReviewPanel::prepare(bool quiet)
     review.nodes = m_context.reviewOptions.nodes;
     review.problem = exported.problem;
     review.engine = m_engine.isEmpty() ? QString() : ReviewCache::engineName(m_engine);
-    const QByteArray bytes = m_context.folder.readAll(file, PgnTransfer::maxPgnBytes);
+    const QByteArray bytes = m_context.folder.readAll(file, PgnTransfer::maxRecordFileBytes);
     const bool kept = ReviewCache::load(review, bytes);
     if (quiet && !kept)
         return false;
@@ -217,7 +217,7 @@ void ReviewPanel::cancelReview()
 void ReviewPanel::showKept()
 {
     const QString file = m_moves.file();
-    if (m_shown && file == m_file && m_context.folder.readAll(file, PgnTransfer::maxPgnBytes) == m_recordBytes) {
+    if (m_shown && file == m_file && m_context.folder.readAll(file, PgnTransfer::maxRecordFileBytes) == m_recordBytes) {
         m_moves.setReview(&m_reviewer.review()); // the same game, listed anew
         return;
     }

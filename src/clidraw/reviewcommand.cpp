@@ -99,7 +99,7 @@ int review(const QStringList &arguments)
     Review start = Review::of(exported.game.start, moves);
     start.nodes = *nodeLimit;
     start.engine = ReviewCache::engineName(program);
-    const QByteArray recordBytes = folder->readAll(file, PgnTransfer::maxPgnBytes);
+    const QByteArray recordBytes = folder->readAll(file, PgnTransfer::maxRecordFileBytes);
     ReviewCache::load(start, recordBytes);
 
     GameReview reviewer;

@@ -39,8 +39,8 @@ struct Export {
 };
 Export exportGame(const ProgramFolder &folder, const QString &recordFile, const QString &title);
 
-// The most of a file that is read whole: a game's record file.
-inline constexpr qint64 maxPgnBytes = 256 << 20;
+// The most of a record file that is read whole, for the review of its game.
+inline constexpr qint64 maxRecordFileBytes = 256 << 20;
 
 // The games of a PGN file the player chose, read one at a time, so that the file may be of any
 // size: only a block of it and one game are held.

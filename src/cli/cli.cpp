@@ -84,4 +84,20 @@ bool fileUsable(const QString &file, ProgramFolder::Problem problem)
     return false;
 }
 
+QString openPgnFile(Parser &p, PgnTransfer::PgnFile &pgn, int *status)
+{
+    const QStringList files = p.parser.positionalArguments().mid(1);
+    if (files.size() != 1) {
+        *status = p.usage(QStringLiteral("Name one PGN file."));
+        return {};
+    }
+    QString error;
+    if (!pgn.open(files[0], &error)) {
+        say(QStringLiteral("%1 could not be read (%2).").arg(files[0], error));
+        *status = NotHandled;
+        return {};
+    }
+    return files[0];
+}
+
 } // namespace Cli

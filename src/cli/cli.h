@@ -1,5 +1,6 @@
 #pragma once
 
+#include "gamefiles/pgntransfer.h"
 #include "storage/programfolder.h"
 
 #include <QCommandLineOption>
@@ -39,6 +40,9 @@ struct Parser {
 bool writeOutput(const QString &path, const QByteArray &bytes);
 // Writes a command's result to the file of its -o option, or else to standard output.
 bool writeResult(const Parser &p, const QCommandLineOption &output, const QByteArray &bytes);
+// The one PGN file named after the options, opened: its name, or an empty one when there is none
+// to read (the usage said, or why it cannot be read; *status is then Usage or NotHandled).
+QString openPgnFile(Parser &p, PgnTransfer::PgnFile &pgn, int *status);
 // A file's problem, said; false when there is one.
 bool fileUsable(const QString &file, ProgramFolder::Problem problem);
 

@@ -39,15 +39,11 @@ int pgnCheck(const QStringList &arguments)
     p.parser.addPositionalArgument(QStringLiteral("FILE"), QStringLiteral("The PGN file."));
     if (!p.parse(arguments))
         return Usage;
-    const QStringList files = p.parser.positionalArguments().mid(1);
-    if (files.size() != 1)
-        return p.usage(QStringLiteral("Name one PGN file."));
-    QString error;
     PgnTransfer::PgnFile pgn;
-    if (!pgn.open(files[0], &error)) {
-        say(QStringLiteral("%1 could not be read (%2).").arg(files[0], error));
-        return NotHandled;
-    }
+    int status = Success;
+    const QString file = openPgnFile(p, pgn, &status);
+    if (file.isEmpty())
+        return status;
     static const char *const roster[] = {"Event", "Site", "Date", "Round", "White", "Black", "Result"};
     qint64 games = 0, plies = 0, refused = 0;
     while (const std::optional<chess::pgn::Game> game = pgn.next()) {
@@ -72,11 +68,11 @@ int pgnCheck(const QStringList &arguments)
               .arg(plies == 1 ? QStringLiteral("ply") : QStringLiteral("plies"))
               .arg(refused));
     if (const QString failed = pgn.readError(); !failed.isEmpty()) {
-        say(QStringLiteral("%1 could not be read to its end (%2).").arg(files[0], failed));
+        say(QStringLiteral("%1 could not be read to its end (%2).").arg(file, failed));
         return NotHandled;
     }
     if (games == 0) {
-        say(QStringLiteral("%1 holds no PGN game.").arg(files[0]));
+        say(QStringLiteral("%1 holds no PGN game.").arg(file));
         return NotHandled;
     }
     return refused == 0 ? Success : NotHandled;

@@ -86,9 +86,6 @@ int importPgn(const QStringList &arguments)
     p.parser.addPositionalArgument(QStringLiteral("FILE"), QStringLiteral("The PGN file."));
     if (!p.parse(arguments))
         return Usage;
-    const QStringList files = p.parser.positionalArguments().mid(1);
-    if (files.size() != 1)
-        return p.usage(QStringLiteral("Name one PGN file."));
     bool numberOk = false, slotOk = false;
     const int number = p.parser.value(game).toInt(&numberOk);
     const int target = p.parser.value(slot).toInt(&slotOk);
@@ -98,22 +95,22 @@ int importPgn(const QStringList &arguments)
         return p.usage(QStringLiteral("Give the game as --game K, K from 1."));
 
     // The games before the one asked for are read past, neither kept nor checked.
-    QString error;
     PgnTransfer::PgnFile pgn;
-    if (!pgn.open(files[0], &error)) {
-        say(QStringLiteral("%1 could not be read (%2).").arg(files[0], error));
-        return NotHandled;
-    }
+    int status = Success;
+    const QString file = openPgnFile(p, pgn, &status);
+    if (file.isEmpty())
+        return status;
+    QString error;
     std::optional<chess::pgn::Game> wanted;
     int read = 0;
     while (read < number && (wanted = pgn.next()))
         ++read;
     if (const QString failed = pgn.readError(); !failed.isEmpty()) {
-        say(QStringLiteral("%1 could not be read (%2).").arg(files[0], failed));
+        say(QStringLiteral("%1 could not be read (%2).").arg(file, failed));
         return NotHandled;
     }
     if (!wanted) {
-        say(QStringLiteral("%1 holds %2 games; there is no game %3.").arg(files[0]).arg(read).arg(number));
+        say(QStringLiteral("%1 holds %2 games; there is no game %3.").arg(file).arg(read).arg(number));
         return NotHandled;
     }
     const std::optional<ProgramFolder> folder = p.programFolder();
@@ -133,12 +130,12 @@ int importPgn(const QStringList &arguments)
     if (imported == PgnTransfer::Imported::RecordOnly) {
         say(QStringLiteral("Game %1 of %2 was written to %3, but its title was not filed: %4.")
                 .arg(number)
-                .arg(files[0], Recording::recordFileNameFor(target), error));
+                .arg(file, Recording::recordFileNameFor(target), error));
         return NotHandled;
     }
     QString done = QStringLiteral("Game %1 of %2 is game %3 (%4): %5.")
                        .arg(number)
-                       .arg(files[0])
+                       .arg(file)
                        .arg(target, 3, 10, QLatin1Char('0'))
                        .arg(Recording::recordFileNameFor(target), PgnTransfer::titleFromTags(chosen));
     if (chosen.skippedVariations > 0)

@@ -1,10 +1,10 @@
 // The accepted-drop path without painting, beside a bare open-append-close of the same bytes;
 // and Cancel Last Move on a journal of a million records, beside `wc -l` of the same file.
 #include "board/initialposition.h"
+#include "gamefiles/appcontext.h"
 #include "gamefiles/journal.h"
 #include "gamefiles/moverecord.h"
 #include "moves/drophandler.h"
-#include "gamefiles/appcontext.h"
 
 #include <QTemporaryDir>
 

@@ -1,12 +1,12 @@
 // Playback of a 1,000-move record file at delay 0 on a real board window (offscreen), the cost
 // of showing a square's picture from the second time on, and stepping through a 200-move game in
 // the moves list with End and Home.
-#include "boardwindow/form1.h"
 #include "board/initialposition.h"
+#include "boardwindow/form1.h"
+#include "gamefiles/appcontext.h"
 #include "gamefiles/chessgame.h"
 #include "gamefiles/moverecord.h"
 #include "randomgame.h"
-#include "gamefiles/appcontext.h"
 
 #include <QApplication>
 #include <QBuffer>

@@ -89,8 +89,12 @@ std::string playOne(Engine &engine, unsigned number)
     std::vector<chess::pgn::WrittenMove> written;
     for (const chess::Move &move : moves)
         written.push_back({move, {}, {}, {}, {}});
-    const chess::pgn::Tags tags{{"Event", "Self-play at 200 nodes"}, {"Site", "?"}, {"Date", "2026.12.16"},
-                                {"Round", std::to_string(number)}, {"White", "Stockfish"}, {"Black", "Stockfish"},
+    const chess::pgn::Tags tags{{"Event", "Self-play at 200 nodes"},
+                                {"Site", "?"},
+                                {"Date", "2026.12.16"},
+                                {"Round", std::to_string(number)},
+                                {"White", "Stockfish"},
+                                {"Black", "Stockfish"},
                                 {"Result", result}};
     return chess::pgn::writeGame(tags, chess::Position(), written, {}, result);
 }

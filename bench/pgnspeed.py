@@ -18,13 +18,17 @@ PGN_EXTRACT = shutil.which("pgn-extract") or "/usr/games/pgn-extract"
 SELF_PLAY_GAMES = 6000
 
 
-def measured(command, stdin=None):
-    """Wall seconds and peak resident kB of one run of a command; its output is thrown away."""
-    begin = time.monotonic()
-    process = subprocess.Popen(command, stdin=stdin, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    _, status, usage = os.wait4(process.pid, 0)
-    process.returncode = os.waitstatus_to_exitcode(status)
-    return time.monotonic() - begin, usage.ru_maxrss, process.returncode
+PEAKRUN = None  # bench/peakrun of the build folder, set by pgn_figures
+
+
+def measured(command, stdout=subprocess.DEVNULL):
+    """Wall seconds and peak resident kB of one run of a command, and its exit status; its output
+    is thrown away unless `stdout` says where."""
+    with tempfile.NamedTemporaryFile("r") as figures:
+        status = subprocess.run([PEAKRUN, figures.name] + command, stdout=stdout,
+                                stderr=subprocess.DEVNULL).returncode
+        seconds, kb = figures.read().split()
+    return float(seconds), int(kb), status
 
 
 def alternated(commands, runs):
@@ -76,6 +80,8 @@ def summary(program, path):
 
 
 def pgn_figures(build, runs=3):
+    global PEAKRUN
+    PEAKRUN = os.path.join(build, "bench", "peakrun")
     program = os.path.join(build, "program", "knightquill")
     mixed, large = corpora(build)
     figures = {}
@@ -106,10 +112,13 @@ def pgn_figures(build, runs=3):
                 f.write(record)
         exported = os.path.join(work, "sixty.pgn")
         subprocess.run([program, "export-pgn", "--folder", folder, "--all", "-o", exported], check=True)
-        (ours, ours_kb), (theirs, theirs_kb) = alternated(
-            [[program, "export-pgn", "--folder", folder, "--all", "-o", os.path.join(work, "again.pgn")],
+        # To standard output, as pgn-extract writes (neither syncs); and to a file with -o, which
+        # is written whole and synced before its rename.
+        (ours, ours_kb), (synced, synced_kb), (theirs, theirs_kb) = alternated(
+            [[program, "export-pgn", "--folder", folder, "--all"],
+             [program, "export-pgn", "--folder", folder, "--all", "-o", os.path.join(work, "again.pgn")],
              [PGN_EXTRACT, "-s", "-o", os.path.join(work, "rewritten.pgn"), exported]], runs * 3)
-        figures["export"] = {"s": ours, "kb": ours_kb, "ref_s": theirs, "ref_kb": theirs_kb}
+        figures["export"] = {"s": ours, "kb": ours_kb, "ref_s": theirs, "ref_kb": theirs_kb, "synced_s": synced}
 
         # One 200-ply game imported, and how much of that is the program's start.
         subprocess.run([os.path.join(build, "bench", "makegame"), folder, "200"], check=True, stdout=subprocess.DEVNULL)

@@ -53,6 +53,8 @@ public:
     explicit Reader(std::string_view text);
     // The next game; nothing at the end of the text, or when the source failed.
     std::optional<Game> next();
+    // Reads past the next game, keeping none of its tags and moves; false at the end.
+    bool skip();
     bool failed() const { return m_failed; }
 
 private:
@@ -75,6 +77,7 @@ private:
     bool m_started = false; // the current game holds a tag or a move
     bool m_inMoves = false; // the current game's move text has begun
     bool m_lineStart = true;
+    bool m_keep = true; // false while a game is read past
     int m_depth = 0, m_line = 1;
 };
 

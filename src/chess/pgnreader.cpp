@@ -1,5 +1,6 @@
 #include "pgn.h"
 
+#include <array>
 #include <cctype>
 
 namespace chess::pgn {
@@ -11,15 +12,28 @@ bool isResult(std::string_view s)
     return s == "1-0" || s == "0-1" || s == "1/2-1/2" || s == "*";
 }
 
+// What each byte is, looked up once per byte: the reader asks of every character of a file.
+enum Kind : unsigned char { Other = 0, Symbol = 1, Blank = 2 };
+constexpr auto kinds = [] {
+    std::array<unsigned char, 256> table{};
+    for (int c = 0; c < 256; ++c) {
+        const bool alnum = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+        if (alnum || std::string_view("_+#=:/-!?.*").find(static_cast<char>(c)) != std::string_view::npos)
+            table[c] = Symbol;
+        if (c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r')
+            table[c] = Blank;
+    }
+    return table;
+}();
+
 bool symbolChar(char c)
 {
-    return std::isalnum(static_cast<unsigned char>(c)) ||
-           std::string_view("_+#=:/-!?.*").find(c) != std::string_view::npos;
+    return kinds[static_cast<unsigned char>(c)] == Symbol;
 }
 
 bool blank(char c)
 {
-    return std::isspace(static_cast<unsigned char>(c));
+    return kinds[static_cast<unsigned char>(c)] == Blank;
 }
 
 // The first few dozen characters of what was too long, for a message.
@@ -81,6 +95,14 @@ void Reader::finish()
     m_game.line = m_line;
     m_started = m_inMoves = false;
     m_depth = 0;
+}
+
+bool Reader::skip()
+{
+    m_keep = false;
+    const bool found = next().has_value();
+    m_keep = true;
+    return found;
 }
 
 std::optional<Game> Reader::next()
@@ -164,7 +186,7 @@ void Reader::step()
             ++m_at;
         if (m_game.tags.size() >= maxTags)
             refuse("more than " + std::to_string(maxTags) + " tags");
-        else if (!name.empty())
+        else if (!name.empty() && m_keep)
             m_game.tags.emplace_back(std::move(name), std::move(value));
         m_started = true;
         return;
@@ -224,9 +246,10 @@ void Reader::step()
         return;
     if (!m_started)
         m_game.line = m_line;
-    if (m_game.moves.size() < maxPlies)
+    // A game read past keeps nothing.
+    if (m_keep && m_game.moves.size() < maxPlies)
         m_game.moves.push_back(std::move(symbol));
-    else
+    else if (m_keep)
         refuse("more than " + std::to_string(maxPlies) + " plies; no real game is that long");
     m_started = m_inMoves = true;
 }

@@ -173,7 +173,9 @@ void Position::generate(MoveBuffer &out, uint64_t fromSet, uint64_t toSet) const
         Squares allowed = ~ours & evasions & toSet;
         if (pinned & bit(from))
             allowed &= tables.line[king][from];
-        if (!allowed)
+        // En passant is judged on its own below: it may take a checking pawn from a square the
+        // evasions do not hold.
+        if (!allowed && m_board[from].type != Pawn)
             continue;
         switch (m_board[from].type) {
         case Pawn: {

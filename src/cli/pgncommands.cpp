@@ -101,9 +101,11 @@ int importPgn(const QStringList &arguments)
     if (file.isEmpty())
         return status;
     QString error;
-    std::optional<chess::pgn::Game> wanted;
     int read = 0;
-    while (read < number && (wanted = pgn.next()))
+    while (read < number - 1 && pgn.skip())
+        ++read;
+    std::optional<chess::pgn::Game> wanted = read == number - 1 ? pgn.next() : std::nullopt;
+    if (wanted)
         ++read;
     if (const QString failed = pgn.readError(); !failed.isEmpty()) {
         say(QStringLiteral("%1 could not be read (%2).").arg(file, failed));

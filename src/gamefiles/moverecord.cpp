@@ -86,6 +86,11 @@ Reader::~Reader()
         m_device.seek(m_device.pos() - unread);
 }
 
+bool Reader::atEnd() const
+{
+    return m_at >= m_block.size() && m_device.atEnd();
+}
+
 bool Reader::refill()
 {
     m_block.resize(blockSize);

@@ -43,6 +43,8 @@ public:
     Reader(const Reader &) = delete;
     Reader &operator=(const Reader &) = delete;
     ReadResult next(MoveRecord &record);
+    // Nothing is left to read: no byte kept from the last block, and none after it in the file.
+    bool atEnd() const;
 
     static constexpr qsizetype blockSize = 16 * 1024;
 

@@ -131,8 +131,11 @@ bool importGame(AppContext &context, int suggestedSlot)
     std::optional<chess::pgn::Game> picked;
     PgnTransfer::PgnFile again;
     if (again.open(path, &error)) {
-        for (int k = 0; k <= chosen && (picked = again.next()); ++k) {
-        }
+        int k = 0;
+        while (k < chosen && again.skip())
+            ++k;
+        if (k == chosen)
+            picked = again.next();
     }
     if (!picked || PgnTransfer::describe(*picked, chosen + 1) != entries[chosen]) {
         context.boxes.inform(QStringLiteral("The file %1 changed while it was read; nothing was imported.").arg(path));

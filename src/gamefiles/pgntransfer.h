@@ -49,6 +49,8 @@ public:
     // False, with the reason, when the file cannot be opened or is no ordinary file.
     bool open(const QString &path, QString *error);
     std::optional<chess::pgn::Game> next() { return m_reader->next(); }
+    // Reads past a game without keeping it; false at the end.
+    bool skip() { return m_reader->skip(); }
     // Why the reading stopped early; empty when it reached the end.
     QString readError() const;
 

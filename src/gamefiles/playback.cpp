@@ -97,13 +97,14 @@ void Playback::play(const QString &comboText, int position, const QString &delay
     }
 
     m_running = true;
+    m_reader = std::make_unique<MoveRecords::Reader>(*m_file);
     int move = 0;
-    while (m_file && !m_file->atEnd()) {
+    while (m_file && !m_reader->atEnd()) {
         if (!waitSeconds(state.playbackDelay) || state.stopRequested || !m_file)
             break;
         MoveRecord record;
         ++move;
-        const MoveRecords::ReadResult read = MoveRecords::Reader(*m_file).next(record);
+        const MoveRecords::ReadResult read = m_reader->next(record);
         if (read == MoveRecords::ReadResult::End)
             break;
         if (read == MoveRecords::ReadResult::Damaged) {
@@ -129,6 +130,7 @@ void Playback::play(const QString &comboText, int position, const QString &delay
 
 void Playback::finish()
 {
+    m_reader.reset();
     m_file.reset();
     m_running = false;
 }
@@ -149,6 +151,8 @@ void Playback::pauseOrContinue()
 void Playback::stop()
 {
     m_context.state.stopRequested = true;
-    m_file.reset(); // the playback itself ends after its wait
+    // The playback itself ends after its wait; its reader goes with the file it reads.
+    m_reader.reset();
+    m_file.reset();
     m_context.boxes.inform(QStringLiteral("The Game has been stopped"));
 }

@@ -7,6 +7,9 @@
 #include <memory>
 
 class QFile;
+namespace MoveRecords {
+class Reader;
+}
 struct AppContext;
 
 // Plays a recorded game back move by move, on the one user-interface thread: its waits let every
@@ -46,6 +49,7 @@ private:
     void finish();
 
     AppContext &m_context;
-    std::unique_ptr<QFile> m_file; // the file being played, open from start to end
+    std::unique_ptr<QFile> m_file;                 // the file being played, open from start to end
+    std::unique_ptr<MoveRecords::Reader> m_reader; // its records, a block at a time
     bool m_running = false;
 };

@@ -1,15 +1,59 @@
 // Feeds arbitrary bytes to the PGN reader, the FEN reader and the SAN reader: nothing may crash or
-// hang, every move played must be legal, and what is written must read back to the same moves.
+// hang, every move played must be legal, what is written must read back to the same moves, the
+// text read in blocks must give what it gives read whole, and no legal move of a position may
+// leave its own king attacked.
 #include "chess/pgn.h"
 
+#include <algorithm>
 #include <cstdlib>
+
+namespace {
+
+bool sameGame(const chess::pgn::Game &a, const chess::pgn::Game &b)
+{
+    return a.tags == b.tags && a.moves == b.moves && a.result == b.result &&
+           a.skippedVariations == b.skippedVariations && a.line == b.line && a.refused == b.refused;
+}
+
+void movesKeepTheKingSafe(const chess::Position &position)
+{
+    for (const chess::Move &move : position.legalMoves()) {
+        chess::Position next = position;
+        next.play(move);
+        for (int square = 0; square < 64; ++square) {
+            if (next.at(square) == chess::Piece{chess::King, position.sideToMove()} &&
+                next.attacked(square, next.sideToMove()))
+                std::abort();
+        }
+    }
+}
+
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     const std::string_view text(reinterpret_cast<const char *>(data), size);
-    for (const chess::pgn::Game &game : chess::pgn::readGames(text)) {
+    const std::vector<chess::pgn::Game> games = chess::pgn::readGames(text);
+    // The same text from a source that gives it in blocks of 1 to 8 bytes.
+    const std::size_t block = size ? data[0] % 8 + 1 : 1;
+    std::size_t at = 0;
+    chess::pgn::Reader reader([&](char *buffer, std::size_t room) {
+        const std::size_t given = std::min({room, block, size - at});
+        std::copy_n(text.data() + at, given, buffer);
+        at += given;
+        return std::ptrdiff_t(given);
+    });
+    for (const chess::pgn::Game &game : games) {
+        const std::optional<chess::pgn::Game> again = reader.next();
+        if (!again || !sameGame(*again, game))
+            std::abort();
+    }
+    if (reader.next())
+        std::abort();
+    for (const chess::pgn::Game &game : games) {
         const chess::pgn::Played played = chess::pgn::play(game);
         chess::Position position = played.start;
+        movesKeepTheKingSafe(position);
         std::vector<chess::pgn::WrittenMove> written;
         for (const chess::Move &move : played.moves) {
             if (!position.isLegal(move))
@@ -26,6 +70,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (const auto position = chess::Position::fromFen(text)) {
         if (!chess::Position::fromFen(position->fen()))
             std::abort();
+        movesKeepTheKingSafe(*position);
     }
     if (const auto move = chess::Position().parseSan(text); move && !chess::Position().isLegal(*move))
         std::abort();

@@ -34,6 +34,7 @@ private slots:
     void sanWritten();
     void sanRead_data();
     void sanRead();
+    void everyMoveIsFoundAlone();
     void pgnGamesAsRealFilesHoldThem();
     void pgnReadInBlocks_data();
     void pgnReadInBlocks();
@@ -203,6 +204,9 @@ void TestChess::sanRead_data()
     QTest::newRow("e.p. mark") << "rnbqkbnr/ppp1pppp/8/3pP3/8/8/PPPP1PPP/RNBQKBNR w KQkq d6 0 3"
                                << "exd6e.p."
                                << "e5d6";
+    QTest::newRow("en passant taking the pawn that gives check") << "8/8/8/4k3/4pP2/8/8/4K3 b - f3 0 1"
+                                                                 << "exf3"
+                                                                 << "e4f3";
     QTest::newRow("illegal") << start << "e5"
                              << "";
     QTest::newRow("ambiguous") << "k7/8/8/8/8/8/8/KN3N2 w - - 0 1"
@@ -237,6 +241,45 @@ void TestChess::sanRead()
         QVERIFY(read);
         QCOMPARE(read, position.parseSquares(move.toStdString()));
     }
+}
+
+void TestChess::everyMoveIsFoundAlone()
+{
+    // A move checked alone, or read from its SAN, is found by generating only that piece's
+    // moves to that square: it must be exactly a move of the whole list, in every position two
+    // plies from these (pins, checks, en passant out of check, castling, promotions).
+    const char *const fens[] = {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1",
+                                kiwipete,
+                                "8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - 0 1",
+                                "r3k2r/Pppp1ppp/1b3nbN/nP6/BBP1P3/q4N2/Pp1P2PP/R2Q1RK1 w kq - 0 1",
+                                "rnbq1k1r/pp1Pbppp/2p5/8/2B5/8/PPP1NnPP/RNBQK2R w KQ - 1 8",
+                                "8/8/8/4k3/4p3/8/5P2/4K3 w - - 0 1",
+                                "8/8/3k4/8/2pP4/8/8/3KR3 b - d3 0 1"};
+    std::size_t checked = 0;
+    const auto check = [&](const Position &position) {
+        for (const Move &move : position.legalMoves()) {
+            ++checked;
+            if (!position.isLegal(move) || position.parseSan(position.san(move)) != move)
+                QFAIL(qPrintable(
+                    QStringLiteral("%1 in %2")
+                        .arg(QString::fromStdString(position.san(move)), QString::fromStdString(position.fen()))));
+        }
+    };
+    for (const char *fen : fens) {
+        const Position root = at(fen);
+        check(root);
+        for (const Move &first : root.legalMoves()) {
+            Position one = root;
+            one.play(first);
+            check(one);
+            for (const Move &second : one.legalMoves()) {
+                Position two = one;
+                two.play(second);
+                check(two);
+            }
+        }
+    }
+    QVERIFY(checked > 100000);
 }
 
 void TestChess::pgnGamesAsRealFilesHoldThem()
@@ -303,6 +346,16 @@ void TestChess::pgnReadInBlocks()
     }
     QVERIFY(!reader.next());
     QVERIFY(!reader.failed());
+
+    // Games read past are counted like the others, and the game after them is whole.
+    pgn::Reader skipping(text);
+    QVERIFY(skipping.skip());
+    const std::optional<pgn::Game> second = skipping.next();
+    QVERIFY(second);
+    QCOMPARE(second->moves, whole[1].moves);
+    QCOMPARE(second->line, whole[1].line);
+    QVERIFY(skipping.skip());
+    QVERIFY(!skipping.skip());
 
     // A source that fails part way gives the games before it and says so.
     at = 0;

@@ -52,6 +52,20 @@ struct Exported {
 };
 Exported fromRecords(const QList<MoveRecord> &records, bool damagedAfter = false);
 
+// Where a reading of a move began, to read it again.
+struct ReadingStart {
+    qsizetype record = 0;
+    chess::Position position;
+    std::string pending;
+    int takenEnPassant = -1;
+    std::size_t moves = 0;
+    // The move before, which reading a record may take back or lengthen.
+    std::optional<chess::pgn::WrittenMove> lastMove;
+    int lastEnd = 0;
+    chess::Position lastBefore;
+    bool assumedQueen = false; // a promotion before it was guessed
+};
+
 // The same reading, kept, so that records appended to the file are read on from the last move
 // instead of from the start: a record can change only the move before it (castling's second
 // half, a pawn taken en passant, a move taken back), so that one move is read again with the
@@ -74,20 +88,6 @@ private:
     void readMoves(const QList<MoveRecord> &records);
     void write(const chess::Move &move, std::string after);
 
-    // Where the reading of the last move began, to read it again.
-    struct LastStart {
-        qsizetype record = 0;
-        chess::Position position;
-        std::string pending;
-        int takenEnPassant = -1;
-        std::size_t moves = 0;
-        // The move before, which reading a record may take back or lengthen.
-        std::optional<chess::pgn::WrittenMove> lastMove;
-        int lastEnd = 0;
-        chess::Position lastBefore;
-        bool assumedQueen = false; // a promotion before it was guessed
-    };
-
     Exported m_out;
     qsizetype m_record = 0; // the next record to read
     chess::Position m_position;
@@ -96,7 +96,7 @@ private:
     int m_takenEnPassant = -1;
     bool m_assumedQueen = false;
     bool m_setUpFailed = false;
-    std::optional<LastStart> m_lastStart;
+    std::optional<ReadingStart> m_lastStart;
 };
 
 // Castling's rook move for a king's castling move: from the corner to beside the king.

@@ -32,7 +32,7 @@ int Reading::readOn(const QList<MoveRecord> &records)
         return 0;
     }
     // Back to where the last move's reading began, with the move before it as it was then.
-    const LastStart at = *m_lastStart;
+    const ReadingStart at = *m_lastStart;
     const std::size_t kept = at.moves - (at.lastMove ? 1 : 0);
     m_out.moves.erase(m_out.moves.begin() + static_cast<std::ptrdiff_t>(kept), m_out.moves.end());
     m_out.recordEnds.erase(m_out.recordEnds.begin() + static_cast<std::ptrdiff_t>(kept), m_out.recordEnds.end());
@@ -98,7 +98,7 @@ void Reading::readMoves(const QList<MoveRecord> &records)
         m_out.problem = QStringLiteral("record %1: %2").arg(index + 1).arg(why);
     };
     for (; k < records.size(); ++k) {
-        LastStart &start = m_lastStart.emplace();
+        ReadingStart &start = m_lastStart.emplace();
         start.record = k;
         start.position = m_position;
         start.pending = m_pending;

@@ -2,6 +2,7 @@
 // games of 10, 1,000 and 4,000 records; the same drop with the list showing another game; and
 // stepping to the end of a 2,000-record game. The games are knights going out and back, legal
 // chess throughout, so the list reads every record as a move.
+#include "benchfolder.h"
 #include "board/initialposition.h"
 #include "boardwindow/form1.h"
 #include "gamefiles/appcontext.h"
@@ -55,9 +56,7 @@ int main(int argc, char *argv[])
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     QTemporaryDir dir;
-    const QDir pictures(QStringLiteral(KNIGHTQUILL_PICTURE_DIR));
-    for (const QString &name : pictures.entryList({QStringLiteral("*.jpg"), QStringLiteral("*.bmp")}))
-        QFile::copy(pictures.filePath(name), dir.filePath(name));
+    copyPictures(dir);
     write(dir.filePath(QStringLiteral("GIndex.dat")), "000Short\r\n001Long\r\n002Stepped\r\n");
     ScriptedMessageBoxes boxes;
     AppContext context(dir.path(), boxes);

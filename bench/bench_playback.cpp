@@ -1,6 +1,7 @@
 // Playback of a 1,000-move record file at delay 0 on a real board window (offscreen), the cost
 // of showing a square's picture from the second time on, and stepping through a 200-move game in
 // the moves list with End and Home.
+#include "benchfolder.h"
 #include "board/initialposition.h"
 #include "boardwindow/form1.h"
 #include "gamefiles/appcontext.h"
@@ -29,9 +30,7 @@ int main(int argc, char *argv[])
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     QTemporaryDir dir;
-    const QDir pictures(QStringLiteral(KNIGHTQUILL_PICTURE_DIR));
-    for (const QString &name : pictures.entryList({QStringLiteral("*.jpg"), QStringLiteral("*.bmp")}))
-        QFile::copy(pictures.filePath(name), dir.filePath(name));
+    copyPictures(dir);
 
     // A Rook going back and forth, 1,000 moves.
     Module1 scratch;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <new>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -106,11 +107,17 @@ public:
     bool operator==(const Position &) const = default;
 
 private:
-    // Legal moves never number more than 218.
+    // Room for every move of any board a FEN or a record file can set up: at most 62 pieces
+    // besides the king, none reaching more than 27 squares, so under 1,700; real games stay under
+    // 218. Left unfilled until moves are added, so a large one costs nothing to make.
     struct MoveBuffer {
-        Move moves[256];
+        static constexpr int capacity = 2048;
+        union {
+            Move moves[capacity];
+        };
         int size = 0;
-        void add(int from, int to, PieceType promotion = NoPiece) { moves[size++] = {from, to, promotion}; }
+        MoveBuffer() {}
+        void add(int from, int to, PieceType promotion = NoPiece) { new (&moves[size++]) Move{from, to, promotion}; }
     };
     // The legal moves from the squares in `from` to the squares in `to`: asking for one piece's
     // moves, or the moves to one square, costs only what those moves cost.

@@ -67,6 +67,10 @@ void TestChess::perft_data()
     // A FEN may name an en passant square with no pawn to take: a white pawn beside it must
     // not be let to move there as if it took one.
     QTest::newRow("en passant square with no pawn behind") << "4k3/8/8/3P4/8/8/8/4K3 w - e6 0 1" << 1 << quint64(6);
+    // A board set up by hand that no game reaches, twenty queens against a walled-in king
+    // (Stockfish's perft agrees): the move list is sized for any board, not for real games.
+    QTest::newRow("twenty queens, depth 2")
+        << "6bk/6pp/1Q1Q1Q2/7Q/Q1Q3Q1/Q3Q2Q/1QQ2QQQ/K7 w - - 0 1" << 2 << quint64(1002);
     // Deeper, where the pins, discovered checks and en passant that the generator reasons about
     // without trying each move come up by the thousand.
     QTest::newRow("start 5") << start << 5 << quint64(4865609);

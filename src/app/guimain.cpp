@@ -16,6 +16,7 @@ extern "C" __attribute__((visibility("default"))) int knightquillWindowsMain(int
         return DrawCommands::run(argc, argv);
     QApplication app(argc, argv);
     installDesignFonts();
+    QtMessageBoxes::keepNoSettings();
 
     QtMessageBoxes boxes;
     // Beside the executable when the player can write there; else in the player's own folder.

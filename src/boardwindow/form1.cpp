@@ -330,9 +330,21 @@ void Form1::showSquare(int index, const QString &imageName)
 {
     QPixmap pixmap = m_pictures.picture(imageName, devicePixelRatioF());
     if (pixmap.isNull()) {
-        // A missing or unreadable picture: the square keeps its colour and the game goes on.
+        // A missing or unreadable picture: the square keeps its colour and the game goes on. A
+        // picture that is there but cannot be used is said once a run, so the player knows why.
         pixmap = QPixmap(twips(1000), twips(1000));
         pixmap.fill(squareColour(Board::shadeOf(index)));
+        const QString problem = m_pictures.problem(imageName);
+        if (!problem.isEmpty() && !m_saidPictures.contains(imageName.toCaseFolded())) {
+            m_saidPictures.insert(imageName.toCaseFolded());
+            // Added once the action that drew the square has said its own words.
+            const QString note =
+                QStringLiteral("The picture %1 is not shown (%2); its squares show their plain colour.")
+                    .arg(imageName, problem);
+            QTimer::singleShot(0, this, [this, note] {
+                setStatus(status().isEmpty() ? note : status() + QStringLiteral(". ") + note);
+            });
+        }
     }
     square(index)->setPixmap(pixmap);
     square(index)->setShownPicture(imageName);

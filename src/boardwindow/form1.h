@@ -11,6 +11,7 @@
 #include "widgets/childform.h"
 
 #include <QPoint>
+#include <QSet>
 #include <array>
 
 class QComboBox;
@@ -98,6 +99,7 @@ private:
 
     AppContext &m_context;
     PictureCache m_pictures;
+    QSet<QString> m_saidPictures; // pictures whose problem the status line told, case-folded
     std::array<SquareLabel *, 66> m_squares{};
     SquaresView *m_view = nullptr;
     MovesPanel *m_moves = nullptr;

@@ -17,6 +17,7 @@
 #include <QMenu>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QSignalBlocker>
 
 namespace {
 
@@ -108,12 +109,15 @@ ReviewPanel::ReviewPanel(QWidget *form, QMenu *games, AppContext &context, Moves
         m_moves.showReview();
         m_graph->update();
         QString said = ReviewWords::done(review);
+        QString notKept;
         if (!m_kept) {
             ReviewCache::rememberEngine(m_engine, review.engine);
-            ReviewCache::save(review, m_recordBytes);
+            ReviewCache::save(review, m_recordBytes, &notKept);
         }
         if (!review.problem.isEmpty())
             said += QStringLiteral("; the review stops where the game file does: ") + review.problem;
+        if (!notKept.isEmpty())
+            said += u' ' + notKept;
         m_hooks.say(said);
     });
     connect(&m_reviewer, &GameReview::failed, this, [this](const QString &message) {
@@ -271,6 +275,7 @@ void ReviewPanel::setAnalysing(bool on)
     if (!on) {
         m_analyser.reset();
         m_analysisLabel->clear();
+        m_analysisLabel->setAccessibleDescription(QString());
         m_analysedFen.clear();
         return;
     }
@@ -283,17 +288,29 @@ void ReviewPanel::setAnalysing(bool on)
         return;
     }
     m_analyser = std::make_unique<EngineProcess>();
+    if (m_context.reviewOptions.startMs > 0) {
+        EngineProcess::Timeouts timeouts;
+        timeouts.startMs = timeouts.readyMs = m_context.reviewOptions.startMs;
+        m_analyser->setTimeouts(timeouts);
+    }
     connect(m_analyser.get(), &EngineProcess::ready, this, &ReviewPanel::tick);
     connect(m_analyser.get(), &EngineProcess::analysed, this, [this](const chess::uci::Info &line) {
         m_lines[line.multipv] = line;
         m_linesChanged = true;
     });
     connect(m_analyser.get(), &EngineProcess::failed, this, [this](const QString &message) {
-        m_analysisLabel->setText(message);
-        // Later: the engine is still inside its own signal.
-        QTimer::singleShot(0, this, [this] {
+        // Later: the engine is still inside its own signal. The entry is unchecked without
+        // coming back through setAnalysing, which would clear the message: it stays on the
+        // label and the status line until the player does something else.
+        QTimer::singleShot(0, this, [this, message] {
             m_analyser.reset();
+            m_analysedFen.clear();
+            const QSignalBlocker quiet(m_analyseAction);
             m_analyseAction->setChecked(false);
+            const QString said = QStringLiteral("Analysis stopped: ") + message;
+            m_analysisLabel->setText(said);
+            m_analysisLabel->setAccessibleDescription(said);
+            m_hooks.say(said);
         });
     });
     m_analysisLabel->setText(QStringLiteral("Analysis: starting the engine\u2026"));

@@ -1,5 +1,7 @@
 #include "openings.h"
 
+#include "concat.h"
+
 #include <algorithm>
 
 namespace chess::openings {
@@ -24,10 +26,7 @@ std::string_view at(std::uint32_t offset)
 
 std::string Opening::text() const
 {
-    std::string out = std::string(eco) + ' ' + std::string(name);
-    if (!variation.empty())
-        out += ": " + std::string(variation);
-    return out;
+    return variation.empty() ? concat(eco, ' ', name) : concat(eco, ' ', name, ": ", variation);
 }
 
 std::optional<Opening> find(const Position &position)

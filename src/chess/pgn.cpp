@@ -1,29 +1,35 @@
 #include "pgn.h"
 
+#include "concat.h"
+#include "plaintext.h"
+
 #include <cctype>
 
 namespace chess::pgn {
 
 namespace {
 
-// A comment's text as PGN can hold it: no closing brace inside.
+// A comment's text as PGN can hold it: no closing brace inside, and no control that a reader's
+// terminal would obey (a record file's piece line or an engine's name can hold anything).
 std::string commentText(const std::string &text)
 {
-    std::string out;
-    for (char c : text)
-        out += c == '}' ? ')' : (c == '\r' || c == '\n') ? ' ' : c;
+    std::string out = plainText(text, Spaces::Space, Encoding::Utf8OrLatin1);
+    for (char &c : out)
+        if (c == '}')
+            c = ')';
     return out;
 }
 
 std::string quoted(const std::string &value)
 {
-    std::string out = "\"";
-    for (char c : value) {
+    std::string out(1, '"');
+    for (char c : plainText(value, Spaces::Space, Encoding::Utf8OrLatin1)) {
         if (c == '"' || c == '\\')
             out += '\\';
-        out += (c == '\r' || c == '\n') ? ' ' : c;
+        out += c;
     }
-    return out + '"';
+    out += '"';
+    return out;
 }
 
 } // namespace
@@ -58,8 +64,8 @@ Played play(const Game &game)
     for (const std::string &san : game.moves) {
         const std::optional<Move> move = position.parseSan(san);
         if (!move) {
-            played.error = "move " + std::to_string(position.fullmoveNumber()) +
-                           (position.sideToMove() == White ? ". " : "... ") + san + ": not a legal move here";
+            played.error = concat("move ", std::to_string(position.fullmoveNumber()),
+                                  position.sideToMove() == White ? ". " : "... ", san, ": not a legal move here");
             return played;
         }
         played.moves.push_back(*move);
@@ -73,10 +79,10 @@ std::string writeGame(const Tags &tags, const Position &start, const std::vector
 {
     std::string out;
     for (const auto &[name, value] : tags)
-        out += "[" + name + " " + quoted(value) + "]\n";
+        out += concat('[', name, ' ', quoted(value), "]\n");
     if (!(start == Position())) {
         out += "[SetUp \"1\"]\n";
-        out += "[FEN " + quoted(start.fen()) + "]\n";
+        out += concat("[FEN ", quoted(start.fen()), "]\n");
     }
     out += '\n';
 
@@ -131,7 +137,7 @@ std::string writeGame(const Tags &tags, const Position &start, const std::vector
         position.play(written.move);
         needNumber = false;
         for (int nag : written.nags)
-            put("$" + std::to_string(nag));
+            put(concat('$', std::to_string(nag)));
         if (!written.commentAfter.empty()) {
             putComment(written.commentAfter);
             needNumber = true;
@@ -143,7 +149,7 @@ std::string writeGame(const Tags &tags, const Position &start, const std::vector
                 tokens.push_back(moveToken(instead, move, tokens.empty()));
                 instead.play(move);
             }
-            tokens.front().insert(0, "(");
+            tokens.front() = concat('(', tokens.front());
             tokens.back() += ")";
             for (const std::string &token : tokens)
                 put(token);

@@ -29,7 +29,7 @@ struct Game {
     Tags tags;
     std::vector<std::string> moves;
     std::string result = "*";
-    int skippedVariations = 0; // "( ... )" at the main line's level, left out
+    int skippedVariations = 0; // every "( ... )", nested ones too, left out
     int line = 1;              // where the game starts in the file
     // Why the game is past a bound (empty when it is not), quoting at most a few dozen
     // characters of what was too long: "more than 10000 plies".

@@ -1,5 +1,7 @@
 #include "pgn.h"
 
+#include "concat.h"
+
 #include <array>
 #include <cctype>
 
@@ -40,7 +42,7 @@ bool blank(char c)
 std::string excerpt(std::string_view text)
 {
     constexpr std::size_t shown = 40;
-    return "\"" + std::string(text.substr(0, shown)) + (text.size() > shown ? "...\"" : "\"");
+    return concat('"', text.substr(0, shown), text.size() > shown ? "...\"" : "\"");
 }
 
 } // namespace
@@ -109,8 +111,12 @@ std::optional<Game> Reader::next()
 {
     while (!m_ready && more())
         step();
-    if (!m_ready)
-        finish(); // the text ends inside a game that has no result
+    if (!m_ready) {
+        // The text ends inside a game that has no result; inside a variation, it was cut short.
+        if (m_started && m_depth > 0)
+            refuse("the text ends inside a variation");
+        finish();
+    }
     std::optional<Game> game = std::move(m_ready);
     m_ready.reset();
     return game;
@@ -136,10 +142,16 @@ void Reader::step()
         return;
     }
     if (c == '{') {
+        const int opened = m_line;
         while (more() && peek() != '}')
             m_line += m_data[m_at++] == '\n';
-        if (more())
+        if (more()) {
             ++m_at;
+        } else {
+            // A file cut short inside a comment: what followed it is lost, and the game with it.
+            refuse(concat("the text ends inside a comment opened on line ", std::to_string(opened)));
+            m_started = true;
+        }
         return;
     }
     if (c == ';') {
@@ -158,7 +170,7 @@ void Reader::step()
         std::string name;
         const std::size_t nameLength = readRun(name, maxTokenLength, symbolChar);
         if (nameLength > maxTokenLength)
-            refuse("a tag name of " + std::to_string(nameLength) + " characters, " + excerpt(name));
+            refuse(concat("a tag name of ", std::to_string(nameLength), " characters, ", excerpt(name)));
         while (more() && peek() != '"' && peek() != ']' && peek() != '\n')
             ++m_at;
         std::string value;
@@ -185,15 +197,14 @@ void Reader::step()
         if (more() && peek() == ']')
             ++m_at;
         if (m_game.tags.size() >= maxTags)
-            refuse("more than " + std::to_string(maxTags) + " tags");
+            refuse(concat("more than ", std::to_string(maxTags), " tags"));
         else if (!name.empty() && m_keep)
             m_game.tags.emplace_back(std::move(name), std::move(value));
         m_started = true;
         return;
     }
     if (c == '(') {
-        if (m_depth == 0)
-            ++m_game.skippedVariations;
+        ++m_game.skippedVariations;
         ++m_depth;
         ++m_at;
         return;
@@ -218,7 +229,7 @@ void Reader::step()
     if (m_depth > 0)
         return;
     if (symbolLength > maxTokenLength) {
-        refuse("a move of " + std::to_string(symbolLength) + " characters, " + excerpt(symbol));
+        refuse(concat("a move of ", std::to_string(symbolLength), " characters, ", excerpt(symbol)));
         m_started = m_inMoves = true;
         return;
     }
@@ -250,7 +261,7 @@ void Reader::step()
     if (m_keep && m_game.moves.size() < maxPlies)
         m_game.moves.push_back(std::move(symbol));
     else if (m_keep)
-        refuse("more than " + std::to_string(maxPlies) + " plies; no real game is that long");
+        refuse(concat("more than ", std::to_string(maxPlies), " plies; no real game is that long"));
     m_started = m_inMoves = true;
 }
 

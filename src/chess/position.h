@@ -88,6 +88,8 @@ public:
     bool attacked(int square, Color by) const;
     bool inCheck() const;
     std::vector<Move> legalMoves() const;
+    // Whether any legal move is left, found without making them all.
+    bool hasLegalMove() const;
     bool isLegal(const Move &move) const;
     bool isCastling(const Move &move) const;
     bool isEnPassant(const Move &move) const;
@@ -124,7 +126,6 @@ private:
     void generate(MoveBuffer &out, uint64_t from = ~uint64_t(0), uint64_t to = ~uint64_t(0)) const;
     void addPawnMoves(MoveBuffer &out, int from, uint64_t targets) const;
     void addKingMoves(MoveBuffer &out, int king, uint64_t to) const;
-    bool hasLegalMove() const;
     uint64_t attackersTo(int square, uint64_t occupied) const;
     void place(int square, Piece piece);
     int kingSquare(Color color) const;

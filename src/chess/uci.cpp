@@ -1,6 +1,11 @@
 #include "uci.h"
 
+#include "concat.h"
+#include "plaintext.h"
+
+#include <algorithm>
 #include <charconv>
+#include <limits>
 
 namespace chess::uci {
 
@@ -22,13 +27,19 @@ std::vector<std::string_view> words(std::string_view line)
     return out;
 }
 
+// A number too large for an int is kept as the largest one of its sign, so that a score an
+// engine could not mean is seen as out of bounds rather than lost with its line.
 std::optional<int> number(std::string_view text)
 {
-    int value = 0;
+    long long value = 0;
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (error != std::errc() || end != text.data() + text.size())
+    const bool digits = end == text.data() + text.size() && end != text.data();
+    if (error == std::errc::result_out_of_range && digits)
+        return text.front() == '-' ? std::numeric_limits<int>::min() : std::numeric_limits<int>::max();
+    if (error != std::errc() || !digits)
         return std::nullopt;
-    return value;
+    return static_cast<int>(
+        std::clamp<long long>(value, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
 }
 
 // The info fields after which a number follows; a pv ends the line or the next known field.
@@ -100,6 +111,38 @@ std::optional<std::string> parseBestMove(std::string_view line)
     if (w.size() < 2 || w[0] != "bestmove")
         return std::nullopt;
     return std::string(w[1]);
+}
+
+std::string answerProblem(const Position &position, const Score &score, std::string_view bestMove)
+{
+    const bool hasMove = position.hasLegalMove();
+    if (bestMove == "(none)" || bestMove == "0000") {
+        if (hasMove)
+            return "said it had no move in a position with legal moves";
+    } else {
+        const std::optional<Move> move = position.parseSquares(bestMove);
+        if (!move || !position.isLegal(*move))
+            return concat("gave the move \"", plainText(bestMove.substr(0, 16)), "\", which is not legal there");
+    }
+    switch (score.kind) {
+    case Score::None:
+        if (hasMove)
+            return "gave no evaluation";
+        break;
+    case Score::Centipawns:
+        if (score.value < -maxScore || score.value > maxScore)
+            return concat("gave an evaluation of ", std::to_string(score.value), " centipawns, past the bound of ",
+                          std::to_string(maxScore));
+        break;
+    case Score::Mate:
+        if (score.value < -maxScore || score.value > maxScore)
+            return concat("gave a mate in ", std::to_string(score.value), " moves, past the bound of ",
+                          std::to_string(maxScore));
+        if (score.value == 0 && (hasMove || !position.inCheck()))
+            return "said the side to move was mated, which it is not";
+        break;
+    }
+    return {};
 }
 
 std::string moveText(const Move &move)

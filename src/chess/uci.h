@@ -39,6 +39,15 @@ std::optional<Info> parseInfo(std::string_view line);
 // Reads a "bestmove" line: the move, "(none)" or "0000" when the position has none.
 std::optional<std::string> parseBestMove(std::string_view line);
 
+// The largest score a real engine gives, in centipawns or in moves to mate: far past anything
+// a position can be worth, so only an engine that lies goes beyond it.
+inline constexpr int maxScore = 100000;
+
+// Why an engine's answer for `position` cannot be true; empty when it can be. The best move
+// must be legal there ("(none)" or "0000" only where there is no legal move), and the score
+// must be given, within maxScore, and mate 0 only where the side to move is mated.
+std::string answerProblem(const Position &position, const Score &score, std::string_view bestMove);
+
 // "e2e4", "e7e8q".
 std::string moveText(const Move &move);
 

@@ -1,5 +1,6 @@
 #include "cli.h"
 
+#include "chess/plaintext.h"
 #include "gamefiles/pgntransfer.h"
 #include "storage/userfolder.h"
 
@@ -9,9 +10,28 @@
 
 namespace Cli {
 
+QByteArray terminalText(const QString &text)
+{
+    QByteArray out;
+    const QList<QByteArray> lines = text.toUtf8().split('\n');
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        if (i > 0)
+            out += '\n';
+        out += QByteArray::fromStdString(chess::plainText(std::string_view(lines[i].constData(), lines[i].size())));
+    }
+    return out;
+}
+
 void say(const QString &text)
 {
-    std::fputs(qPrintable(text + u'\n'), stderr);
+    const QByteArray bytes = terminalText(text) + '\n';
+    std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), stderr);
+}
+
+void print(const QString &text)
+{
+    const QByteArray bytes = terminalText(text) + '\n';
+    std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), stdout);
 }
 
 Parser::Parser(const QString &command, const QString &description)

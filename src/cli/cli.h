@@ -15,8 +15,13 @@ namespace Cli {
 
 enum Status { Success = 0, Usage = 1, NotHandled = 2 };
 
-// A message on standard error, a line of its own.
+// Text as a terminal may be shown it: every line filtered of controls and malformed UTF-8, so
+// that nothing read from a file, a PGN game or an engine can drive the terminal.
+QByteArray terminalText(const QString &text);
+// A message on standard error, a line of its own, filtered as above.
 void say(const QString &text);
+// A line of a command's report on standard output, filtered as above.
+void print(const QString &text);
 
 // The parts every command shares: --folder, --help, --version, and a usage error's message.
 struct Parser {

@@ -50,7 +50,7 @@ int opening(const QStringList &arguments)
         say(QStringLiteral("No opening of the table reaches it."));
         return NotHandled;
     }
-    std::printf("%s\n", found->text().c_str());
+    print(QString::fromStdString(found->text()));
     return Success;
 }
 

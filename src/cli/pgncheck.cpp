@@ -10,22 +10,12 @@ namespace Cli {
 
 namespace {
 
-// A tag's value as one line of plain text: a hostile file's control characters would otherwise
-// reach the terminal.
+// A tag's value as one line: print() filters what the terminal is shown.
 QString printable(const std::string &value)
 {
     QString text = PgnTransfer::tagText(value);
-    for (QChar &c : text) {
-        if (c.unicode() < 0x20 || c.unicode() == 0x7f)
-            c = u'?';
-    }
+    text.replace(u'\n', u'?').replace(u'\r', u'?');
     return text;
-}
-
-void print(const QString &line)
-{
-    const QByteArray bytes = line.toUtf8() + '\n';
-    std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), stdout);
 }
 
 } // namespace

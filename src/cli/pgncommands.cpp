@@ -141,8 +141,7 @@ int importPgn(const QStringList &arguments)
                        .arg(target, 3, 10, QLatin1Char('0'))
                        .arg(Recording::recordFileNameFor(target), PgnTransfer::titleFromTags(chosen));
     if (chosen.skippedVariations > 0)
-        done +=
-            QStringLiteral(" Its main line was imported; %1 variations were left out.").arg(chosen.skippedVariations);
+        done += u' ' + PgnTransfer::variationsLeftOut(chosen.skippedVariations);
     say(done);
     return Success;
 }
@@ -171,14 +170,12 @@ int check(const QStringList &arguments)
             names.append(name);
     }
     int status = Success;
-    QByteArray report;
     for (const QString &name : std::as_const(names)) {
         const QString line = PgnTransfer::checkFile(*folder, name, name != QLatin1String("LastMove.dat"));
         if (line.contains(QLatin1String("damaged at")) || line.contains(QLatin1String("left alone")))
             status = NotHandled;
-        report += line.toUtf8() + '\n';
+        print(line);
     }
-    std::fwrite(report.constData(), 1, static_cast<size_t>(report.size()), stdout);
     return status;
 }
 

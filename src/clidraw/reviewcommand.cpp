@@ -108,7 +108,7 @@ int review(const QStringList &arguments)
     const bool terminal = ::isatty(STDERR_FILENO) == 1;
     QObject::connect(&reviewer, &GameReview::progress, &loop, [&](int known, int total) {
         if (terminal)
-            std::fprintf(stderr, "\rReviewing %s: %d of %d positions", qPrintable(file), known, total);
+            std::fprintf(stderr, "\rReviewing %s: %d of %d positions", terminalText(file).constData(), known, total);
     });
     QObject::connect(&reviewer, &GameReview::finished, &loop, &QEventLoop::quit);
     QObject::connect(&reviewer, &GameReview::failed, &loop, [&](const QString &message) {
@@ -133,7 +133,8 @@ int review(const QStringList &arguments)
         return NotHandled;
     }
     ReviewCache::rememberEngine(program, review.engine);
-    ReviewCache::save(review, recordBytes);
+    if (QString why; !ReviewCache::save(review, recordBytes, &why) && !why.isEmpty())
+        say(why);
 
     int status = Success;
     if (!exported.problem.isEmpty()) {

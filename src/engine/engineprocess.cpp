@@ -1,10 +1,15 @@
 #include "engineprocess.h"
 
+#include "chess/plaintext.h"
+
+#include <QDeadlineTimer>
 #include <QFileInfo>
 #include <QStandardPaths>
+#include <QThread>
 
 #include <csignal>
 #include <sys/prctl.h>
+#include <unistd.h>
 
 namespace {
 
@@ -25,8 +30,13 @@ EngineProcess::EngineProcess(QObject *parent) : QObject(parent)
     connect(&m_timer, &QTimer::timeout, this, &EngineProcess::timedOut);
     m_process.setProcessChannelMode(QProcess::SeparateChannels);
     m_process.setStandardErrorFile(QProcess::nullDevice());
-    // The engine dies with the program, also when the program is killed and cannot quit it.
-    m_process.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
+    // The engine leads a process group of its own, so that whatever it starts can be ended with
+    // it; and it dies with the program, also when the program is killed and cannot quit it.
+    m_process.setChildProcessModifier([] {
+        ::setsid();
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+    });
+    connect(&m_process, &QProcess::started, this, [this] { m_group = static_cast<pid_t>(m_process.processId()); });
     connect(&m_process, &QProcess::readyReadStandardOutput, this, &EngineProcess::readOutput);
     connect(&m_process, &QProcess::errorOccurred, this, [this](QProcess::ProcessError error) {
         if (error == QProcess::FailedToStart)
@@ -50,6 +60,16 @@ EngineProcess::~EngineProcess()
     close();
 }
 
+QString EngineProcess::plainName(const QByteArray &name)
+{
+    const std::string text =
+        chess::plainText(std::string_view(name.constData(), static_cast<std::size_t>(name.size())));
+    QString plain = QString::fromStdString(text).trimmed();
+    if (plain.size() > maxNameChars)
+        plain.truncate(maxNameChars);
+    return plain;
+}
+
 QString EngineProcess::find(const QString &requested)
 {
     if (requested.contains(u'/')) {
@@ -64,6 +84,19 @@ QString EngineProcess::find(const QString &requested)
 
 QString EngineProcess::missingMessage(const QString &requested)
 {
+    // A path that names something, just not a program, is said as what it is.
+    if (requested.contains(u'/')) {
+        const QFileInfo file(requested);
+        if (file.isDir())
+            return QStringLiteral("The chess engine \"%1\" is a folder, not a program.").arg(requested);
+        if (file.exists() && !file.isFile())
+            return QStringLiteral("The chess engine \"%1\" is not an ordinary file (a pipe, socket or device).")
+                .arg(requested);
+        if (file.isFile() && !file.isExecutable())
+            return QStringLiteral("The chess engine \"%1\" is not a program that may be run (it lacks the execute "
+                                  "permission: chmod +x it).")
+                .arg(requested);
+    }
     return QStringLiteral("No chess engine \"%1\" was found (on the PATH or in /usr/games). Install Stockfish with: "
                           "sudo apt install stockfish")
         .arg(requested);
@@ -135,17 +168,40 @@ void EngineProcess::close()
     m_timer.stop();
     const State was = m_state;
     m_state = State::None;
-    if (m_process.state() == QProcess::NotRunning)
-        return;
-    if (was != State::Starting && was != State::Failed) {
+    if (m_process.state() != QProcess::NotRunning && was != State::Starting && was != State::Failed) {
         if (was == State::Searching || was == State::Analysing)
             send("stop");
         send("quit");
-        if (m_process.waitForFinished(m_timeouts.quitMs))
-            return;
+        m_process.waitForFinished(m_timeouts.quitMs);
     }
-    m_process.kill();
-    m_process.waitForFinished(1000);
+    endGroup();
+}
+
+void EngineProcess::endGroup()
+{
+    if (m_process.state() != QProcess::NotRunning) {
+        signalGroup(SIGTERM);
+        if (!m_process.waitForFinished(m_timeouts.quitMs)) {
+            signalGroup(SIGKILL);
+            m_process.kill();
+            m_process.waitForFinished(1000);
+        }
+    }
+    // The engine is gone, but what it started may live on in its group: asked to end, then
+    // killed after the same bounded wait. The group's number cannot be given to another group
+    // while one of its processes is left, so this reaches nothing else.
+    if (m_group > 0 && signalGroup(SIGTERM)) {
+        QDeadlineTimer deadline(m_timeouts.quitMs);
+        while (signalGroup(0) && !deadline.hasExpired())
+            QThread::msleep(10);
+        signalGroup(SIGKILL);
+    }
+    m_group = 0;
+}
+
+bool EngineProcess::signalGroup(int signal) const
+{
+    return m_group > 0 && ::kill(-m_group, signal) == 0;
 }
 
 void EngineProcess::send(const QByteArray &line)
@@ -184,7 +240,7 @@ void EngineProcess::handleLine(const QByteArray &raw)
     switch (m_state) {
     case State::Starting:
         if (line.startsWith("id name "))
-            m_name = QString::fromUtf8(line.mid(8)).left(100);
+            m_name = plainName(line.mid(8));
         if (line == "uciok") {
             if (m_name.isEmpty())
                 m_name = QFileInfo(m_program).fileName();
@@ -285,9 +341,6 @@ void EngineProcess::fail(const QString &message)
         return;
     m_timer.stop();
     m_state = State::Failed;
-    if (m_process.state() != QProcess::NotRunning) {
-        m_process.kill();
-        m_process.waitForFinished(1000);
-    }
+    endGroup();
     emit failed(message);
 }

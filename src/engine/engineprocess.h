@@ -10,6 +10,8 @@
 
 #include <map>
 
+#include <sys/types.h>
+
 // One chess engine, a separate process spoken to over UCI. Every step has a timeout, so the
 // program never waits on an engine that hangs; the process is told to quit and then killed when
 // this object goes, and dies with the program even when the program is killed.
@@ -34,6 +36,11 @@ public:
 
     explicit EngineProcess(QObject *parent = nullptr);
     ~EngineProcess() override;
+
+    // An engine's name as it may be shown and written into a tag: one line of plain text of at
+    // most maxNameChars characters, whatever the engine or a kept file said.
+    static constexpr int maxNameChars = 255;
+    static QString plainName(const QByteArray &name);
 
     // The engine to start: a path, or a name looked up on the PATH and in /usr/games. Empty when
     // there is none.
@@ -77,8 +84,12 @@ private:
     void fail(const QString &message);
     void begin();
     void timedOut();
+    // Ends the engine's process group: SIGTERM, then SIGKILL after the bounded wait.
+    void endGroup();
+    bool signalGroup(int signal) const;
 
     QProcess m_process;
+    pid_t m_group = 0; // the engine's process group, the engine's own process id
     QTimer m_timer;
     Timeouts m_timeouts;
     State m_state = State::None;

@@ -44,6 +44,7 @@ struct AppContext {
         QString engine = QStringLiteral("stockfish"); // a path, or a name on the PATH
         qint64 nodes = 200000;
         int jobs = 0;
+        int startMs = 0; // for the engine's start and "isready": 0 for the engine's own bounds
     } reviewOptions;
 
     // Opens a file of the program folder for reading. A link or a special file under its name is

@@ -169,8 +169,7 @@ bool importGame(AppContext &context, int suggestedSlot)
                        .arg(slot, 3, 10, QLatin1Char('0'))
                        .arg(file, PgnTransfer::titleFromTags(game));
     if (game.skippedVariations > 0)
-        done += QStringLiteral("\r\n\r\nIts main line was imported; %1 variations were left out.")
-                    .arg(game.skippedVariations);
+        done += QStringLiteral("\r\n\r\n") + PgnTransfer::variationsLeftOut(game.skippedVariations);
     context.boxes.inform(done);
     return true;
 }

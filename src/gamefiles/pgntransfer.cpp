@@ -106,6 +106,12 @@ QString tagText(const std::string &bytes)
     return QString::fromLatin1(bytes.data(), static_cast<qsizetype>(bytes.size()));
 }
 
+QString variationsLeftOut(int count)
+{
+    return count == 1 ? QStringLiteral("Its main line was imported; 1 variation was left out.")
+                      : QStringLiteral("Its main line was imported; %1 variations were left out.").arg(count);
+}
+
 QString titleFromTags(const chess::pgn::Game &game)
 {
     const auto known = [&](const char *name) {

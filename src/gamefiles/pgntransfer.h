@@ -62,6 +62,9 @@ private:
 // A file the player chose, written whole through a new file and a rename.
 bool writeUserFile(const QString &path, const QByteArray &bytes, QString *error);
 
+// "Its main line was imported; 3 variations were left out." (every variation, nested ones too).
+QString variationsLeftOut(int count);
+
 // Text of a PGN tag: UTF-8 when it is valid UTF-8, Latin-1 otherwise.
 QString tagText(const std::string &bytes);
 // "White - Black, Event, 1999": the slot's title in the index, from the game's tags.

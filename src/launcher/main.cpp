@@ -36,6 +36,12 @@ int runWindows(int argc, char *argv[])
 
 int main(int argc, char *argv[])
 {
+    // Usage and help name the program as a player types it, not by the launcher's path to it
+    // ("/usr/bin/../lib/knightquill/knightquill"); the program finds its folder through
+    // /proc/self/exe, never through this name.
+    static char name[] = "knightquill";
+    if (argc > 0)
+        argv[0] = name;
     if (CommandLine::wanted(argc, argv) && !CommandLine::drawing(argc, argv))
         return CommandLine::run(argc, argv);
     return runWindows(argc, argv);

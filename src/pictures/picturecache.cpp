@@ -40,7 +40,12 @@ std::pair<QString, QImage> PictureCache::load(const QString &name, qreal ratio)
     if (it != m_pictures.constEnd())
         return {key, *it};
     QImage image;
-    QByteArray bytes = source->readAll(file, maxFileBytes);
+    ProgramFolder::Problem problem = ProgramFolder::Problem::None;
+    QByteArray bytes = source->readAll(file, maxFileBytes, &problem);
+    if (problem == ProgramFolder::Problem::Failed && source->identify(file).size > maxFileBytes)
+        m_problems.insert(name.toCaseFolded(), QStringLiteral("it is larger than %1 MB").arg(maxFileBytes >> 20));
+    else if (problem != ProgramFolder::Problem::None && problem != ProgramFolder::Problem::Missing)
+        m_problems.insert(name.toCaseFolded(), ProgramFolder::describe(problem));
     if (!bytes.isEmpty()) {
         QBuffer buffer(&bytes);
         buffer.open(QIODevice::ReadOnly);
@@ -49,6 +54,8 @@ std::pair<QString, QImage> PictureCache::load(const QString &name, qreal ratio)
         if (size.isValid() && (size.width() > edge || size.height() > edge))
             reader.setScaledSize(size.scaled(edge, edge, Qt::KeepAspectRatio).expandedTo(QSize(1, 1)));
         image = reader.read();
+        if (image.isNull())
+            m_problems.insert(name.toCaseFolded(), QStringLiteral("it is not a picture that can be read"));
     }
     image.setDevicePixelRatio(scale);
     m_pictures.insert(key, image);

@@ -24,6 +24,9 @@ public:
     // The same, as an image, for drawing without a screen.
     QImage image(const QString &name, qreal ratio = 1);
     qsizetype size() const { return m_pictures.size(); }
+    // Why a picture that the folder has could not be used ("it is larger than 16 MB"); empty
+    // when it was used or is missing.
+    QString problem(const QString &name) const { return m_problems.value(name.toCaseFolded()); }
 
     // No board picture comes near this; a larger file is not decoded.
     static constexpr qint64 maxFileBytes = 16 << 20;
@@ -46,5 +49,6 @@ private:
 
     const ProgramFolder &m_folder;
     QHash<QString, QImage> m_pictures;
-    QHash<QString, QPixmap> m_pixmaps; // the same pictures, ready for the screen
+    QHash<QString, QPixmap> m_pixmaps;  // the same pictures, ready for the screen
+    QHash<QString, QString> m_problems; // by the name asked for, case-folded
 };

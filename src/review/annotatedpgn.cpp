@@ -1,5 +1,7 @@
 #include "annotatedpgn.h"
 
+#include "chess/concat.h"
+
 namespace AnnotatedPgn {
 
 std::string write(const Review &review, const ChessGame::Exported &game, const QString &event)
@@ -19,8 +21,8 @@ std::string write(const Review &review, const ChessGame::Exported &game, const Q
         // A mate on the board needs no evaluation.
         const bool mated = review.positions[after].inCheck() && review.positions[after].legalMoves().empty();
         if (review.evals[after].known && !mated) {
-            const std::string eval = "[%eval " + Judgement::evalText(review.whiteView(ply + 1)) + "]";
-            written.commentAfter = written.commentAfter.empty() ? eval : eval + " " + written.commentAfter;
+            const std::string eval = chess::concat("[%eval ", Judgement::evalText(review.whiteView(ply + 1)), ']');
+            written.commentAfter = written.commentAfter.empty() ? eval : chess::concat(eval, ' ', written.commentAfter);
         }
         if (!review.judged(ply))
             continue;

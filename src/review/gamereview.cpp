@@ -99,9 +99,17 @@ void GameReview::searched(EngineProcess *engine, const EngineProcess::Result &re
         return;
     Review::Eval &eval = m_review.evals[static_cast<std::size_t>(position)];
     const chess::Position &at = m_review.positions[static_cast<std::size_t>(position)];
+    // An answer that cannot be true stops the review: one lie makes every mark doubtful, and
+    // nothing of it may be kept or written as if it were the engine's judgement.
+    if (const std::string problem = chess::uci::answerProblem(at, result.score, result.bestMove); !problem.empty()) {
+        const QString name = engine->name().isEmpty() ? m_settings.engine : engine->name();
+        stopEngines();
+        emit failed(QStringLiteral("The chess engine %1 %2 in the position %3; its answers cannot be trusted.")
+                        .arg(name, QString::fromStdString(problem), QString::fromStdString(at.fen())));
+        return;
+    }
     eval.known = true;
-    eval.score = result.score.kind == chess::uci::Score::None ? chess::uci::Score{chess::uci::Score::Centipawns, 0}
-                                                              : result.score;
+    eval.score = result.score;
     std::vector<std::string> pv = result.pv;
     if (pv.empty() && !result.bestMove.empty())
         pv.push_back(result.bestMove);

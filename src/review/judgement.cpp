@@ -1,5 +1,7 @@
 #include "judgement.h"
 
+#include "chess/concat.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -82,7 +84,7 @@ int nag(Mark mark)
 std::string evalText(const chess::uci::Score &white)
 {
     if (white.kind == chess::uci::Score::Mate)
-        return "#" + std::to_string(white.value);
+        return chess::concat('#', std::to_string(white.value));
     char text[32];
     std::snprintf(text, sizeof text, "%.2f", white.value / 100.0);
     return std::string(text) == "-0.00" ? "0.00" : text;

@@ -1,5 +1,6 @@
 #include "reviewcache.h"
 
+#include "engine/engineprocess.h"
 #include "storage/programfolder.h"
 
 #include <QCryptographicHash>
@@ -16,7 +17,6 @@ namespace {
 constexpr char header[] = "knightquill review 1";
 constexpr char suffix[] = ".review";
 constexpr char enginesFile[] = "engines.txt";
-constexpr int maxScore = 100000; // centipawns or mate distance a real engine stays far below
 
 QString entryName(const QByteArray &recordBytes, const QString &engine, qint64 nodes)
 {
@@ -26,12 +26,10 @@ QString entryName(const QByteArray &recordBytes, const QString &engine, qint64 n
     return QString::fromLatin1(hash.result().toHex()) + QLatin1String(suffix);
 }
 
-// "Stockfish 15.1" with no line end in it.
+// "Stockfish 15.1" as one line of plain text, however long or strange the engine's own words.
 QString oneLine(const QString &text)
 {
-    QString line = text;
-    line.replace(u'\n', u' ').replace(u'\r', u' ');
-    return line.left(100);
+    return EngineProcess::plainName(text.toUtf8());
 }
 
 QString programKey(const QString &program)
@@ -57,26 +55,37 @@ void trim(const ProgramFolder &cache)
 
 } // namespace
 
-QString folder(bool make)
+QString folderPath()
 {
     const QString base = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation);
-    if (base.isEmpty())
-        return {};
-    const QString dir = base + QStringLiteral("/knightquill");
-    if (!make)
-        return QDir(dir).exists() ? dir : QString();
-    if (!QDir().mkpath(dir))
-        return {};
-    QFile::setPermissions(dir, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    return dir;
+    return base.isEmpty() ? QString() : base + QStringLiteral("/knightquill");
+}
+
+std::optional<ProgramFolder> folder(bool make, QString *why)
+{
+    const QString dir = folderPath();
+    if (why)
+        why->clear();
+    if (dir.isEmpty())
+        return std::nullopt;
+    // The cache's own parent is the player's (~/.cache): made as any program would make it.
+    if (make)
+        QDir().mkpath(QFileInfo(dir).path());
+    QString reason;
+    std::optional<ProgramFolder> cache = ProgramFolder::openPrivate(dir, make, &reason);
+    if (!reason.isEmpty() && why)
+        *why = QStringLiteral("The review was not kept: the cache folder %1 cannot be used (%2).").arg(dir, reason);
+    return cache;
 }
 
 bool load(Review &review, const QByteArray &recordBytes)
 {
-    const QString dir = folder(false);
-    if (dir.isEmpty() || review.engine.isEmpty())
+    if (review.engine.isEmpty())
         return false;
-    const ProgramFolder cache(dir);
+    const std::optional<ProgramFolder> folderHeld = folder(false);
+    if (!folderHeld)
+        return false;
+    const ProgramFolder &cache = *folderHeld;
     const QByteArray bytes = cache.readAll(entryName(recordBytes, review.engine, review.nodes), maxEntryBytes);
     const QList<QByteArray> lines = bytes.split('\n');
     const qsizetype count = static_cast<qsizetype>(review.evals.size());
@@ -88,9 +97,11 @@ bool load(Review &review, const QByteArray &recordBytes)
         const QList<QByteArray> fields = lines[4 + i].split(' ');
         bool ok = false;
         const int value = fields.value(2).toInt(&ok);
-        if (fields.size() < 3 || fields[0] != QByteArray::number(i) || !ok || std::abs(value) > maxScore ||
+        if (fields.size() < 3 || fields[0] != QByteArray::number(i) || !ok || std::abs(value) > chess::uci::maxScore ||
             (fields[1] != "cp" && fields[1] != "mate"))
             return false;
+        if (fields[1] == "mate" && value == 0 && review.positions[static_cast<std::size_t>(i)].hasLegalMove())
+            return false; // "mated" where a move is left: no engine's word
         Review::Eval &eval = evals[static_cast<std::size_t>(i)];
         eval.known = true;
         eval.score = {fields[1] == "cp" ? chess::uci::Score::Centipawns : chess::uci::Score::Mate, value};
@@ -107,11 +118,16 @@ bool load(Review &review, const QByteArray &recordBytes)
     return true;
 }
 
-bool save(const Review &review, const QByteArray &recordBytes)
+bool save(const Review &review, const QByteArray &recordBytes, QString *why)
 {
-    const QString dir = folder(true);
-    if (dir.isEmpty() || review.engine.isEmpty() || !review.complete())
+    if (why)
+        why->clear();
+    if (review.engine.isEmpty() || !review.complete())
         return false;
+    const std::optional<ProgramFolder> folderHeld = folder(true, why);
+    if (!folderHeld)
+        return false;
+    const ProgramFolder &cache = *folderHeld;
     QByteArray text = QByteArray(header) + '\n';
     text += "engine " + oneLine(review.engine).toUtf8() + '\n';
     text += "nodes " + QByteArray::number(review.nodes) + '\n';
@@ -125,7 +141,6 @@ bool save(const Review &review, const QByteArray &recordBytes)
         text += '\n';
     }
     text += "end\n";
-    const ProgramFolder cache(dir);
     if (!cache.replace(entryName(recordBytes, review.engine, review.nodes), text))
         return false;
     trim(cache);
@@ -134,26 +149,28 @@ bool save(const Review &review, const QByteArray &recordBytes)
 
 QString engineName(const QString &program)
 {
-    const QString dir = folder(false);
     const QString key = programKey(program);
-    if (dir.isEmpty() || key.isEmpty())
+    const std::optional<ProgramFolder> cache = key.isEmpty() ? std::nullopt : folder(false);
+    if (!cache)
         return {};
-    const QByteArray bytes = ProgramFolder(dir).readAll(QLatin1String(enginesFile), 64 * 1024);
+    const QByteArray bytes = cache->readAll(QLatin1String(enginesFile), 64 * 1024);
     for (const QByteArray &line : bytes.split('\n')) {
         const QString text = QString::fromUtf8(line);
         if (text.startsWith(key + u'\t'))
-            return text.mid(key.size() + 1);
+            return oneLine(text.mid(key.size() + 1));
     }
     return {};
 }
 
 void rememberEngine(const QString &program, const QString &name)
 {
-    const QString dir = folder(true);
     const QString key = programKey(program);
-    if (dir.isEmpty() || key.isEmpty() || engineName(program) == oneLine(name))
+    if (key.isEmpty() || engineName(program) == oneLine(name))
         return;
-    const ProgramFolder cache(dir);
+    const std::optional<ProgramFolder> folderHeld = folder(true);
+    if (!folderHeld)
+        return;
+    const ProgramFolder &cache = *folderHeld;
     // One line an engine program; a program's older lines go, and the file stays small.
     QByteArray kept;
     const QString path = key.section(u'\t', 0, 0) + u'\t';

@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -49,6 +50,50 @@ QString ProgramFolder::describe(Problem problem, int systemError)
     return systemError ? systemText(systemError) : QStringLiteral("the system refused it");
 }
 
+int ProgramFolder::atFolder() const
+{
+    return m_folderFd ? *m_folderFd : AT_FDCWD;
+}
+
+QByteArray ProgramFolder::atName(const QString &name) const
+{
+    return QFile::encodeName(m_folderFd ? name : m_dir + u'/' + name);
+}
+
+QStringList ProgramFolder::entries() const
+{
+    QStringList names;
+    const int fd = m_folderFd ? ::dup(*m_folderFd)
+                              : ::open(QFile::encodeName(m_dir).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return names;
+    DIR *folder = ::fdopendir(fd);
+    if (!folder) {
+        ::close(fd);
+        return names;
+    }
+    // A held folder's descriptor shares its reading position with the copy: start at the top.
+    ::rewinddir(folder);
+    while (const dirent *entry = ::readdir(folder)) {
+        const QString name = QFile::decodeName(entry->d_name);
+        if (name != QLatin1String(".") && name != QLatin1String(".."))
+            names.append(name);
+    }
+    ::closedir(folder);
+    return names;
+}
+
+void ProgramFolder::syncFolder() const
+{
+    if (m_folderFd) {
+        ::fsync(*m_folderFd);
+        return;
+    }
+    Descriptor folder(::open(QFile::encodeName(m_dir).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (folder.get() >= 0)
+        ::fsync(folder.get());
+}
+
 QString ProgramFolder::pathOf(const QString &name) const
 {
     if (!isBareName(name))
@@ -62,7 +107,7 @@ ProgramFolder::Problem ProgramFolder::inspect(const QString &name) const
     if (path.isEmpty())
         return Problem::NotBare;
     struct stat info;
-    if (::lstat(QFile::encodeName(path).constData(), &info) != 0)
+    if (::fstatat(atFolder(), atName(name).constData(), &info, AT_SYMLINK_NOFOLLOW) != 0)
         return errno == ENOENT || errno == ENOTDIR ? Problem::Missing : Problem::Failed;
     if (S_ISLNK(info.st_mode))
         return Problem::Link;
@@ -72,8 +117,7 @@ ProgramFolder::Problem ProgramFolder::inspect(const QString &name) const
 QStringList ProgramFolder::names(const QString &suffix) const
 {
     QStringList found;
-    const QStringList entries = QDir(m_dir).entryList(QDir::Files | QDir::Hidden | QDir::NoSymLinks);
-    for (const QString &entry : entries)
+    for (const QString &entry : entries())
         if (entry.endsWith(suffix) && isBareName(entry) && inspect(entry) == Problem::None)
             found.append(entry);
     return found;
@@ -83,7 +127,7 @@ bool ProgramFolder::remove(const QString &name) const
 {
     if (inspect(name) != Problem::None)
         return false;
-    return ::unlink(QFile::encodeName(pathOf(name)).constData()) == 0;
+    return ::unlinkat(atFolder(), atName(name).constData(), 0) == 0;
 }
 
 int ProgramFolder::openNoFollow(const QString &name, int flags, Problem *problem, int *systemError,
@@ -99,7 +143,7 @@ int ProgramFolder::openNoFollow(const QString &name, int flags, Problem *problem
     // O_NOFOLLOW refuses a link and O_NONBLOCK keeps a pipe or device from holding the open; the
     // descriptor is then checked to be a regular file before anything is read or written. On a
     // regular file O_NONBLOCK changes nothing, so it stays set.
-    const int fd = ::open(QFile::encodeName(path).constData(), flags | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
+    const int fd = ::openat(atFolder(), atName(name).constData(), flags | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
     if (fd < 0) {
         *systemError = errno;
         switch (errno) {
@@ -135,9 +179,9 @@ QString ProgramFolder::pictureFile(const QString &name) const
         return {};
     if (!m_listed) {
         m_byFoldedName.clear();
-        const QStringList files = QDir(m_dir).entryList(QDir::Files | QDir::Hidden | QDir::NoSymLinks);
-        for (const QString &file : files)
-            m_byFoldedName.insert(file.toCaseFolded(), file);
+        for (const QString &file : entries())
+            if (inspect(file) == Problem::None)
+                m_byFoldedName.insert(file.toCaseFolded(), file);
         m_listed = true;
     }
     return m_byFoldedName.value(name.toCaseFolded());
@@ -265,8 +309,8 @@ ProgramFolder::Identity ProgramFolder::identify(const QFile &file)
 ProgramFolder::Identity ProgramFolder::identify(const QString &name) const
 {
     struct stat info;
-    const QString path = pathOf(name);
-    if (path.isEmpty() || ::lstat(QFile::encodeName(path).constData(), &info) != 0 || !S_ISREG(info.st_mode))
+    if (!isBareName(name) || ::fstatat(atFolder(), atName(name).constData(), &info, AT_SYMLINK_NOFOLLOW) != 0 ||
+        !S_ISREG(info.st_mode))
         return {};
     return identityOf(info);
 }

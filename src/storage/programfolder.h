@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QFile;
 struct stat;
@@ -20,6 +21,13 @@ struct stat;
 class ProgramFolder {
 public:
     explicit ProgramFolder(QString dir);
+
+    // A folder private to the player (the review cache), held open: made with mode 0700 when
+    // `make` and missing, opened without following a link, and refused when it is a link, not a
+    // folder, another user's, or writable by group or others; *why then says which. Every file
+    // is then reached relative to the held folder, so swapping a path for a link reaches
+    // nothing else. Nothing when it is missing (and not to be made) or refused.
+    static std::optional<ProgramFolder> openPrivate(const QString &dir, bool make, QString *why = nullptr);
 
     const QString &dir() const { return m_dir; }
 
@@ -120,8 +128,17 @@ private:
     int openNoFollow(const QString &name, int flags, Problem *problem, int *systemError,
                      struct stat *opened = nullptr) const;
     int fault(Step step) const { return faultInjector ? faultInjector(step) : 0; }
+    // Where the system calls find a name: relative to the held folder when there is one (its
+    // descriptor and the bare name), else the folder's path joined with the name (AT_FDCWD).
+    int atFolder() const;
+    QByteArray atName(const QString &name) const;
+    // Every name in the folder but "." and "..", whatever it is.
+    QStringList entries() const;
+    // Syncs the folder itself, so that a rename in it reaches the disk.
+    void syncFolder() const;
 
     QString m_dir;
+    std::shared_ptr<const int> m_folderFd; // the held folder, closed with the last copy
     std::shared_ptr<const ProgramFolder> m_pictureFallback;
     mutable bool m_listed = false;
     mutable QHash<QString, QString> m_byFoldedName;

@@ -21,22 +21,22 @@ void ProgramFolder::removeStaleCopies(const QString &name) const
 {
     // `.NAME.<letters>.new` whose writer is gone: a live writer holds a lock on its copy.
     const QString prefix = QStringLiteral(".") + name + u'.';
-    const QStringList entries = QDir(m_dir).entryList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks);
-    for (const QString &entry : entries) {
+    for (const QString &entry : entries()) {
         if (!entry.startsWith(prefix) || !entry.endsWith(QLatin1String(".new")))
             continue;
         const QString middle = entry.mid(prefix.size(), entry.size() - prefix.size() - 4);
         if (middle.isEmpty() || middle.size() > 16 ||
             !std::all_of(middle.begin(), middle.end(), [](QChar c) { return c.isDigit() || (c >= u'a' && c <= u'z'); }))
             continue;
-        const QByteArray path = QFile::encodeName(m_dir + u'/' + entry);
-        Descriptor copy(::open(path.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+        const QByteArray path = atName(entry);
+        Descriptor copy(::openat(atFolder(), path.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
         struct stat opened, named;
         if (copy.get() < 0 || ::fstat(copy.get(), &opened) != 0 || !S_ISREG(opened.st_mode) ||
             ::flock(copy.get(), LOCK_EX | LOCK_NB) != 0)
             continue;
-        if (::lstat(path.constData(), &named) == 0 && named.st_ino == opened.st_ino && named.st_dev == opened.st_dev)
-            ::unlink(path.constData());
+        if (::fstatat(atFolder(), path.constData(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+            named.st_ino == opened.st_ino && named.st_dev == opened.st_dev)
+            ::unlinkat(atFolder(), path.constData(), 0);
     }
 }
 
@@ -48,7 +48,6 @@ bool ProgramFolder::replace(const QString &name, const QList<Piece> &pieces, QSt
             *error = reason;
         return false;
     };
-    const QString path = pathOf(name);
     const Problem found = inspect(name);
     if (found != Problem::None && found != Problem::Missing)
         return fail(describe(found));
@@ -56,7 +55,8 @@ bool ProgramFolder::replace(const QString &name, const QList<Piece> &pieces, QSt
         return fail(describe(Problem::Changed));
     // The permissions the player gave the file stay with its new copy.
     struct stat oldInfo;
-    const bool hadOld = found == Problem::None && ::lstat(QFile::encodeName(path).constData(), &oldInfo) == 0;
+    const bool hadOld =
+        found == Problem::None && ::fstatat(atFolder(), atName(name).constData(), &oldInfo, AT_SYMLINK_NOFOLLOW) == 0;
 
     // The old file, when a piece is taken from it.
     Descriptor old;
@@ -73,31 +73,30 @@ bool ProgramFolder::replace(const QString &name, const QList<Piece> &pieces, QSt
     removeStaleCopies(name);
     // The new file is made beside the old one, so that the rename stays on one file system. It is
     // locked while it is written, so that no other writer takes it for one left by a crash.
-    QString tempPath;
+    QByteArray tempName;
     Descriptor temp;
     for (int attempt = 0; attempt < 16 && temp.get() < 0; ++attempt) {
-        tempPath = m_dir + QStringLiteral("/.") + name + u'.' +
-                   QString::number(QRandomGenerator::global()->generate(), 36) + QStringLiteral(".new");
+        tempName = atName(QStringLiteral(".") + name + u'.' +
+                          QString::number(QRandomGenerator::global()->generate(), 36) + QStringLiteral(".new"));
         if (const int injected = fault(Step::Create))
             return fail(systemText(injected));
-        temp.reset(::open(QFile::encodeName(tempPath).constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                          0666));
+        temp.reset(
+            ::openat(atFolder(), tempName.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
         if (temp.get() < 0 && errno != EEXIST)
             return fail(systemText(errno));
         struct stat opened, named;
-        if (temp.get() >= 0 &&
-            (::flock(temp.get(), LOCK_EX | LOCK_NB) != 0 || ::fstat(temp.get(), &opened) != 0 ||
-             ::lstat(QFile::encodeName(tempPath).constData(), &named) != 0 || named.st_ino != opened.st_ino))
+        if (temp.get() >= 0 && (::flock(temp.get(), LOCK_EX | LOCK_NB) != 0 || ::fstat(temp.get(), &opened) != 0 ||
+                                ::fstatat(atFolder(), tempName.constData(), &named, AT_SYMLINK_NOFOLLOW) != 0 ||
+                                named.st_ino != opened.st_ino))
             temp.reset(-1); // taken for a stale copy meanwhile: another name
     }
     if (temp.get() < 0)
         return fail(systemText(EEXIST));
 
-    const QByteArray tempName = QFile::encodeName(tempPath);
     const auto discard = [&](int systemError) {
         if (temp.get() >= 0)
             ::close(temp.release());
-        ::unlink(tempName.constData());
+        ::unlinkat(atFolder(), tempName.constData(), 0);
         return fail(systemText(systemError));
     };
     if (hadOld && ::fchmod(temp.get(), oldInfo.st_mode & 07777) != 0)
@@ -136,11 +135,9 @@ bool ProgramFolder::replace(const QString &name, const QList<Piece> &pieces, QSt
         return discard(errno);
     if (const int injected = fault(Step::Rename))
         return discard(injected);
-    if (::rename(tempName.constData(), QFile::encodeName(path).constData()) != 0)
+    if (::renameat(atFolder(), tempName.constData(), atFolder(), atName(name).constData()) != 0)
         return discard(errno);
     // The rename itself reaches the disk with the folder's own sync.
-    Descriptor folder(::open(QFile::encodeName(m_dir).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (folder.get() >= 0)
-        ::fsync(folder.get());
+    syncFolder();
     return true;
 }

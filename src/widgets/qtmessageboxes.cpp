@@ -6,6 +6,7 @@
 #include <QInputDialog>
 #include <QMessageBox>
 #include <QProgressDialog>
+#include <QSettings>
 
 void QtMessageBoxes::inform(const QString &text)
 {
@@ -23,8 +24,20 @@ bool QtMessageBoxes::ask(const QString &text)
     return box.exec() == QMessageBox::Yes;
 }
 
+void QtMessageBoxes::keepNoSettings()
+{
+    // Qt's file dialog keeps its history in QtProject.conf under the player's configuration
+    // folder, even when cancelled. Knightquill writes no settings file of any kind: Qt's own
+    // settings are pointed at a folder that can never be made (a folder under /dev/null), so
+    // that writing them fails quietly and nothing reaches the disk.
+    for (const QSettings::Format format : {QSettings::NativeFormat, QSettings::IniFormat})
+        for (const QSettings::Scope scope : {QSettings::UserScope, QSettings::SystemScope})
+            QSettings::setPath(format, scope, QStringLiteral("/dev/null/knightquill-keeps-no-settings"));
+}
+
 QString QtMessageBoxes::chooseFile(bool save, const QString &caption, const QString &filter)
 {
+    keepNoSettings();
     return save ? QFileDialog::getSaveFileName(m_parent, caption, QString(), filter)
                 : QFileDialog::getOpenFileName(m_parent, caption, QString(), filter);
 }

@@ -9,6 +9,8 @@
 class QtMessageBoxes : public MessageBoxes {
 public:
     void setParent(QWidget *parent) { m_parent = parent; }
+    // Leaves Qt no settings file to write (its file dialog's history).
+    static void keepNoSettings();
     void inform(const QString &text) override;
     bool ask(const QString &text) override;
     QString chooseFile(bool save, const QString &caption, const QString &filter) override;

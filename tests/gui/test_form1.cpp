@@ -12,11 +12,14 @@
 #include "pictures/picturecache.h"
 #include "pictures/squarecolours.h"
 #include "testfolder.h"
+#include "widgets/qtmessageboxes.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QBuffer>
 #include <QComboBox>
 #include <QDir>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QLabel>
@@ -27,6 +30,7 @@
 #include <QStandardPaths>
 #include <QTableWidget>
 #include <QTest>
+#include <QTimer>
 
 namespace {
 
@@ -48,6 +52,8 @@ private slots:
         QStandardPaths::setTestModeEnabled(true);
         QDir(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)).removeRecursively();
     }
+    void fileDialogsWriteNoSettings_data();
+    void fileDialogsWriteNoSettings();
     void controls_data();
     void controls();
     void squaresStandOnTheBoard();
@@ -58,6 +64,7 @@ private slots:
     void resetKeepsTheJournal();
     void reopeningKeepsTheOldModel();
     void missingPictureShowsTheSquareColour();
+    void squareColourTooLargeIsSaid();
     void unwritableFolderStillResets();
     void drags_data();
     void drags();
@@ -291,6 +298,29 @@ void TestForm1::missingPictureShowsTheSquareColour()
     QCOMPARE(form->square(9)->pixmap().toImage().pixelColor(30, 30), squareColour(5));
     QCOMPARE(form->square(8)->pixmap().toImage().pixelColor(30, 30), squareColour(10));
     QVERIFY(board.boxes.shown.isEmpty());
+    // A picture that is there but cannot be used is said once on the status line; a missing
+    // one is the player's choice and needs no word.
+    QTRY_COMPARE(form->status(), QStringLiteral("The board is reset: White moves first. The picture PYU.jpg is not "
+                                                "shown (it is not a picture that can be read); its squares show "
+                                                "their plain colour."));
+    board.reset();
+    QTest::qWait(50);
+    QCOMPARE(form->status(), QStringLiteral("The board is reset: White moves first"));
+}
+
+void TestForm1::squareColourTooLargeIsSaid()
+{
+    // black.bmp past the bound a picture file may have: the plain colour, and a word why.
+    Board1 board;
+    board.dir.write(QStringLiteral("black.bmp"), QByteArray(PictureCache::maxFileBytes + 1, 'B'));
+    Form1 *form = board.open();
+    board.reset();
+    int empty = 16;
+    while (board.context.state.board[empty].imageName != QLatin1String("black.bmp"))
+        ++empty;
+    QCOMPARE(form->square(empty)->pixmap().toImage().pixelColor(30, 30), squareColour(Board::shadeOf(empty)));
+    QTRY_VERIFY2(form->status().contains(QLatin1String("The picture black.bmp is not shown (it is larger than 16 MB)")),
+                 qPrintable(form->status()));
 }
 
 void TestForm1::unwritableFolderStillResets()
@@ -964,6 +994,58 @@ void TestForm1::coordinatesFollowTheView()
     QVERIFY(form->coordinatesShown());
     QVERIFY(form->findChild<QLabel *>("coordinate8")->isVisible());
     QVERIFY(QDir(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)).isEmpty());
+}
+
+void TestForm1::fileDialogsWriteNoSettings_data()
+{
+    QTest::addColumn<bool>("save");
+    QTest::addColumn<bool>("accept");
+    QTest::newRow("open, cancelled") << false << false;
+    QTest::newRow("save, cancelled") << true << false;
+}
+
+void TestForm1::fileDialogsWriteNoSettings()
+{
+    // The real file dialog of the Games menu's entries, cancelled or used: Qt keeps no history.
+    QFETCH(bool, save);
+    QFETCH(bool, accept);
+    Board1 board;
+    Form1 *form = board.open();
+    QtMessageBoxes boxes;
+    boxes.setParent(form);
+    const QString chosen = board.dir.filePath(QStringLiteral("chosen.pgn"));
+    bool seen = false;
+    // Looked for until it shows: the dialog's own event loop runs the timer.
+    QTimer closer;
+    closer.setInterval(50);
+    QObject::connect(&closer, &QTimer::timeout, form, [&] {
+        QFileDialog *dialog = nullptr;
+        for (QWidget *widget : QApplication::topLevelWidgets())
+            if (auto *found = qobject_cast<QFileDialog *>(widget); found && found->isVisible())
+                dialog = found;
+        if (!dialog)
+            return;
+        closer.stop();
+        seen = true;
+        if (accept) {
+            dialog->selectFile(chosen);
+            QMetaObject::invokeMethod(dialog, "accept"); // a protected slot
+        } else {
+            dialog->reject();
+        }
+    });
+    closer.start();
+    const QString answer = boxes.chooseFile(save, QStringLiteral("Export to PGN"), QStringLiteral("PGN (*.pgn)"));
+    QVERIFY(seen);
+    QCOMPARE(answer, accept ? chosen : QString());
+    QCoreApplication::processEvents();
+    const QString config = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+    QVERIFY2(QDir(config).isEmpty(),
+             qPrintable(QDir(config).entryList(QDir::NoDotAndDotDot | QDir::AllEntries).join(u' ')));
+    const QString environment = qEnvironmentVariable("XDG_CONFIG_HOME");
+    if (!environment.isEmpty())
+        QVERIFY(QDir(environment).isEmpty());
+    QVERIFY(!QFile::exists(QDir::homePath() + QStringLiteral("/.config/QtProject.conf")));
 }
 
 void TestForm1::steppingShowsWhatPlaybackShows()

@@ -58,6 +58,8 @@ private slots:
     void cancelAndAnotherGame();
     void engineFailureKeepsTheMarks();
     void analysisFollowsTheBoard();
+    void analysisFailureIsSaid_data();
+    void analysisFailureIsSaid();
     void smallScreenScrolls();
 
 private:
@@ -189,6 +191,38 @@ void TestReviewWindow::analysisFollowsTheBoard()
                              15000);
     board.trigger("mnuAnalyse");
     QVERIFY(form->review()->analysis().isEmpty());
+}
+
+void TestReviewWindow::analysisFailureIsSaid_data()
+{
+    QTest::addColumn<QString>("mode");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("never ready") << "noready"
+                                 << "did not answer \"isready\" within 2 seconds";
+    QTest::newRow("never starts") << "slowstart"
+                                  << "did not answer \"uci\" within 2 seconds";
+}
+
+void TestReviewWindow::analysisFailureIsSaid()
+{
+    // The failure stays on the label and the status line, and the entry is unchecked.
+    QFETCH(QString, mode);
+    QFETCH(QString, message);
+    BoardWindow board;
+    board.context.reviewOptions.engine = fakeEngine(m_dir, mode);
+    board.context.reviewOptions.startMs = 2000;
+    Form1 *form = board.open();
+    board.reset();
+    auto *entry = form->findChild<QAction *>("mnuAnalyse");
+    board.trigger("mnuAnalyse");
+    QVERIFY(entry->isChecked());
+    QTRY_VERIFY_WITH_TIMEOUT(!entry->isChecked(), 10000);
+    QTest::qWait(200);
+    const QString said = QStringLiteral("Analysis stopped: The chess engine %1 %2 and was stopped.")
+                             .arg(board.context.reviewOptions.engine, message);
+    QCOMPARE(form->review()->analysis(), said);
+    QCOMPARE(form->status(), said);
+    QCOMPARE(form->findChild<QLabel *>("analysis")->accessibleDescription(), said);
 }
 
 void TestReviewWindow::smallScreenScrolls()

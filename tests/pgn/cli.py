@@ -203,5 +203,35 @@ done = run(["export-pgn"] + F + ["--all", "-o", target], preexec_fn=small_files)
 expect("a write that fails keeps the old file and says so",
        done.returncode == 2 and b"could not be written" in done.stderr and open(target, "rb").read() == before
        and sorted(os.listdir(outputs)) == ["fifo.pgn", "link.pgn", "target.pgn"], done)
+
+# Text from files reaches no terminal as it is: a record file's piece line and a game title with
+# escape sequences (ESC, the 8-bit CSI, OSC 52 ended by BEL), on standard output, standard error
+# and in the PGN written. Each control becomes "?", and nothing else of the text changes.
+hostile = os.path.join(work, "hostile")
+os.mkdir(hostile)
+escapes = b"\x1b[2J\x1b]52;c;aGk=\x07\xc2\x9b" b"31m\x9b" b"7m"
+with open(os.path.join(hostile, "GIndex.dat"), "wb") as f:
+    f.write(b"000Title" + escapes + b"\r\n" + b"".join(b"%03dUntitled game\r\n" % i for i in range(1, 60)))
+record = open(os.path.join(args.fixtures, "record-worked-example.dat"), "rb").read()
+with open(os.path.join(hostile, "RF000.dat"), "wb") as f:
+    f.write(record.replace(b"Pawn\r\n", b"Pawn" + escapes + b"\r\n"))
+H = ["--folder", hostile]
+for label, arguments in (("check", ["check"] + H), ("export-pgn", ["export-pgn"] + H + ["0"]),
+                         ("pgn-check", ["pgn-check", os.path.join(hostile, "exported.pgn")])):
+    if label == "pgn-check":
+        with open(os.path.join(hostile, "exported.pgn"), "wb") as f:
+            f.write(b"[Event \"Title" + escapes + b"\"]\n\n1. e5 *\n")
+    done = run(arguments)
+    everything = done.stdout + done.stderr
+    expect(f"{label} prints no control from a file",
+           not any(c < 0x20 and c not in (0x0a, 0x0d) for c in everything) and b"\x9b" not in everything
+           and b"\x1b" not in everything and b"\x07" not in everything, done)
+    # The file's bytes are no UTF-8 (a lone 9B), so they are read as Latin-1: C2 is the letter
+    # "\u00c2", kept, and 9B the 8-bit CSI, gone.
+    expect(f"{label} shows each control as ?", b"?[2J?]52;c;aGk=?" in everything and b"?31m?7m" in everything, done)
+done = run(["export-pgn"] + H + ["0"])
+expect("an escape in the title and in a piece's name is filtered in the (Latin-1) PGN written",
+       b'[Event "Title?[2J?]52;c;aGk=?\xc2?31m?7m"]' in done.stdout
+       and b"Pawn?[2J?]52;c;aGk=?\xc2?31m?7m" in done.stdout, done)
 shutil.rmtree(work, ignore_errors=True)
 sys.exit(1 if failures else 0)

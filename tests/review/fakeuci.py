@@ -9,9 +9,21 @@ the first argument or the name this script is called by (fake-<mode>), says whic
   hang       never answers "go"
   slowstart  takes 30 seconds to answer "uci"
   noready    never answers "isready"
-It writes its process id to $FAKEUCI_PIDS (one line a process) so that tests can see it is gone."""
+  fork       starts a child that ignores SIGTERM and lives on, then plays as normal
+  none       says "bestmove (none)" where there are legal moves
+  escape     says "bestmove <ESC>[2J zz99"
+  illegal    says "bestmove e1e8", which no position of a game allows
+  hugecp     gives "score cp 999999999999"
+  mate0      gives "score mate 0" where the side to move is not mated
+  longname   names itself with 60,000 characters and an escape sequence
+Its best moves are legal (the first move of its line when that one is, else the first legal
+move), found by the program in $FAKEUCI_MOVES, a FEN a line in, the legal moves a line out.
+It writes its process id to $FAKEUCI_PIDS (one line a process) so that tests can see it is gone;
+a child it starts writes its own there too."""
 
 import os
+import signal
+import subprocess
 import sys
 import time
 
@@ -22,6 +34,28 @@ if os.environ.get("FAKEUCI_PIDS"):
 
 fen = ""
 searches = 0
+legal_moves = subprocess.Popen([os.environ["FAKEUCI_MOVES"]], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                               text=True) if os.environ.get("FAKEUCI_MOVES") else None
+
+
+def legal(fen):
+    if legal_moves is None or fen == "startpos":
+        return ["e2e4"]
+    legal_moves.stdin.write(fen + "\n")
+    legal_moves.stdin.flush()
+    return legal_moves.stdout.readline().split()
+
+
+def start_child():
+    # A child that outlives its parent unless its whole process group is ended.
+    if os.fork() == 0:
+        signal.signal(signal.SIGTERM, signal.SIG_IGN)
+        if os.environ.get("FAKEUCI_PIDS"):
+            with open(os.environ["FAKEUCI_PIDS"], "a") as pids:
+                pids.write(f"{os.getpid()}\n")
+        os.closerange(0, 3)
+        time.sleep(120)
+        os._exit(0)
 
 
 def say(line):
@@ -42,7 +76,12 @@ for raw in sys.stdin:
     if command == "uci":
         if mode == "slowstart":
             time.sleep(30)
-        say("id name Fake " + mode)
+        if mode == "fork":
+            start_child()
+        if mode == "longname":
+            say("id name Fake \x1b[2J" + "n" * 60000)
+        else:
+            say("id name Fake " + mode)
         say("id author Knightquill tests")
         say("option name Hash type spin default 16 min 1 max 1024")
         say("uciok")
@@ -59,6 +98,7 @@ for raw in sys.stdin:
             say("info depth 1 score cp 5 pv e2e4")
             os._exit(3)
         cp = score_of(fen)
+        line = "d2d4 d7d5" if " w " in fen + " " else "g8f6 b1c3"
         if mode == "garbage":
             say("info string hello there")
             say("thinking very hard")
@@ -76,10 +116,22 @@ for raw in sys.stdin:
             say("info depth 6 score cp %d upperbound pv e2e4" % (cp - 300))
             say("info depth 6 score cp %d pv e2e4" % cp)
             say("info depth 7 score cp %d lowerbound pv e2e4" % (cp + 900))
+        elif mode == "hugecp":
+            say("info depth 5 score cp 999999999999 pv e2e4")
+        elif mode == "mate0":
+            say("info depth 5 score mate 0 pv e2e4")
         else:
-            line = "d2d4 d7d5" if " w " in fen + " " else "g8f6 b1c3"
             say("info depth 5 seldepth 7 multipv 1 score cp %d nodes 1000 nps 1 pv %s" % (cp, line))
-        say("bestmove e2e4")
+        moves = legal(fen)
+        best = line.split()[0] if mode not in ("multipv", "bounds", "garbage") and line.split()[0] in moves \
+            else (moves[0] if moves else "(none)")
+        if mode == "none":
+            best = "(none)"
+        elif mode == "escape":
+            best = "\x1b[2J zz99"
+        elif mode == "illegal":
+            best = "e1e8"
+        say("bestmove " + best)
     elif command == "stop":
         pass
     elif command == "quit":

@@ -8,6 +8,7 @@ import argparse
 import json
 import os
 import signal
+import stat
 import subprocess
 import sys
 import tempfile
@@ -37,6 +38,7 @@ def main():
     parser.add_argument("--program", required=True)
     parser.add_argument("--index", required=True)
     parser.add_argument("--fake", required=True)
+    parser.add_argument("--moves", required=True)
     parser.add_argument("--node-dir", required=True)
     parser.add_argument("--pgn-extract", required=True)
     args = parser.parse_args()
@@ -59,7 +61,7 @@ def main():
     def fake(mode):
         path = os.path.join(work, "fake-" + mode)
         with open(path, "w") as script:
-            script.write(f"#!/bin/sh\nexec python3 '{args.fake}' {mode}\n")
+            script.write(f"#!/bin/sh\nFAKEUCI_MOVES='{args.moves}' exec python3 '{args.fake}' {mode}\n")
         os.chmod(path, 0o755)
         return path
 
@@ -150,11 +152,69 @@ def main():
         (["review", "--folder", folder, "30"], 2, b"RF030.dat"),
         (["review", "--folder", folder, "--engine", "no-such-engine-knightquill", "0"], 2, b"apt install stockfish"),
         (["review", "--folder", folder, "--engine", fake("crash"), "--jobs", "1", "0"], 2, b"stopped unexpectedly"),
+        (["review", "--folder", folder, "--engine", work, "0"], 2, b"is a folder, not a program"),
+        (["review", "--folder", folder, "--engine", os.path.join(folder, "GIndex.dat"), "0"], 2,
+         b"lacks the execute permission"),
+        # Answers that cannot be true stop the review with status 2, naming the engine.
+        (["review", "--folder", folder, "--engine", fake("illegal"), "--jobs", "1", "1"], 2,
+         b"The chess engine Fake illegal gave the move \"e1e8\", which is not legal there in the position"),
+        (["review", "--folder", folder, "--engine", fake("hugecp"), "--jobs", "1", "1"], 2,
+         b"past the bound of 100000"),
+        (["review", "--folder", folder, "--engine", fake("escape"), "--jobs", "1", "1"], 2,
+         b"gave the move \"?[2J\""),
     ]
     for arguments, status, message in rows:
         done = run(arguments)
         check(f"{' '.join(arguments[3:])}: exit {status}", done.returncode == status and message in done.stderr,
               (done.returncode, done.stderr[-300:]))
+
+    # Nothing of a review stopped by a lying engine is kept.
+    lied = os.path.join(work, "lied")
+    done = run(["review", "--folder", folder, "--engine", fake("mate0"), "--jobs", "1", "1"], cache=lied)
+    check("a lying engine's review is not kept and writes nothing",
+          done.returncode == 2 and done.stdout == b"" and b"\x1b" not in done.stderr
+          and not [f for f in os.listdir(os.path.join(lied, "knightquill")) if f.endswith(".review")]
+          if os.path.isdir(os.path.join(lied, "knightquill")) else done.returncode == 2, done.stderr[-300:])
+
+    # An engine's name of 60,000 characters and an escape is cut and filtered in the PGN, which
+    # the program's own pgn-check reads.
+    done = run(["review", "--folder", folder, "--engine", fake("longname"), "1"])
+    annotated = os.path.join(work, "longname.pgn")
+    with open(annotated, "wb") as f:
+        f.write(done.stdout)
+    annotator = [line for line in done.stdout.split(b"\n") if line.startswith(b"[Annotator ")]
+    again = subprocess.run([args.program, "pgn-check", annotated], stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                           env=env, timeout=60)
+    check("a long engine name is cut and filtered in [Annotator]",
+          done.returncode == 0 and len(annotator) == 1 and len(annotator[0]) < 300 and b"\x1b" not in done.stdout
+          and again.returncode == 0, (annotator[:1], again.stdout[-200:]))
+
+    # A cache folder that is a link to a shared folder is not used: the review runs, nothing is
+    # kept, the target's permissions stay, and standard error says why.
+    linked = os.path.join(work, "linked-cache")
+    shared = os.path.join(work, "shared")
+    os.makedirs(linked)
+    os.makedirs(shared)
+    os.chmod(shared, 0o1777)
+    os.symlink(shared, os.path.join(linked, "knightquill"))
+    done = run(["review", "--folder", folder, "--engine", normal, "1"], cache=linked)
+    check("a linked cache folder is not used, and that is said",
+          done.returncode == 0 and done.stdout.startswith(b"[Event") and os.listdir(shared) == []
+          and stat.S_IMODE(os.stat(shared).st_mode) == 0o1777 and b"symbolic link" in done.stderr, done.stderr[-300:])
+
+    # An engine that starts a child ignoring SIGTERM: after the review, neither runs.
+    if os.path.exists(pids):
+        os.remove(pids)
+    done = run(["review", "--folder", folder, "--engine", fake("fork"), "--jobs", "1", "1"])
+    started = [int(line) for line in open(pids).read().split()] if os.path.exists(pids) else []
+    deadline = time.monotonic() + 5
+    alive = started
+    while alive and time.monotonic() < deadline:
+        alive = [pid for pid in started if os.path.exists(f"/proc/{pid}") and
+                 open(f"/proc/{pid}/stat").read().split(")")[-1].split()[0] != "Z"]
+        time.sleep(0.05)
+    check("an engine's child is ended with it", done.returncode == 0 and len(started) == 2 and not alive,
+          (started, alive, done.stderr[-200:]))
 
     # Killed in the middle of a review, the program takes its engines with it.
     if os.path.exists(pids):

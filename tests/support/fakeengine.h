@@ -11,7 +11,8 @@ inline QString fakeEngine(const QTemporaryDir &dir, const QString &mode)
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         qFatal("cannot write the fake engine");
-    file.write("#!/bin/sh\nexec python3 '" KNIGHTQUILL_FAKE_UCI "' " + mode.toLatin1() + "\n");
+    file.write("#!/bin/sh\nFAKEUCI_MOVES='" KNIGHTQUILL_LEGAL_MOVES "' exec python3 '" KNIGHTQUILL_FAKE_UCI "' " +
+               mode.toLatin1() + "\n");
     file.close();
     file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     return path;

@@ -1,4 +1,5 @@
 #include "chess/pgn.h"
+#include "chess/plaintext.h"
 #include "chess/position.h"
 
 #include <QTest>
@@ -36,6 +37,11 @@ private slots:
     void sanRead();
     void everyMoveIsFoundAlone();
     void pgnGamesAsRealFilesHoldThem();
+    void pgnCutShort_data();
+    void pgnCutShort();
+    void plainText_data();
+    void plainText();
+    void plainTextOfPgn();
     void pgnReadInBlocks_data();
     void pgnReadInBlocks();
     void pgnPlayNamesTheBadMove();
@@ -300,7 +306,7 @@ void TestChess::pgnGamesAsRealFilesHoldThem()
     QCOMPARE(games[0].tag("Event"), std::string("First"));
     QCOMPARE(games[0].tag("White"), std::string("Caf\xe9, \"A\""));
     QCOMPARE(games[0].moves, (std::vector<std::string>{"e4", "e5", "Nf3", "Nc6", "Bb5", "a6"}));
-    QCOMPARE(games[0].skippedVariations, 1);
+    QCOMPARE(games[0].skippedVariations, 2); // one nested in the other
     QCOMPARE(games[0].result, std::string("1-0"));
     QCOMPARE(games[1].moves, (std::vector<std::string>{"e8=Q+", "Kb7"}));
     QCOMPARE(games[1].line, 8);
@@ -312,6 +318,94 @@ void TestChess::pgnGamesAsRealFilesHoldThem()
     QCOMPARE(second.moves.size(), size_t(2));
     QVERIFY(pgn::readGames("").empty());
     QVERIFY(pgn::readGames("\n% only an escape\n\n").empty());
+}
+
+void TestChess::pgnCutShort_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<int>("variations");
+    QTest::addColumn<QString>("refused"); // empty: the game is whole
+    QTest::newRow("a comment never closed") << QByteArray("[Event \"Cut\"]\n\n1. e4 e5 {the file\nends here") << 0
+                                            << "the text ends inside a comment opened on line 3";
+    QTest::newRow("a variation never closed")
+        << QByteArray("1. e4 (1. d4 d5 2. c4") << 1 << "the text ends inside a variation";
+    QTest::newRow("a closed comment, no result") << QByteArray("1. e4 {fine} e5") << 0 << "";
+    const int deep = 100000;
+    QTest::newRow("100,000 nested variations")
+        << QByteArray("1. e4 ") + QByteArray(deep, '(') + "1... d5" + QByteArray(deep, ')') + " e5 *" << deep << "";
+}
+
+void TestChess::pgnCutShort()
+{
+    QFETCH(QByteArray, text);
+    QFETCH(int, variations);
+    QFETCH(QString, refused);
+    const std::vector<pgn::Game> games = pgn::readGames(std::string_view(text.constData(), text.size()));
+    QCOMPARE(games.size(), std::size_t(1));
+    QCOMPARE(games[0].skippedVariations, variations);
+    QCOMPARE(QString::fromStdString(games[0].refused), refused);
+    QCOMPARE(pgn::play(games[0]).error.empty(), refused.isEmpty());
+}
+
+void TestChess::plainText_data()
+{
+    QTest::addColumn<QByteArray>("in");
+    QTest::addColumn<QByteArray>("line");    // as one line of a message
+    QTest::addColumn<QByteArray>("comment"); // as a comment's text
+    QTest::newRow("plain ASCII") << QByteArray("Stockfish 15.1") << QByteArray("Stockfish 15.1")
+                                 << QByteArray("Stockfish 15.1");
+    QTest::newRow("UTF-8 kept") << QByteArray("Caf\xc3\xa9 \xe2\x99\x9e \xf0\x9f\x98\x80")
+                                << QByteArray("Caf\xc3\xa9 \xe2\x99\x9e \xf0\x9f\x98\x80")
+                                << QByteArray("Caf\xc3\xa9 \xe2\x99\x9e \xf0\x9f\x98\x80");
+    QTest::newRow("ESC and CSI") << QByteArray("Pawn\x1b[2J\x1b[31m") << QByteArray("Pawn?[2J?[31m")
+                                 << QByteArray("Pawn?[2J?[31m");
+    QTest::newRow("8-bit CSI in UTF-8") << QByteArray("a\xc2\x9b"
+                                                      "2Jb")
+                                        << QByteArray("a?2Jb") << QByteArray("a?2Jb");
+    QTest::newRow("8-bit CSI as a raw byte") << QByteArray("a\x9b"
+                                                           "2J")
+                                             << QByteArray("a?2J") << QByteArray("a?2J");
+    QTest::newRow("OSC 52 ended by BEL") << QByteArray("\x1b]52;c;aGk=\x07") << QByteArray("?]52;c;aGk=?")
+                                         << QByteArray("?]52;c;aGk=?");
+    QTest::newRow("NUL and DEL") << QByteArray("a\0b\x7f"
+                                               "c",
+                                               5)
+                                 << QByteArray("a?b?c") << QByteArray("a?b?c");
+    QTest::newRow("tab and line ends") << QByteArray("a\tb\r\nc") << QByteArray("a?b??c") << QByteArray("a b  c");
+    QTest::newRow("lone continuation bytes") << QByteArray("a\x80\xbf"
+                                                           "b")
+                                             << QByteArray("a??b") << QByteArray("a??b");
+    QTest::newRow("over-long slash") << QByteArray("\xc0\xaf\xe0\x80\xaf") << QByteArray("?????")
+                                     << QByteArray("?????");
+    QTest::newRow("over-long NUL") << QByteArray("\xc0\x80") << QByteArray("??") << QByteArray("??");
+    QTest::newRow("surrogate") << QByteArray("\xed\xa0\x80") << QByteArray("???") << QByteArray("???");
+    QTest::newRow("past U+10FFFF") << QByteArray("\xf4\x90\x80\x80\xff") << QByteArray("?????") << QByteArray("?????");
+    QTest::newRow("cut short") << QByteArray("ok\xe2\x99") << QByteArray("ok??") << QByteArray("ok??");
+}
+
+void TestChess::plainText()
+{
+    QFETCH(QByteArray, in);
+    QFETCH(QByteArray, line);
+    QFETCH(QByteArray, comment);
+    const std::string_view bytes(in.constData(), static_cast<std::size_t>(in.size()));
+    QCOMPARE(QByteArray::fromStdString(chess::plainText(bytes)), line);
+    QCOMPARE(QByteArray::fromStdString(chess::plainText(bytes, chess::Spaces::Space)), comment);
+}
+
+void TestChess::plainTextOfPgn()
+{
+    // A PGN file's text is Latin-1 unless all of it is UTF-8: Latin-1 letters stay, its C1
+    // controls go; UTF-8 is filtered as UTF-8.
+    const auto pgn = [](const QByteArray &in) {
+        return QByteArray::fromStdString(chess::plainText(std::string_view(in.constData(), in.size()),
+                                                          chess::Spaces::Space, chess::Encoding::Utf8OrLatin1));
+    };
+    QCOMPARE(pgn("Caf\xe9 \xc0 \xff"), QByteArray("Caf\xe9 \xc0 \xff"));
+    QCOMPARE(pgn("Caf\xe9\x9b"
+                 "2J\x1b[0m"),
+             QByteArray("Caf\xe9?2J?[0m"));
+    QCOMPARE(pgn("Caf\xc3\xa9 \xc5\x9b \xc2\x9b"), QByteArray("Caf\xc3\xa9 \xc5\x9b ?"));
 }
 
 void TestChess::pgnReadInBlocks_data()

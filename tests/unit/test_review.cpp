@@ -15,8 +15,13 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <QDir>
+#include <QFileInfo>
+
 #include <cerrno>
 #include <csignal>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using chess::uci::Score;
 
@@ -60,9 +65,18 @@ QList<qint64> startedEngines(const QString &pids)
 bool gone(qint64 pid)
 {
     // A process that ended and was waited for is no more; one still running answers signal 0.
+    // An engine's orphaned child is waited for by whoever adopted it, perhaps not at once: a
+    // zombie has ended too.
     for (int i = 0; i < 300; ++i) {
         if (::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH)
             return true;
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+        if (stat.open(QIODevice::ReadOnly)) {
+            const QByteArray text = stat.readAll();
+            const qsizetype close = text.lastIndexOf(')');
+            if (close > 0 && text.mid(close + 2, 1) == "Z")
+                return true;
+        }
         QTest::qWait(10);
     }
     return false;
@@ -87,6 +101,8 @@ private slots:
     void gameOverNeedsNoEngine();
     void annotatedPgn();
     void keptReviews();
+    void unsafeCacheFolders_data();
+    void unsafeCacheFolders();
 
 private:
     QTemporaryDir m_dir;
@@ -218,6 +234,24 @@ void TestReview::misbehavingEngines_data()
                                 << "did not answer \"uci\" within 5 seconds";
     QTest::newRow("never ready") << "noready"
                                  << "did not answer \"isready\" within 1.5 seconds";
+    QTest::newRow("a child that ignores SIGTERM") << "fork"
+                                                  << "";
+    QTest::newRow("a name of 60,000 characters") << "longname"
+                                                 << "";
+    // Answers that cannot be true stop the review at the first one, naming the engine and the
+    // position.
+    const QString untrusted =
+        QStringLiteral(" in the position rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1; "
+                       "its answers cannot be trusted");
+    QTest::newRow("no move where there are moves")
+        << "none" << QStringLiteral("Fake none said it had no move in a position with legal moves") + untrusted;
+    QTest::newRow("an escape sequence for a move")
+        << "escape" << QStringLiteral("gave the move \"?[2J\", which is not legal there");
+    QTest::newRow("an illegal move") << "illegal" << QStringLiteral("gave the move \"e1e8\", which is not legal there");
+    QTest::newRow("a score past any bound")
+        << "hugecp" << QStringLiteral("gave an evaluation of 2147483647 centipawns, past the bound of 100000");
+    QTest::newRow("mate 0 where no side is mated")
+        << "mate0" << QStringLiteral("said the side to move was mated, which it is not");
 }
 
 void TestReview::misbehavingEngines()
@@ -232,7 +266,9 @@ void TestReview::misbehavingEngines()
     GameReview::Settings settings;
     settings.engine = fakeEngine(m_dir, mode);
     settings.nodes = 1000;
-    settings.jobs = mode == QLatin1String("crash") ? 1 : 2;
+    // One engine where the message must name the first position searched.
+    const QStringList alone{"crash", "none", "escape", "illegal", "hugecp", "mate0"};
+    settings.jobs = alone.contains(mode) ? 1 : 2;
     // Starting the stand-in, a Python program, can take a second on a busy machine: the start
     // gets more time than the steps after it.
     settings.timeouts.startMs = 5000;
@@ -243,7 +279,9 @@ void TestReview::misbehavingEngines()
     if (message.isEmpty()) {
         QCOMPARE(failed.size(), 0);
         QVERIFY(review.complete());
-        QCOMPARE(review.engine, QStringLiteral("Fake ") + mode);
+        // A name is one line of plain text of at most 255 characters.
+        QCOMPARE(review.engine, mode == QLatin1String("longname") ? QStringLiteral("Fake ?[2J") + QString(255 - 9, u'n')
+                                                                  : QStringLiteral("Fake ") + mode);
         for (std::size_t i = 0; i < review.evals.size(); ++i) {
             // The exact score of multipv 1, whatever came around it.
             QCOMPARE(review.evals[i].score, (Score{Score::Centipawns, fakeScore(review.positions[i])}));
@@ -268,6 +306,18 @@ void TestReview::missingEngine()
 {
     QVERIFY(EngineProcess::find(QStringLiteral("no-such-engine-knightquill")).isEmpty());
     QVERIFY(EngineProcess::missingMessage(QStringLiteral("x")).contains(QLatin1String("apt install stockfish")));
+    // A path to something that is no program says what it is.
+    const QString folder = m_dir.filePath(QStringLiteral("a-folder"));
+    QVERIFY(QDir().mkpath(folder));
+    const QString plain = m_dir.filePath(QStringLiteral("not-executable"));
+    QFile file(plain);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.close();
+    for (const auto &[path, said] : {std::pair{folder, QStringLiteral("is a folder, not a program")},
+                                     std::pair{plain, QStringLiteral("lacks the execute permission")}}) {
+        QVERIFY(EngineProcess::find(path).isEmpty());
+        QVERIFY2(EngineProcess::missingMessage(path).contains(said), qPrintable(EngineProcess::missingMessage(path)));
+    }
     GameReview reviewer;
     QSignalSpy failed(&reviewer, &GameReview::failed);
     GameReview::Settings settings;
@@ -367,7 +417,7 @@ void TestReview::keptReviews()
     Review none = shortGame();
     none.engine = QStringLiteral("Fake normal");
     QVERIFY(!ReviewCache::load(none, "nothing kept"));
-    QVERIFY(ReviewCache::folder(false).isEmpty());
+    QVERIFY(!ReviewCache::folder(false));
     Review review = shortGame();
     review.engine = QStringLiteral("Fake normal");
     for (std::size_t i = 0; i < review.evals.size(); ++i)
@@ -396,7 +446,8 @@ void TestReview::keptReviews()
     QVERIFY(!ReviewCache::load(other, record));
 
     // A damaged entry is ignored: cut short, or with a move that is not legal there.
-    const QString dir = ReviewCache::folder();
+    const QString dir = ReviewCache::folderPath();
+    QCOMPARE(QFileInfo(dir).permissions() & 0x0077, QFileDevice::Permissions()); // private to the player
     const QStringList entries = ProgramFolder(dir).names(QStringLiteral(".review"));
     QCOMPARE(entries.size(), 1);
     const QString path = dir + u'/' + entries.first();
@@ -420,6 +471,72 @@ void TestReview::keptReviews()
     QVERIFY(ReviewCache::engineName(program).isEmpty());
     ReviewCache::rememberEngine(program, QStringLiteral("Fake normal"));
     QCOMPARE(ReviewCache::engineName(program), QStringLiteral("Fake normal"));
+}
+
+void TestReview::unsafeCacheFolders_data()
+{
+    // What stands at $XDG_CACHE_HOME/knightquill, and why it is not used.
+    QTest::addColumn<QString>("what");
+    QTest::addColumn<QString>("why");
+    QTest::newRow("a link to a shared folder") << "link"
+                                               << "it is a symbolic link";
+    QTest::newRow("a folder others may write in") << "groupwritable"
+                                                  << "others may write in it";
+    QTest::newRow("a file") << "file"
+                            << "it is not a folder";
+    if (::geteuid() == 0)
+        QTest::newRow("another user's folder") << "foreign"
+                                               << "it belongs to another user";
+}
+
+void TestReview::unsafeCacheFolders()
+{
+    QFETCH(QString, what);
+    QFETCH(QString, why);
+    QTemporaryDir home;
+    const QByteArray oldCache = qgetenv("XDG_CACHE_HOME");
+    qputenv("XDG_CACHE_HOME", home.path().toLocal8Bit());
+    const QString cache = home.filePath(QStringLiteral("knightquill"));
+    const QString shared = home.filePath(QStringLiteral("shared"));
+    QVERIFY(QDir().mkpath(shared));
+    // A shared folder such as /tmp: sticky and writable by all.
+    QVERIFY(::chmod(QFile::encodeName(shared).constData(), 01777) == 0);
+    if (what == QLatin1String("link")) {
+        QVERIFY(QFile::link(shared, cache));
+    } else if (what == QLatin1String("file")) {
+        QFile file(cache);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+    } else {
+        QVERIFY(QDir().mkdir(cache));
+        QVERIFY(::chmod(QFile::encodeName(cache).constData(), what == QLatin1String("foreign") ? 0700 : 0770) == 0);
+        if (what == QLatin1String("foreign"))
+            QVERIFY(::chown(QFile::encodeName(cache).constData(), 65534, 65534) == 0);
+    }
+    struct stat before;
+    QVERIFY(::lstat(QFile::encodeName(cache).constData(), &before) == 0);
+
+    Review review = shortGame();
+    review.engine = QStringLiteral("Fake normal");
+    for (std::size_t i = 0; i < review.evals.size(); ++i)
+        review.evals[i] = {true, {Score::Centipawns, 5}, {}};
+    QString said;
+    QVERIFY(!ReviewCache::save(review, "record", &said));
+    QVERIFY2(said.contains(why), qPrintable(said));
+    QVERIFY(said.contains(cache));
+    ReviewCache::rememberEngine(fakeEngine(m_dir, QStringLiteral("normal")), QStringLiteral("Fake normal"));
+    QVERIFY(!ReviewCache::load(review, "record"));
+
+    // Nothing was written there or through it, and no permission changed.
+    struct stat after, target;
+    QVERIFY(::lstat(QFile::encodeName(cache).constData(), &after) == 0);
+    QCOMPARE(after.st_mode, before.st_mode);
+    QCOMPARE(after.st_uid, before.st_uid);
+    QVERIFY(::stat(QFile::encodeName(shared).constData(), &target) == 0);
+    QCOMPARE(target.st_mode & 07777, mode_t(01777));
+    QCOMPARE(QDir(shared).entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::Hidden), QStringList());
+    if (S_ISDIR(after.st_mode))
+        QCOMPARE(QDir(cache).entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::Hidden), QStringList());
+    qputenv("XDG_CACHE_HOME", oldCache);
 }
 
 QTEST_GUILESS_MAIN(TestReview)

@@ -152,7 +152,10 @@ bool ReviewPanel::prepare(bool quiet)
     };
     if (file.isEmpty())
         return tell(QStringLiteral("Choose a game in \"Select Game\", or start recording one, then review it."));
-    const PgnTransfer::Export exported = PgnTransfer::exportGame(m_context.folder, file, QString());
+    const PgnTransfer::ForReview read = PgnTransfer::readForReview(m_context.folder, file, QString());
+    if (!read.tooLong.isEmpty())
+        return tell(read.tooLong);
+    const PgnTransfer::Export &exported = read.exported;
     if (exported.fileProblem != ProgramFolder::Problem::None &&
         exported.fileProblem != ProgramFolder::Problem::Missing) {
         if (!quiet)
@@ -169,7 +172,7 @@ bool ReviewPanel::prepare(bool quiet)
     review.nodes = m_context.reviewOptions.nodes;
     review.problem = exported.problem;
     review.engine = m_engine.isEmpty() ? QString() : ReviewCache::engineName(m_engine);
-    const QByteArray bytes = m_context.folder.readAll(file, PgnTransfer::maxRecordFileBytes);
+    const QByteArray &bytes = read.bytes;
     const bool kept = ReviewCache::load(review, bytes);
     if (quiet && !kept)
         return false;
@@ -221,7 +224,7 @@ void ReviewPanel::cancelReview()
 void ReviewPanel::showKept()
 {
     const QString file = m_moves.file();
-    if (m_shown && file == m_file && m_context.folder.readAll(file, PgnTransfer::maxRecordFileBytes) == m_recordBytes) {
+    if (m_shown && file == m_file && m_context.folder.readAll(file, PgnTransfer::maxReviewFileBytes) == m_recordBytes) {
         m_moves.setReview(&m_reviewer.review()); // the same game, listed anew
         return;
     }
@@ -386,7 +389,8 @@ void ReviewPanel::exportReviewed()
     }
     const int position = m_file.mid(2, 3).toInt();
     const QString title = PgnTransfer::gameTitle(m_context.folder, position);
-    const PgnTransfer::Export exported = PgnTransfer::exportGame(m_context.folder, m_file, title);
+    const PgnTransfer::Export exported =
+        PgnTransfer::exportGame(m_context.folder, m_file, title, PgnTransfer::maxReviewMoves);
     const QString path = m_context.boxes.chooseFile(true, QStringLiteral("Export Reviewed Game to PGN"),
                                                     QStringLiteral("PGN files (*.pgn);;All files (*)"));
     if (path.isEmpty() ||

@@ -39,20 +39,25 @@ std::optional<Opening> find(const Position &position)
     return Opening{at(it->eco), at(it->name), at(it->variation)};
 }
 
+void DeepestOpening::see(const Position &position, int ply)
+{
+    if (const std::optional<Opening> opening = find(position)) {
+        m_reached.opening = opening;
+        m_reached.ply = ply;
+    }
+}
+
 Reached deepest(const Position &start, const std::vector<Move> &moves)
 {
-    Reached reached;
+    DeepestOpening deepest;
     Position position = start;
     for (std::size_t ply = 0;; ++ply) {
-        if (const std::optional<Opening> opening = find(position)) {
-            reached.opening = opening;
-            reached.ply = static_cast<int>(ply);
-        }
+        deepest.see(position, static_cast<int>(ply));
         if (ply == moves.size())
             break;
         position.play(moves[ply]);
     }
-    return reached;
+    return deepest.reached();
 }
 
 std::size_t size()

@@ -39,6 +39,16 @@ struct Reached {
     int ply = -1;
 };
 Reached deepest(const Position &start, const std::vector<Move> &moves);
+// The same, told one position at a time, for a game read as a stream.
+class DeepestOpening {
+public:
+    // The position after `ply` moves (0 for the start), told in order.
+    void see(const Position &position, int ply);
+    const Reached &reached() const { return m_reached; }
+
+private:
+    Reached m_reached;
+};
 
 // How many positions the table holds.
 std::size_t size();

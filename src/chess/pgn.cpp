@@ -74,8 +74,102 @@ Played play(const Game &game)
     return played;
 }
 
-std::string writeGame(const Tags &tags, const Position &start, const std::vector<WrittenMove> &moves,
-                      const std::string &finalComment, const std::string &result)
+MoveTextWriter::MoveTextWriter(const Position &start) : m_position(start)
+{
+}
+
+void MoveTextWriter::put(const std::string &token)
+{
+    if (!m_line.empty() && m_line.size() + 1 + token.size() > 79) {
+        m_text += m_line;
+        m_text += '\n';
+        m_line.clear();
+    }
+    if (!m_line.empty())
+        m_line += ' ';
+    m_line += token;
+}
+
+// A comment is written word by word, so that it wraps like the moves.
+void MoveTextWriter::putComment(const std::string &text)
+{
+    std::string word, words = commentText(text);
+    // A short command ("[%eval 0.32]") is kept on one line with a space inside its braces, as
+    // other programs write it.
+    if (words.rfind("[%", 0) == 0 && words.size() < 40) {
+        put(concat("{ ", words, " }"));
+        return;
+    }
+    words.insert(words.begin(), '{');
+    words.push_back('}');
+    for (size_t i = 0; i <= words.size(); ++i) {
+        if (i == words.size() || words[i] == ' ') {
+            if (!word.empty())
+                put(word);
+            word.clear();
+        } else {
+            word += words[i];
+        }
+    }
+}
+
+namespace {
+
+// A move in SAN with its number where one is due.
+std::string moveToken(const Position &position, const Move &move, bool needNumber)
+{
+    if (position.sideToMove() == White)
+        return concat(std::to_string(position.fullmoveNumber()), ". ", position.san(move));
+    if (needNumber)
+        return concat(std::to_string(position.fullmoveNumber()), "... ", position.san(move));
+    return position.san(move);
+}
+
+} // namespace
+
+void MoveTextWriter::add(const WrittenMove &written)
+{
+    if (!written.commentBefore.empty()) {
+        putComment(written.commentBefore);
+        m_needNumber = true;
+    }
+    const Position before = m_position;
+    put(moveToken(m_position, written.move, m_needNumber));
+    m_position.play(written.move);
+    m_needNumber = false;
+    for (int nag : written.nags)
+        put(concat('$', std::to_string(nag)));
+    if (!written.commentAfter.empty()) {
+        putComment(written.commentAfter);
+        m_needNumber = true;
+    }
+    if (!written.variation.empty()) {
+        std::vector<std::string> tokens;
+        Position instead = before;
+        for (const Move &move : written.variation) {
+            tokens.push_back(moveToken(instead, move, tokens.empty()));
+            instead.play(move);
+        }
+        tokens.front() = concat('(', tokens.front());
+        tokens.back() += ")";
+        for (const std::string &token : tokens)
+            put(token);
+        m_needNumber = true;
+    }
+}
+
+std::string MoveTextWriter::finish(const std::string &finalComment, const std::string &result)
+{
+    if (!finalComment.empty())
+        putComment(finalComment);
+    put(result);
+    m_text += m_line;
+    m_text += "\n\n";
+    m_line.clear();
+    return std::move(m_text);
+}
+
+std::string tagSection(const Tags &tags, const Position &start)
 {
     std::string out;
     for (const auto &[name, value] : tags)
@@ -85,82 +179,16 @@ std::string writeGame(const Tags &tags, const Position &start, const std::vector
         out += concat("[FEN ", quoted(start.fen()), "]\n");
     }
     out += '\n';
-
-    std::string line;
-    const auto put = [&](const std::string &token) {
-        if (!line.empty() && line.size() + 1 + token.size() > 79) {
-            out += line + '\n';
-            line.clear();
-        }
-        if (!line.empty())
-            line += ' ';
-        line += token;
-    };
-    // A comment is written word by word, so that it wraps like the moves.
-    const auto putComment = [&](const std::string &text) {
-        std::string word, words = commentText(text);
-        // A short command ("[%eval 0.32]") is kept on one line with a space inside its braces,
-        // as other programs write it.
-        if (words.rfind("[%", 0) == 0 && words.size() < 40) {
-            put("{ " + words + " }");
-            return;
-        }
-        words.insert(words.begin(), '{');
-        words.push_back('}');
-        for (size_t i = 0; i <= words.size(); ++i) {
-            if (i == words.size() || words[i] == ' ') {
-                if (!word.empty())
-                    put(word);
-                word.clear();
-            } else {
-                word += words[i];
-            }
-        }
-    };
-    // A move in SAN with its number where one is due.
-    const auto moveToken = [](const Position &position, const Move &move, bool needNumber) {
-        if (position.sideToMove() == White)
-            return std::to_string(position.fullmoveNumber()) + "." + " " + position.san(move);
-        if (needNumber)
-            return std::to_string(position.fullmoveNumber()) + "... " + position.san(move);
-        return position.san(move);
-    };
-    Position position = start;
-    bool needNumber = true;
-    for (const WrittenMove &written : moves) {
-        if (!written.commentBefore.empty()) {
-            putComment(written.commentBefore);
-            needNumber = true;
-        }
-        const Position before = position;
-        put(moveToken(position, written.move, needNumber));
-        position.play(written.move);
-        needNumber = false;
-        for (int nag : written.nags)
-            put(concat('$', std::to_string(nag)));
-        if (!written.commentAfter.empty()) {
-            putComment(written.commentAfter);
-            needNumber = true;
-        }
-        if (!written.variation.empty()) {
-            std::vector<std::string> tokens;
-            Position instead = before;
-            for (const Move &move : written.variation) {
-                tokens.push_back(moveToken(instead, move, tokens.empty()));
-                instead.play(move);
-            }
-            tokens.front() = concat('(', tokens.front());
-            tokens.back() += ")";
-            for (const std::string &token : tokens)
-                put(token);
-            needNumber = true;
-        }
-    }
-    if (!finalComment.empty())
-        putComment(finalComment);
-    put(result);
-    out += line + "\n\n";
     return out;
+}
+
+std::string writeGame(const Tags &tags, const Position &start, const std::vector<WrittenMove> &moves,
+                      const std::string &finalComment, const std::string &result)
+{
+    MoveTextWriter writer(start);
+    for (const WrittenMove &written : moves)
+        writer.add(written);
+    return tagSection(tags, start) + writer.finish(finalComment, result);
 }
 
 } // namespace chess::pgn

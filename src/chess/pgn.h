@@ -104,6 +104,32 @@ struct WrittenMove {
     std::vector<int> nags;
     std::vector<Move> variation;
 };
+// The moves of a game written one at a time, so that a game of any length is written without
+// holding its moves: SAN with move numbers, comments, NAGs and variations, wrapped before 80
+// columns.
+class MoveTextWriter {
+public:
+    explicit MoveTextWriter(const Position &start);
+    // Room for this many bytes of text, so that a long game's text does not grow by doubling.
+    void reserve(std::size_t bytes) { m_text.reserve(bytes); }
+    void add(const WrittenMove &move);
+    // The whole move text, ended by the final comment, the result and a blank line.
+    std::string finish(const std::string &finalComment, const std::string &result);
+
+private:
+    void put(const std::string &token);
+    void putComment(const std::string &text);
+
+    Position m_position;
+    bool m_needNumber = true;
+    std::string m_text;
+    std::string m_line;
+};
+
+// The tag section: the tags in the order given, then a SetUp/FEN pair when `start` is not the
+// starting position, then the blank line before the moves.
+std::string tagSection(const Tags &tags, const Position &start);
+
 // Writes one game: the tags in the order given (the Seven Tag Roster first is the caller's part),
 // a SetUp/FEN pair when `start` is not the starting position, the moves in SAN with move numbers,
 // wrapped before 80 columns, then the result; ends with a blank line.

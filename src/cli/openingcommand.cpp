@@ -36,7 +36,7 @@ int opening(const QStringList &arguments)
         const PgnTransfer::Export exported = PgnTransfer::exportGame(*folder, file, QString());
         if (!fileUsable(file, exported.fileProblem))
             return NotHandled;
-        found = ChessGame::openingOf(exported.game).opening;
+        found = exported.opening.opening;
     } else {
         if (rest.size() != 1)
             return p.usage(QStringLiteral("Give one position as FEN, in quotes, or --game GAME."));

@@ -38,14 +38,14 @@ int exportPgn(const QStringList &arguments)
     const std::optional<ProgramFolder> folder = p.programFolder();
     if (!folder)
         return NotHandled;
-    QByteArray text;
+    std::string text;
     int status = Success;
     for (const QString &game : std::as_const(games)) {
         const QString file = PgnTransfer::recordFileNamed(game);
         if (file.isEmpty())
             return p.usage(QStringLiteral("%1 names no game: give a list position or a record file name.").arg(game));
         const int position = file.mid(2, 3).toInt();
-        const PgnTransfer::Export exported =
+        PgnTransfer::Export exported =
             PgnTransfer::exportGame(*folder, file, PgnTransfer::gameTitle(*folder, position));
         if (exported.fileProblem != ProgramFolder::Problem::None) {
             if (!p.parser.isSet(all) || exported.fileProblem != ProgramFolder::Problem::Missing) {
@@ -65,9 +65,13 @@ int exportPgn(const QStringList &arguments)
             say(QStringLiteral("%1: %2. The moves before it are exported.").arg(file, exported.problem));
             status = NotHandled;
         }
-        text += QByteArray::fromStdString(exported.pgn);
+        // Taken whole, not copied: a game at the record files' bound has tens of megabytes of text.
+        if (text.empty())
+            text = std::move(exported.pgn);
+        else
+            text += exported.pgn;
     }
-    if (!writeResult(p, output, text))
+    if (!writeResult(p, output, QByteArray::fromRawData(text.data(), static_cast<qsizetype>(text.size()))))
         return NotHandled;
     return status;
 }

@@ -79,8 +79,13 @@ int review(const QStringList &arguments)
     if (!folder)
         return NotHandled;
     const int position = file.mid(2, 3).toInt();
-    const PgnTransfer::Export exported =
-        PgnTransfer::exportGame(*folder, file, PgnTransfer::gameTitle(*folder, position));
+    const PgnTransfer::ForReview read =
+        PgnTransfer::readForReview(*folder, file, PgnTransfer::gameTitle(*folder, position));
+    const PgnTransfer::Export &exported = read.exported;
+    if (!read.tooLong.isEmpty()) {
+        say(read.tooLong);
+        return NotHandled;
+    }
     if (!fileUsable(file, exported.fileProblem))
         return NotHandled;
     if (exported.game.moves.empty()) {
@@ -99,7 +104,7 @@ int review(const QStringList &arguments)
     Review start = Review::of(exported.game.start, moves);
     start.nodes = *nodeLimit;
     start.engine = ReviewCache::engineName(program);
-    const QByteArray recordBytes = folder->readAll(file, PgnTransfer::maxRecordFileBytes);
+    const QByteArray &recordBytes = read.bytes;
     ReviewCache::load(start, recordBytes);
 
     GameReview reviewer;

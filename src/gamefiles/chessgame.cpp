@@ -113,7 +113,11 @@ chess::openings::Reached openingOf(const Exported &game)
 
 chess::pgn::Tags openingTags(const Exported &game)
 {
-    const chess::openings::Reached reached = openingOf(game);
+    return openingTags(openingOf(game));
+}
+
+chess::pgn::Tags openingTags(const chess::openings::Reached &reached)
+{
     if (!reached.opening)
         return {};
     chess::pgn::Tags tags{{"ECO", std::string(reached.opening->eco)}, {"Opening", std::string(reached.opening->name)}};

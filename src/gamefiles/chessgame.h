@@ -8,6 +8,7 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 // A record file read as a chess game, and a chess game written as records, through the one
@@ -52,6 +53,38 @@ struct Exported {
 };
 Exported fromRecords(const QList<MoveRecord> &records, bool damagedAfter = false);
 
+// The records a reading reads, by their index from 0: a list in memory, or a file read once
+// into a compact table.
+class RecordSource {
+public:
+    virtual ~RecordSource() = default;
+    virtual bool has(qsizetype k) const = 0;
+    virtual int fromSquare(qsizetype k) const = 0;
+    virtual int toSquare(qsizetype k) const = 0;
+    // The side of the square record the move leaves on its target.
+    virtual int side(qsizetype k) const = 0;
+    // The chess piece that square record holds (pieceOf).
+    virtual chess::Piece piece(qsizetype k) const;
+    // The whole record, for a message.
+    virtual MoveRecord record(qsizetype k) const = 0;
+    // The piece type the first later record that moves from record k's target leaves on its
+    // own target: what a pawn promoted there became. NoPiece when no later record moves on.
+    virtual chess::PieceType nextFromTarget(qsizetype k) const;
+};
+
+class ListRecords : public RecordSource {
+public:
+    explicit ListRecords(const QList<MoveRecord> &records);
+    bool has(qsizetype k) const override;
+    int fromSquare(qsizetype k) const override;
+    int toSquare(qsizetype k) const override;
+    int side(qsizetype k) const override;
+    MoveRecord record(qsizetype k) const override;
+
+private:
+    const QList<MoveRecord> &m_records;
+};
+
 // Where a reading of a move began, to read it again.
 struct ReadingStart {
     qsizetype record = 0;
@@ -76,6 +109,15 @@ public:
     // Reads `records`, which hold the records read before as their start. Gives the index of the
     // first move that is new or changed.
     int readOn(const QList<MoveRecord> &records);
+    int readOn(const RecordSource &records, qsizetype count);
+    // Read as a stream: every move but the last is handed to the sink, with the position before
+    // it, as soon as no later record can change it, and is not kept; finishStream() hands on the
+    // last. Memory then does not grow with the game. Set before the first readOn.
+    using Sink = std::function<void(const chess::pgn::WrittenMove &move, const chess::Position &before)>;
+    void setSink(Sink sink) { m_sink = std::move(sink); }
+    void finishStream();
+    // The moves handed to the sink so far.
+    qsizetype passedOn() const { return m_passedOn; }
     // What has been read so far; its final comment is empty.
     const Exported &game() const { return m_out; }
     // The position before each move of game().moves.
@@ -84,9 +126,10 @@ public:
     Exported result(bool damagedAfter) const;
 
 private:
-    void readFromStart(const QList<MoveRecord> &records);
-    void readMoves(const QList<MoveRecord> &records);
+    void readFromStart(const RecordSource &records);
+    void readMoves(const RecordSource &records);
     void write(const chess::Move &move, std::string after);
+    void passOn();
 
     Exported m_out;
     qsizetype m_record = 0; // the next record to read
@@ -97,6 +140,8 @@ private:
     bool m_assumedQueen = false;
     bool m_setUpFailed = false;
     std::optional<ReadingStart> m_lastStart;
+    Sink m_sink;
+    qsizetype m_passedOn = 0;
 };
 
 // Castling's rook move for a king's castling move: from the corner to beside the king.
@@ -115,6 +160,7 @@ chess::openings::Reached openingOf(const Exported &game);
 // ECO, Opening and Variation (where there is one) of the deepest opening the game reached;
 // none when it reached no named opening.
 chess::pgn::Tags openingTags(const Exported &game);
+chess::pgn::Tags openingTags(const chess::openings::Reached &reached);
 // "1-0" or "0-1" for a mate on the board, "1/2-1/2" for a stalemate, "*" for anything else.
 std::string resultOf(const Exported &game);
 // A whole game's PGN text.

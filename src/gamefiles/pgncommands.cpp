@@ -46,8 +46,7 @@ void exportGame(AppContext &context, int chosenPosition)
     const QString path = context.boxes.chooseFile(true, QStringLiteral("Export Game to PGN"), pgnFilter);
     if (path.isEmpty() || !context.writeChosenFile(path, QByteArray::fromStdString(exported.pgn)))
         return;
-    context.boxes.inform(
-        QStringLiteral("%1 was exported to %2 (%3 moves).").arg(file, path).arg(exported.game.moves.size()));
+    context.boxes.inform(QStringLiteral("%1 was exported to %2 (%3 moves).").arg(file, path).arg(exported.moves));
 }
 
 namespace {

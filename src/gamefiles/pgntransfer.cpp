@@ -2,6 +2,7 @@
 
 #include "board/initialposition.h"
 #include "gamefiles/recording.h"
+#include "gamefiles/streamedgame.h"
 #include "gameindex/gameindex.h"
 #include "session/module1.h"
 #include "storage/chosenfile.h"
@@ -51,18 +52,55 @@ QString recordFileNamed(const QString &game)
     return {};
 }
 
-Export exportGame(const ProgramFolder &folder, const QString &recordFile, const QString &title)
+Export exportGame(const ProgramFolder &folder, const QString &recordFile, const QString &title, qsizetype keepMoves)
 {
     Export out;
-    const RecordFile read = readRecordFile(folder, recordFile);
-    out.fileProblem = read.problem;
-    if (read.records.isEmpty() && !read.damaged)
+    StreamedGame::Options options;
+    options.moveText = true;
+    options.keepMoves = keepMoves;
+    StreamedGame::Game read = StreamedGame::read(folder, recordFile, options);
+    out.fileProblem = read.fileProblem;
+    if (read.records == 0 && !read.damaged)
         return out;
-    out.game = ChessGame::fromRecords(read.records, read.damaged);
+    out.game = std::move(read.game);
+    out.moves = read.moves;
+    out.cut = read.cut;
+    out.opening = read.opening;
     out.problem = out.game.problem;
     if (out.problem.isEmpty() && read.damaged)
         out.problem = QStringLiteral("record %1 is damaged").arg(out.game.recordsUsed + 1);
-    out.pgn = ChessGame::pgnText(out.game, title);
+    chess::pgn::Tags tags = ChessGame::rosterTags(title, read.result);
+    const chess::pgn::Tags opening = ChessGame::openingTags(read.opening);
+    tags.insert(tags.end(), opening.begin(), opening.end());
+    // The move text is the largest thing held: the tags go in front of it in place, not into a
+    // second copy.
+    read.moveText.insert(0, chess::pgn::tagSection(tags, out.game.start));
+    out.pgn = std::move(read.moveText);
+    return out;
+}
+
+ForReview readForReview(const ProgramFolder &folder, const QString &recordFile, const QString &title)
+{
+    ForReview out;
+    const qint64 size = folder.identify(recordFile).size;
+    if (size > maxReviewFileBytes) {
+        out.tooLong = QStringLiteral("%1 holds %2 bytes; a review takes record files of at most %3 MB (games of up "
+                                     "to %4 moves).")
+                          .arg(recordFile)
+                          .arg(size)
+                          .arg(maxReviewFileBytes >> 20)
+                          .arg(maxReviewMoves);
+        return out;
+    }
+    out.exported = exportGame(folder, recordFile, title, maxReviewMoves);
+    if (out.exported.cut) {
+        out.tooLong = QStringLiteral("%1 holds %2 moves; a review takes games of at most %3 moves.")
+                          .arg(recordFile)
+                          .arg(out.exported.moves)
+                          .arg(maxReviewMoves);
+        return out;
+    }
+    out.bytes = folder.readAll(recordFile, maxReviewFileBytes);
     return out;
 }
 
@@ -219,26 +257,25 @@ Imported importGame(const ProgramFolder &folder, const chess::pgn::Game &game, i
 
 QString checkFile(const ProgramFolder &folder, const QString &name, bool chessGame)
 {
-    const RecordFile read = readRecordFile(folder, name);
-    if (read.problem == ProgramFolder::Problem::Missing)
+    // Where playback leaves the pieces: every record laid on the board as it is read.
+    Module1 state;
+    resetBoard(state.board, nullptr);
+    StreamedGame::Options options;
+    options.eachRecord = [&state](const MoveRecord &record) { MoveRecords::apply(record, state); };
+    const StreamedGame::Game read = StreamedGame::read(folder, name, options);
+    if (read.fileProblem == ProgramFolder::Problem::Missing)
         return QStringLiteral("%1: missing").arg(name);
-    if (read.problem != ProgramFolder::Problem::None)
-        return QStringLiteral("%1: left alone: %2").arg(name, ProgramFolder::describe(read.problem));
-    QString line = QStringLiteral("%1: %2 whole records").arg(name).arg(read.records.size());
+    if (read.fileProblem != ProgramFolder::Problem::None)
+        return QStringLiteral("%1: left alone: %2").arg(name, ProgramFolder::describe(read.fileProblem));
+    QString line = QStringLiteral("%1: %2 whole records").arg(name).arg(read.records);
     if (read.damaged)
-        line += QStringLiteral(", damaged at record %1").arg(read.records.size() + 1);
-    if (chessGame && !read.records.isEmpty()) {
-        const ChessGame::Exported game = ChessGame::fromRecords(read.records);
-        line += game.problem.isEmpty() ? QStringLiteral(", a legal chess game of %1 moves").arg(game.moves.size())
-                                       : QStringLiteral(", a legal chess game up to %1").arg(game.problem);
-        // Where playback leaves the pieces, as the first field of a FEN.
-        Module1 state;
-        resetBoard(state.board, nullptr);
-        for (const MoveRecord &record : read.records)
-            MoveRecords::apply(record, state);
+        line += QStringLiteral(", damaged at record %1").arg(read.records + 1);
+    if (chessGame && read.records > 0) {
+        line += read.game.problem.isEmpty() ? QStringLiteral(", a legal chess game of %1 moves").arg(read.moves)
+                                            : QStringLiteral(", a legal chess game up to %1").arg(read.game.problem);
         line += QStringLiteral("; played back: %1").arg(QString::fromStdString(ChessGame::placement(state.board)));
-        if (const chess::openings::Reached reached = ChessGame::openingOf(game); reached.opening)
-            line += QStringLiteral("; opening: %1").arg(QString::fromStdString(reached.opening->text()));
+        if (read.opening.opening)
+            line += QStringLiteral("; opening: %1").arg(QString::fromStdString(read.opening.opening->text()));
     }
     return line;
 }

@@ -30,17 +30,36 @@ QString gameTitle(const ProgramFolder &folder, int position);
 // "RF007.dat" for 7 or "7" or "RF007.dat"; empty for anything that names no record file.
 QString recordFileNamed(const QString &game);
 
-// One record file as a PGN game.
+// One record file as a PGN game, read as a stream: memory grows with the PGN text only, not with
+// the records.
 struct Export {
     std::string pgn; // empty when the file holds no move
     QString problem; // why the export stops early; empty when it did not
+    // The game read: start, end, problem, final comment; its moves only up to keepMoves.
     ChessGame::Exported game;
+    qsizetype moves = 0;              // the chess moves exported
+    bool cut = false;                 // more moves than keepMoves
+    chess::openings::Reached opening; // the deepest opening the game reached
     ProgramFolder::Problem fileProblem = ProgramFolder::Problem::None;
 };
-Export exportGame(const ProgramFolder &folder, const QString &recordFile, const QString &title);
+Export exportGame(const ProgramFolder &folder, const QString &recordFile, const QString &title,
+                  qsizetype keepMoves = 0);
 
-// The most of a record file that is read whole, for the review of its game.
-inline constexpr qint64 maxRecordFileBytes = 256 << 20;
+// The longest game a review takes: as long as the longest PGN game (chess::pgn::maxPlies).
+inline constexpr qsizetype maxReviewMoves = static_cast<qsizetype>(chess::pgn::maxPlies);
+// The largest record file a review takes: some 100 bytes a record, two records a move at most,
+// for maxReviewMoves, with room to spare. Its bytes are kept while the review runs.
+inline constexpr qint64 maxReviewFileBytes = 8 << 20;
+
+// A record file's game for a review: its moves, and the file's bytes, which key the kept
+// reviews. A file past maxReviewFileBytes or a game past maxReviewMoves is not taken, and
+// `tooLong` says so.
+struct ForReview {
+    Export exported;
+    QByteArray bytes;
+    QString tooLong;
+};
+ForReview readForReview(const ProgramFolder &folder, const QString &recordFile, const QString &title);
 
 // The games of a PGN file the player chose, read one at a time, so that the file may be of any
 // size: only a block of it and one game are held.

@@ -1,6 +1,7 @@
 #include "chessgame.h"
 
 #include "board/pieces.h"
+#include "chess/concat.h"
 
 // Reading a record file as a chess game, move by move, so that a reading can go on when records
 // are appended.
@@ -24,10 +25,60 @@ std::string text(QString s)
 
 } // namespace
 
+chess::Piece RecordSource::piece(qsizetype k) const
+{
+    return pieceOf(record(k).to);
+}
+
+chess::PieceType RecordSource::nextFromTarget(qsizetype k) const
+{
+    const int square = toSquare(k);
+    for (qsizetype j = k + 1; has(j); ++j)
+        if (fromSquare(j) == square)
+            return piece(j).type;
+    return chess::NoPiece;
+}
+
+ListRecords::ListRecords(const QList<MoveRecord> &records) : m_records(records)
+{
+}
+
+bool ListRecords::has(qsizetype k) const
+{
+    return k < m_records.size();
+}
+
+int ListRecords::fromSquare(qsizetype k) const
+{
+    return m_records[k].fromSquare;
+}
+
+int ListRecords::toSquare(qsizetype k) const
+{
+    return m_records[k].toSquare;
+}
+
+int ListRecords::side(qsizetype k) const
+{
+    return m_records[k].to.side;
+}
+
+MoveRecord ListRecords::record(qsizetype k) const
+{
+    return m_records[k];
+}
+
 int Reading::readOn(const QList<MoveRecord> &records)
 {
-    if (!m_lastStart || m_lastStart->assumedQueen || records.size() < m_record) {
+    return readOn(ListRecords(records), records.size());
+}
+
+int Reading::readOn(const RecordSource &records, qsizetype count)
+{
+    if (!m_lastStart || m_lastStart->assumedQueen || count < m_record || m_sink) {
+        Sink sink = std::move(m_sink);
         *this = Reading();
+        m_sink = std::move(sink);
         readFromStart(records);
         return 0;
     }
@@ -52,18 +103,18 @@ int Reading::readOn(const QList<MoveRecord> &records)
     return static_cast<int>(kept);
 }
 
-void Reading::readFromStart(const QList<MoveRecord> &records)
+void Reading::readFromStart(const RecordSource &records)
 {
     qsizetype k = 0;
     // Records on one square before the first move set a position up.
     chess::Position setUp;
     bool changed = false;
-    for (; k < records.size() && records[k].fromSquare == records[k].toSquare; ++k) {
-        setUp.put(toChess(records[k].toSquare), pieceOf(records[k].to));
+    for (; records.has(k) && records.fromSquare(k) == records.toSquare(k); ++k) {
+        setUp.put(toChess(records.toSquare(k)), records.piece(k));
         changed = true;
     }
     m_out.setUpRecords = static_cast<int>(k);
-    const bool blackFirst = k < records.size() && records[k].to.side == Side::Yellow;
+    const bool blackFirst = records.has(k) && records.side(k) == Side::Yellow;
     if (changed || blackFirst) {
         const std::string board = setUp.fen().substr(0, setUp.fen().find(' '));
         std::string why;
@@ -84,6 +135,9 @@ void Reading::readFromStart(const QList<MoveRecord> &records)
 
 void Reading::write(const chess::Move &move, std::string after)
 {
+    // Read as a stream, only the last move is kept: no later record can change the ones before.
+    if (m_sink && !m_out.moves.empty())
+        passOn();
     m_before.push_back(m_position);
     m_out.recordEnds.push_back(static_cast<int>(m_record + 1));
     m_out.moves.push_back({move, m_pending, std::move(after), {}, {}});
@@ -91,13 +145,29 @@ void Reading::write(const chess::Move &move, std::string after)
     m_position.play(move);
 }
 
-void Reading::readMoves(const QList<MoveRecord> &records)
+void Reading::passOn()
+{
+    m_sink(m_out.moves.front(), m_before.front());
+    m_out.moves.erase(m_out.moves.begin());
+    m_out.recordEnds.erase(m_out.recordEnds.begin());
+    m_before.erase(m_before.begin());
+    ++m_passedOn;
+}
+
+void Reading::finishStream()
+{
+    if (m_sink)
+        while (!m_out.moves.empty())
+            passOn();
+}
+
+void Reading::readMoves(const RecordSource &records)
 {
     qsizetype &k = m_record;
     const auto stop = [&](qsizetype index, const QString &why) {
         m_out.problem = QStringLiteral("record %1: %2").arg(index + 1).arg(why);
     };
-    for (; k < records.size(); ++k) {
+    for (; records.has(k); ++k) {
         ReadingStart &start = m_lastStart.emplace();
         start.record = k;
         start.position = m_position;
@@ -111,34 +181,37 @@ void Reading::readMoves(const QList<MoveRecord> &records)
             start.lastBefore = m_before.back();
         }
 
-        const MoveRecord &record = records[k];
-        if (record.fromSquare == record.toSquare) {
+        const int fromSquare = records.fromSquare(k), toSquare = records.toSquare(k);
+        if (fromSquare == toSquare) {
             // The record that takes a pawn captured en passant off the board.
-            if (record.toSquare == m_takenEnPassant && pieceOf(record.to).empty()) {
+            if (toSquare == m_takenEnPassant && records.piece(k).empty()) {
                 m_takenEnPassant = -1;
                 m_out.recordEnds.back() = static_cast<int>(k + 1);
                 continue;
             }
-            stop(k, QStringLiteral("a change of square %1 alone is not a chess move").arg(squareName(record.toSquare)));
+            stop(k, QStringLiteral("a change of square %1 alone is not a chess move").arg(squareName(toSquare)));
             break;
         }
         m_takenEnPassant = -1;
-        const Piece mover = pieceOf(record.to);
-        const chess::Move plain{toChess(record.fromSquare), toChess(record.toSquare)};
-        const QString described = QStringLiteral("%1 %2 %3\u2013%4 is not a legal chess move here")
-                                      .arg(sideName(record.to.side), record.to.pieceName, squareName(record.fromSquare),
-                                           squareName(record.toSquare));
+        const Piece mover = records.piece(k);
+        const chess::Move plain{toChess(fromSquare), toChess(toSquare)};
+        // The whole record is asked for only when the reading stops on it.
+        const auto described = [&] {
+            const MoveRecord record = records.record(k);
+            return QStringLiteral("%1 %2 %3\u2013%4 is not a legal chess move here")
+                .arg(sideName(record.to.side), record.to.pieceName, squareName(fromSquare), squareName(toSquare));
+        };
         if (mover.empty()) {
-            stop(k, described);
+            stop(k, described());
             break;
         }
 
         // Castling with the rook dragged first, then the king.
-        if (mover.type == chess::Rook && k + 1 < records.size()) {
-            const MoveRecord &next = records[k + 1];
-            const chess::Move king{toChess(next.fromSquare), toChess(next.toSquare)};
-            if (pieceOf(next.to) == Piece{chess::King, mover.color} && m_position.at(king.from).type == chess::King &&
-                m_position.isCastling(king) && rookPartOf(king) == plain && m_position.isLegal(king)) {
+        if (mover.type == chess::Rook && records.has(k + 1)) {
+            const chess::Move king{toChess(records.fromSquare(k + 1)), toChess(records.toSquare(k + 1))};
+            if (records.piece(k + 1) == Piece{chess::King, mover.color} &&
+                m_position.at(king.from).type == chess::King && m_position.isCastling(king) &&
+                rookPartOf(king) == plain && m_position.isLegal(king)) {
                 write(king, {});
                 ++k;
                 m_out.recordEnds.back() = static_cast<int>(k + 1);
@@ -155,12 +228,9 @@ void Reading::readMoves(const QList<MoveRecord> &records)
             if (at.at(plain.from).type != chess::Pawn || !toLastRank)
                 return move;
             move.promotion = isPromotionPiece(mover.type) ? mover.type : chess::NoPiece;
-            for (qsizetype j = k + 1; j < records.size() && move.promotion == chess::NoPiece; ++j) {
-                if (records[j].fromSquare == record.toSquare) {
-                    const PieceType became = pieceOf(records[j].to).type;
-                    move.promotion = isPromotionPiece(became) ? became : chess::NoPiece;
-                    break;
-                }
+            if (move.promotion == chess::NoPiece) {
+                const PieceType became = records.nextFromTarget(k);
+                move.promotion = isPromotionPiece(became) ? became : chess::NoPiece;
             }
             if (move.promotion == chess::NoPiece) {
                 move.promotion = chess::Queen;
@@ -192,7 +262,7 @@ void Reading::readMoves(const QList<MoveRecord> &records)
         }
         if (m_position.at(plain.from).empty() || m_position.at(plain.from).color != mover.color ||
             !m_position.isLegal(move)) {
-            stop(k, described);
+            stop(k, described());
             break;
         }
         const bool castle = m_position.isCastling(move);
@@ -201,10 +271,9 @@ void Reading::readMoves(const QList<MoveRecord> &records)
         m_assumedQueen = m_assumedQueen || !note.empty();
         write(move, note);
         // The rook's half of castling, when it follows the king's.
-        if (castle && k + 1 < records.size()) {
-            const MoveRecord &next = records[k + 1];
-            if (pieceOf(next.to) == Piece{chess::Rook, mover.color} &&
-                chess::Move{toChess(next.fromSquare), toChess(next.toSquare)} == rookPartOf(move)) {
+        if (castle && records.has(k + 1)) {
+            if (records.piece(k + 1) == Piece{chess::Rook, mover.color} &&
+                chess::Move{toChess(records.fromSquare(k + 1)), toChess(records.toSquare(k + 1))} == rookPartOf(move)) {
                 ++k;
                 m_out.recordEnds.back() = static_cast<int>(k + 1);
             }
@@ -220,12 +289,13 @@ Exported Reading::result(bool damagedAfter) const
     if (m_setUpFailed)
         return out;
     std::string pending = m_pending;
+    QString stop;
     if (!out.problem.isEmpty())
-        pending += (pending.empty() ? "" : " ") + text(QStringLiteral("The export stops here: ") + out.problem + u'.');
+        stop = QStringLiteral("The export stops here: ") + out.problem + u'.';
     else if (damagedAfter)
-        pending += (pending.empty() ? "" : " ") +
-                   text(QStringLiteral("The game file is damaged after record %1; the export stops here.")
-                            .arg(out.recordsUsed));
+        stop = QStringLiteral("The game file is damaged after record %1; the export stops here.").arg(out.recordsUsed);
+    if (!stop.isEmpty())
+        pending = pending.empty() ? text(stop) : chess::concat(pending, ' ', text(stop));
     out.finalComment = pending;
     return out;
 }

@@ -233,5 +233,38 @@ done = run(["export-pgn"] + H + ["0"])
 expect("an escape in the title and in a piece's name is filtered in the (Latin-1) PGN written",
        b'[Event "Title?[2J?]52;c;aGk=?\xc2?31m?7m"]' in done.stdout
        and b"Pawn?[2J?]52;c;aGk=?\xc2?31m?7m" in done.stdout, done)
+
+# A record file of 500,000 records (the knights going out and back) is read as a stream: check
+# counts it whole and export writes all 250,000 moves. Its memory is measured in the benchmarks.
+long_game = os.path.join(work, "long")
+os.mkdir(long_game)
+shutil.copy(args.index, os.path.join(long_game, "GIndex.dat"))
+
+
+def square_record(index, side, piece, picture):
+    return b" %d \r\n%s\r\n %d \r\n %d \r\n%s\r\n" % (index, picture, 5 if (index // 8 + index % 8) % 2 == 0 else 10,
+                                                           side, piece)
+
+
+def board_index(name):
+    return 63 - ("abcdefgh".index(name[0]) + 8 * (int(name[1]) - 1))
+
+
+cycle = []
+for a, b, side in (("g1", "f3", 2), ("g8", "f6", 1), ("f3", "g1", 2), ("f6", "g8", 1)):
+    cycle.append(square_record(board_index(a), 0, b"Blank", b"BLUE.BMP") +
+                 square_record(board_index(b), side, b"Knight", b"NWB.JPG" if side == 2 else b"NYB.JPG"))
+with open(os.path.join(long_game, "RF001.dat"), "wb") as f:
+    for _ in range(500000 // 4):
+        f.write(b"".join(cycle))
+done = run(["check", "--folder", long_game])
+expect("check reads 500,000 records", done.returncode == 0 and
+       b"RF001.dat: 500000 whole records, a legal chess game of 500000 moves" in done.stdout, done)
+done = run(["export-pgn", "--folder", long_game, "1"])
+expect("export writes all 500,000 moves", done.returncode == 0 and
+       done.stdout.endswith(b"250000. Ng1 Ng8 *\n\n"), done)
+done = run(["review", "--folder", long_game, "1"])
+expect("review refuses a game past its bound, saying so", done.returncode == 2 and
+       b"a review takes record files of at most 8 MB" in done.stderr, done)
 shutil.rmtree(work, ignore_errors=True)
 sys.exit(1 if failures else 0)

@@ -119,6 +119,7 @@ private slots:
     void importSaysWhatItWrote();
     void moveListReadsAsTheExport();
     void readingOnGivesWhatReadingWholeGives();
+    void streamedExportIsTheWholeExport();
 };
 
 void TestPgn::mappingOfTheStartingPosition()
@@ -281,8 +282,11 @@ void TestPgn::importWritesWhatDragsWould()
         }
     }
     // And the exporter reads it back to the same moves.
-    const PgnTransfer::Export exported = PgnTransfer::exportGame(folder, QStringLiteral("RF007.dat"), QString());
+    const PgnTransfer::Export exported =
+        PgnTransfer::exportGame(folder, QStringLiteral("RF007.dat"), QString(), PgnTransfer::maxReviewMoves);
     QVERIFY(exported.problem.isEmpty());
+    QVERIFY(!exported.cut);
+    QCOMPARE(exported.moves, qsizetype(played.moves.size()));
     QCOMPARE(exported.game.start, played.start);
     std::vector<chess::Move> moves;
     for (const chess::pgn::WrittenMove &written : exported.game.moves)
@@ -456,11 +460,11 @@ void TestPgn::moveListReadsAsTheExport()
              QStringLiteral("record 13: White King g1\u2013e3 is not a legal chess move here"));
 }
 
-void TestPgn::readingOnGivesWhatReadingWholeGives()
+// Games whose later records change their earlier moves: castling in both orders, en passant's
+// second record, moves taken back, a promotion named only when the piece moves on, a record no
+// rule allows, and the imported special moves with their set-up position.
+QList<QList<MoveRecord>> changingGames()
 {
-    // Games whose later records change their earlier moves: castling in both orders, en passant's
-    // second record, moves taken back, a promotion named only when the piece moves on, a record
-    // no rule allows, and the imported special moves with their set-up position.
     QList<QList<MoveRecord>> games;
     Drags d;
     d.drag("e2", "e4").drag("e7", "e5").drag("g1", "f3").drag("b8", "c6").drag("f1", "c4").drag("f8", "c5");
@@ -477,6 +481,12 @@ void TestPgn::readingOnGivesWhatReadingWholeGives()
         const chess::pgn::Played played = chess::pgn::play(game);
         games.append(toRecords(played.start, played.moves));
     }
+    return games;
+}
+
+void TestPgn::readingOnGivesWhatReadingWholeGives()
+{
+    const QList<QList<MoveRecord>> games = changingGames();
     for (const QList<MoveRecord> &records : std::as_const(games)) {
         Reading reading;
         Exported before;
@@ -497,6 +507,45 @@ void TestPgn::readingOnGivesWhatReadingWholeGives()
                              on.recordEnds[size_t(i)] == before.recordEnds[size_t(i)],
                          qPrintable(at));
             before = on;
+        }
+    }
+}
+
+void TestPgn::streamedExportIsTheWholeExport()
+{
+    // Read from the file as a stream, every prefix of every game exports byte for byte as the
+    // whole reading of its records did, also with a damaged record after it; check counts alike.
+    TestFolder dir(false);
+    const ProgramFolder folder(dir.path());
+    const QString file = QStringLiteral("RF004.dat");
+    QList<QList<MoveRecord>> games = changingGames();
+    Drags never; // a promotion whose piece never moves on: a Queen is assumed
+    never.drag("h2", "h4").drag("g7", "g5").drag("h4", "g5").drag("h7", "h6").drag("g5", "h6").drag("g8", "f6");
+    never.drag("h6", "h7").drag("f6", "g8").drag("h7", "g8").drag("d7", "d6");
+    games.append(never.records);
+    for (const QList<MoveRecord> &records : std::as_const(games)) {
+        for (qsizetype n = 0; n <= records.size(); ++n) {
+            for (const bool damaged : {false, true}) {
+                QByteArray bytes;
+                for (const MoveRecord &record : records.first(n))
+                    bytes += MoveRecords::formatRecord(record);
+                if (damaged)
+                    bytes += "garbage\r\n";
+                dir.write(file, bytes);
+                const QString at = QStringLiteral("after %1 of %2 records%3")
+                                       .arg(n)
+                                       .arg(records.size())
+                                       .arg(damaged ? ", damaged" : "");
+                const PgnTransfer::Export streamed = PgnTransfer::exportGame(folder, file, QStringLiteral("T"));
+                if (n == 0 && !damaged) {
+                    QVERIFY2(streamed.pgn.empty(), qPrintable(at));
+                    continue;
+                }
+                const Exported whole = fromRecords(records.first(n), damaged);
+                QVERIFY2(streamed.pgn == pgnText(whole, QStringLiteral("T")), qPrintable(at));
+                QCOMPARE(streamed.moves, qsizetype(whole.moves.size()));
+                QCOMPARE(streamed.opening.ply, openingOf(whole).ply);
+            }
         }
     }
 }

@@ -165,3 +165,48 @@ KIWIPETE = "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1
 def perft_references():
     return {"start5": stockfish_perft(START, 5), "start6": stockfish_perft(START, 6),
             "kiwipete4": stockfish_perft(KIWIPETE, 4)}
+
+
+def long_record_file(path, records):
+    """A record file of the knights going out and back, `records` records of 67 bytes, as the
+    program writes them."""
+    def square(index, side, piece, picture):
+        shade = 5 if (index // 8 + index % 8) % 2 == 0 else 10
+        return b" %d \r\n%s\r\n %d \r\n %d \r\n%s\r\n" % (index, picture, shade, side, piece)
+
+    def board(name):
+        return 63 - ("abcdefgh".index(name[0]) + 8 * (int(name[1]) - 1))
+
+    cycle = b"".join(square(board(a), 0, b"Blank", b"BLUE.BMP") +
+                     square(board(b), side, b"Knight", b"NWB.JPG" if side == 2 else b"NYB.JPG")
+                     for a, b, side in (("g1", "f3", 2), ("g8", "f6", 1), ("f3", "g1", 2), ("f6", "g8", 1)))
+    with open(path, "wb") as f:
+        for _ in range(records // 4):
+            f.write(cycle)
+
+
+def record_file_figures(build, runs=3):
+    """check and export-pgn -o of a 500,000-record file and of one at the 256 MB bound, beside
+    wc -l reading the same file: time and peak memory, which must not grow with the file."""
+    global PEAKRUN
+    PEAKRUN = os.path.join(build, "bench", "peakrun")
+    program = os.path.join(build, "program", "knightquill")
+    work = tempfile.mkdtemp(prefix="knightquill-bench-")
+    figures = {}
+    try:
+        for name, records in (("half_million", 500000), ("bound", (256 << 20) // 67 // 4 * 4)):
+            folder = os.path.join(work, name)
+            os.makedirs(folder)
+            shutil.copy(os.path.join(build, "program", "GIndex.dat"), folder)
+            long_record_file(os.path.join(folder, "RF001.dat"), records)
+            out = os.path.join(work, name + ".pgn")
+            (check, check_kb), (export, export_kb), (wc, wc_kb) = alternated(
+                [[program, "check", "--folder", folder], [program, "export-pgn", "--folder", folder, "1", "-o", out],
+                 ["wc", "-l", os.path.join(folder, "RF001.dat")]], runs)
+            figures[name] = {"records": records, "mb": os.path.getsize(os.path.join(folder, "RF001.dat")) / (1 << 20),
+                             "check_s": check, "check_kb": check_kb, "export_s": export, "export_kb": export_kb,
+                             "wc_s": wc, "wc_kb": wc_kb}
+            shutil.rmtree(folder, ignore_errors=True)
+    finally:
+        shutil.rmtree(work, ignore_errors=True)
+    return figures

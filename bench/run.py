@@ -324,6 +324,7 @@ def main():
     review = review_figures(build)
     listed = movelist_benchmarks(build)
     pgn = pgnspeed.pgn_figures(build)
+    records = pgnspeed.record_file_figures(build)
     perft = pgnspeed.perft_references()
     mb = lambda kb: kb / 1024
 
@@ -370,6 +371,19 @@ def main():
          pgn["version"]["ref_s"] * 1000, 1.5),
         ("  its peak memory (MB)", mb(pgn["version"]["kb"]), "Qt Core-only program", mb(pgn["version"]["ref_kb"]),
          None),
+        ("check, 500,000 records, 32 MB (s)", records["half_million"]["check_s"], "wc -l",
+         records["half_million"]["wc_s"], None),
+        ("  its peak memory (MB)", mb(records["half_million"]["check_kb"]), "wc -l",
+         mb(records["half_million"]["wc_kb"]), None),
+        ("export-pgn -o, 500,000 records (s)", records["half_million"]["export_s"], "wc -l",
+         records["half_million"]["wc_s"], None),
+        ("  its peak memory (MB)", mb(records["half_million"]["export_kb"]), "wc -l",
+         mb(records["half_million"]["wc_kb"]), None),
+        (f"check, {records['bound']['records']:,} records, 256 MB (s)", records["bound"]["check_s"], "wc -l",
+         records["bound"]["wc_s"], None),
+        ("  its peak memory (MB)", mb(records["bound"]["check_kb"]), "wc -l", mb(records["bound"]["wc_kb"]), None),
+        ("export-pgn -o of it (s)", records["bound"]["export_s"], "wc -l", records["bound"]["wc_s"], None),
+        ("  its peak memory (MB)", mb(records["bound"]["export_kb"]), "wc -l", mb(records["bound"]["wc_kb"]), None),
         ("Perft 5, start, 4,865,609 nodes (ms)", chess["BM_PerftStart5"], "Stockfish go perft", perft["start5"],
          4.0),
         ("Perft 6, start, 119,060,324 nodes (ms)", chess["BM_PerftStart6"], "Stockfish go perft", perft["start6"],
@@ -401,6 +415,9 @@ def main():
     # Memory that must not grow with the file: the PGN reading commands' peaks.
     memory_aims = {k for k in range(1, len(rows)) if rows[k][0] == "  its peak memory (MB)" and
                    rows[k - 1][0].startswith(("pgn-check", "import-pgn --game"))}
+    # The record file commands at the 256 MB bound: at most 64 MB.
+    record_aims = {k for k in range(1, len(rows)) if rows[k][0] == "  its peak memory (MB)" and
+                   rows[k - 1][0].startswith(("check, ", "export-pgn -o"))}
     for k, (name, value, ref_name, ref, aim) in enumerate(rows):
         ratio = value / ref if ref == ref and ref else float("nan")
         if aim is not None:
@@ -409,6 +426,8 @@ def main():
             verdict = f"{aims[name][0]}: {'met' if aims[name][1] else 'NOT met'}"
         elif k in memory_aims:
             verdict = f"<= 32 MB: {'met' if value <= 32 else 'NOT met'}"
+        elif k in record_aims:
+            verdict = f"<= 64 MB: {'met' if value <= 64 else 'NOT met'}"
         else:
             verdict = "-"
         lines.append(f"| {name:36} | {value:11.2f} | {ref_name:18} | {ref:10.2f} | {ratio:6.2f} | {verdict} |")

@@ -2,6 +2,7 @@
 
 #include "board/initialposition.h"
 #include "gamefiles/recording.h"
+#include "gamefiles/recordtable.h"
 #include "gamefiles/streamedgame.h"
 #include "gameindex/gameindex.h"
 #include "session/module1.h"
@@ -16,20 +17,10 @@ namespace PgnTransfer {
 RecordFile readRecordFile(const ProgramFolder &folder, const QString &name)
 {
     RecordFile out;
-    std::unique_ptr<QFile> file = folder.openForReading(name, &out.problem);
-    if (!file)
-        return out;
-    MoveRecords::Reader reader(*file);
-    MoveRecord record;
-    for (;;) {
-        const MoveRecords::ReadResult read = reader.next(record);
-        if (read == MoveRecords::ReadResult::Record)
-            out.records.append(record);
-        else {
-            out.damaged = read == MoveRecords::ReadResult::Damaged;
-            break;
-        }
-    }
+    const RecordTable table =
+        RecordTable::read(folder, name, [&out](const MoveRecord &record) { out.records.append(record); });
+    out.problem = table.problem();
+    out.damaged = table.damaged();
     return out;
 }
 

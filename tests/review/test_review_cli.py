@@ -33,6 +33,19 @@ def check(label, ok, detail=""):
         failures.append(label)
 
 
+def started_and_alive(pids):
+    """The processes the fake engines wrote down, and those of them still running after a
+    bounded wait (a zombie has ended)."""
+    started = [int(line) for line in open(pids).read().split()] if os.path.exists(pids) else []
+    deadline = time.monotonic() + 5
+    alive = started
+    while alive and time.monotonic() < deadline:
+        alive = [pid for pid in started if os.path.exists(f"/proc/{pid}") and
+                 open(f"/proc/{pid}/stat").read().split(")")[-1].split()[0] != "Z"]
+        time.sleep(0.05)
+    return started, alive
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--program", required=True)
@@ -206,13 +219,7 @@ def main():
     if os.path.exists(pids):
         os.remove(pids)
     done = run(["review", "--folder", folder, "--engine", fake("fork"), "--jobs", "1", "1"])
-    started = [int(line) for line in open(pids).read().split()] if os.path.exists(pids) else []
-    deadline = time.monotonic() + 5
-    alive = started
-    while alive and time.monotonic() < deadline:
-        alive = [pid for pid in started if os.path.exists(f"/proc/{pid}") and
-                 open(f"/proc/{pid}/stat").read().split(")")[-1].split()[0] != "Z"]
-        time.sleep(0.05)
+    started, alive = started_and_alive(pids)
     check("an engine's child is ended with it", done.returncode == 0 and len(started) == 2 and not alive,
           (started, alive, done.stderr[-200:]))
 
@@ -228,13 +235,7 @@ def main():
     time.sleep(0.3)
     process.send_signal(signal.SIGKILL)
     process.wait()
-    engines = [int(line) for line in open(pids).read().split()] if os.path.exists(pids) else []
-    deadline = time.monotonic() + 5
-    alive = engines
-    while alive and time.monotonic() < deadline:
-        alive = [pid for pid in engines if os.path.exists(f"/proc/{pid}") and
-                 open(f"/proc/{pid}/stat").read().split(")")[-1].split()[0] != "Z"]
-        time.sleep(0.05)
+    engines, alive = started_and_alive(pids)
     check("after kill -9 no engine runs", engines and not alive, (engines, alive))
 
     print(f"{len(failures)} failed")

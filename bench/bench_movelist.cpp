@@ -15,6 +15,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <algorithm>
 #include <cstdio>
@@ -43,6 +44,17 @@ void write(const QString &path, const QByteArray &bytes)
     file.write(bytes);
 }
 
+// A figure of /proc/self/status, in kB.
+double memoryKb(const char *field)
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    status.open(QIODevice::ReadOnly);
+    for (const QByteArray &line : status.readAll().split('\n'))
+        if (line.startsWith(field))
+            return line.mid(qstrlen(field)).trimmed().split(' ').value(0).toDouble();
+    return 0;
+}
+
 double median(std::vector<double> values)
 {
     std::sort(values.begin(), values.end());
@@ -57,7 +69,7 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     QTemporaryDir dir;
     copyPictures(dir);
-    write(dir.filePath(QStringLiteral("GIndex.dat")), "000Short\r\n001Long\r\n002Stepped\r\n");
+    write(dir.filePath(QStringLiteral("GIndex.dat")), "000Short\r\n001Long\r\n002Stepped\r\n003Very long\r\n");
     ScriptedMessageBoxes boxes;
     AppContext context(dir.path(), boxes);
     QElapsedTimer timer;
@@ -87,7 +99,7 @@ int main(int argc, char *argv[])
             times.push_back(timer.nsecsElapsed() / 1e3);
         }
         context.state.recordFileName.clear();
-        if (listFollows && form.moves().entries.size() != records + rounds)
+        if (listFollows && form.moves().size() != records + rounds)
             std::abort();
         return median(times);
     };
@@ -101,7 +113,7 @@ int main(int argc, char *argv[])
     Form1 stepping(context);
     stepping.show();
     stepping.findChild<QComboBox *>(QStringLiteral("Combo1"))->setCurrentIndex(2);
-    const int last = static_cast<int>(stepping.moves().entries.size()) - 1;
+    const int last = static_cast<int>(stepping.moves().size()) - 1;
     if (last != 1999)
         std::abort();
     std::vector<double> toEnd;
@@ -112,5 +124,47 @@ int main(int argc, char *argv[])
         toEnd.push_back(timer.nsecsElapsed() / 1e6);
     }
     std::printf("step_to_end_2000_ms %.3f\n", median(toEnd));
+
+    // A game file of 500,000 records chosen in "Select Game": read on another thread while the
+    // window answers; the time until it is listed, the longest gap between the window's timer
+    // events meanwhile, the memory it took at its peak and still holds after another game is
+    // chosen, against the window's before.
+    const QByteArray fourMoves = knightGame(4); // the knights are back after each four moves
+    {
+        QFile file(dir.filePath(QStringLiteral("RF003.dat")));
+        file.open(QIODevice::WriteOnly);
+        for (int i = 0; i < 500000 / 4; ++i)
+            file.write(fourMoves);
+    }
+    stepping.findChild<QComboBox *>(QStringLiteral("Combo1"))->setCurrentIndex(0);
+    QCoreApplication::processEvents();
+    const double before = memoryKb("VmRSS:");
+    if (QFile clear(QStringLiteral("/proc/self/clear_refs")); clear.open(QIODevice::WriteOnly))
+        clear.write("5"); // the peak counted from here
+    QElapsedTimer since;
+    double longest = 0;
+    QTimer tick;
+    QObject::connect(&tick, &QTimer::timeout, [&] {
+        longest = std::max(longest, since.nsecsElapsed() / 1e6);
+        since.start();
+    });
+    timer.start();
+    since.start();
+    tick.start(1);
+    stepping.findChild<QComboBox *>(QStringLiteral("Combo1"))->setCurrentIndex(3);
+    while (stepping.movesPanel()->reading())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+    const double listed = timer.nsecsElapsed() / 1e6;
+    tick.stop();
+    if (stepping.moves().size() != 500000)
+        std::abort();
+    std::printf("long_listed_ms %.3f\n", listed);
+    std::printf("long_longest_stall_ms %.3f\n", longest);
+    std::printf("long_bytes_per_move %.3f\n", double(stepping.moves().bytes()) / 500000);
+    std::printf("long_peak_mb %.3f\n", (memoryKb("VmHWM:") - before) / 1024);
+    stepping.findChild<QComboBox *>(QStringLiteral("Combo1"))->setCurrentIndex(0);
+    QCoreApplication::processEvents();
+    std::printf("long_after_mb %.3f\n", (memoryKb("VmRSS:") - before) / 1024);
+
     return 0;
 }

@@ -17,7 +17,7 @@
 #include <QFile>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QTableWidget>
+#include <QTableView>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -132,7 +132,7 @@ int main(int argc, char *argv[])
             MoveRecords::apply(record, context.state);
         replay.push_back(timer.nsecsElapsed() / 1e6);
     }
-    if (stepping.moves().entries.size() != 400)
+    if (stepping.moves().size() != 400)
         return 1;
 
     const auto median = [](std::vector<double> values) {

@@ -11,7 +11,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QElapsedTimer>
-#include <QTableWidget>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -31,8 +31,9 @@ void choose(Form1 &form, int position)
 bool marked(const Form1 &form)
 {
     // A judged move has an evaluation in the fourth column.
-    for (int row = 0; row < form.movesTable()->rowCount(); ++row)
-        if (form.movesTable()->item(row, 3))
+    const QAbstractItemModel *rows = form.movesTable()->model();
+    for (int row = 0; row < rows->rowCount(); ++row)
+        if (!rows->index(row, 3).data().toString().isEmpty())
             return true;
     return false;
 }

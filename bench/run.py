@@ -352,6 +352,11 @@ def main():
         ("  4,000 records against 10 (us)", listed["drop_list_4000_us"], "10 records", listed["drop_list_10_us"],
          1.5),
         ("Step to the end of 2,000 records (ms)", listed["step_to_end_2000_ms"], "-", float("nan"), None),
+        ("500,000 records chosen: listed (ms)", listed["long_listed_ms"], "-", float("nan"), None),
+        ("  longest event-loop stall (ms)", listed["long_longest_stall_ms"], "-", float("nan"), None),
+        ("  bytes a move in the list", listed["long_bytes_per_move"], "-", float("nan"), None),
+        ("  memory at its peak (MB)", listed["long_peak_mb"], "-", float("nan"), None),
+        ("  memory after game 0 chosen (MB)", listed["long_after_mb"], "-", float("nan"), None),
         (f"pgn-check, {pgn['mixed']['mb']:.0f} MB, {pgn['mixed']['games']} games (s)", pgn["mixed"]["s"],
          "pgn-extract -s", pgn["mixed"]["ref_s"], 1.0),
         ("  its peak memory (MB)", mb(pgn["mixed"]["kb"]), "pgn-extract -s", mb(pgn["mixed"]["ref_kb"]), None),
@@ -411,6 +416,8 @@ def main():
             "Longest event-loop stall (ms)": ("<= 50 ms", review["longest_stall_ms"] <= 50),
             "Reopen a reviewed game (ms)": ("<= 50 ms", 0 <= review["reopen_ms"] <= 50),
             "Step to the end of 2,000 records (ms)": ("<= 1 ms", listed["step_to_end_2000_ms"] <= 1),
+            "  longest event-loop stall (ms)": ("<= 100 ms", listed["long_longest_stall_ms"] <= 100),
+            "  bytes a move in the list": ("<= 64", listed["long_bytes_per_move"] <= 64),
             f"import-pgn --game {pgn['large']['games']} of it (s)": ("<= 1.5 s", pgn["import_last"]["s"] <= 1.5)}
     # Memory that must not grow with the file: the PGN reading commands' peaks.
     memory_aims = {k for k in range(1, len(rows)) if rows[k][0] == "  its peak memory (MB)" and

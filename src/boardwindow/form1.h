@@ -16,7 +16,7 @@
 
 class QComboBox;
 class QMenu;
-class QTableWidget;
+class QTableView;
 class QGroupBox;
 class QLabel;
 class QPlainTextEdit;
@@ -52,8 +52,9 @@ public:
     void playbackAt(int records) override { m_moves->playbackAt(records); }
 
     // The moves list: the game chosen in "Select Game", or else the one being recorded.
-    QTableWidget *movesTable() const { return m_moves->table(); }
-    const MoveList::List &moves() const { return m_moves->list(); }
+    QTableView *movesTable() const { return m_moves->table(); }
+    const ListedGame &moves() const { return m_moves->game(); }
+    const MovesPanel *movesPanel() const { return m_moves; }
     // Puts the board in the position after move `index` of the list (-1: its start), as playback
     // would show it, writing no file. Refused while a game plays back.
     void stepTo(int index) { m_moves->stepTo(index); }

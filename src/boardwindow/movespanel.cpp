@@ -10,24 +10,39 @@
 #include "reviewwords.h"
 #include "widgets/twips.h"
 
+#include "movesmodel.h"
+
+#include <QFile>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QScopedValueRollback>
 #include <QShortcut>
-#include <QTableWidget>
-#include <QTextDocument>
+#include <QTableView>
+#include <QThreadPool>
+
+#include <atomic>
+#include <malloc.h>
 
 MovesPanel::MovesPanel(QWidget *form, AppContext &context, BoardView &view, Hooks hooks)
     : QObject(form), m_context(context), m_view(view), m_hooks(std::move(hooks))
 {
+    // A long game's blocks (megabytes each) are mapped from the system and go back to it as soon
+    // as another game is listed: glibc would otherwise raise its threshold after the first such
+    // block is freed and keep the later ones in its arenas, the reading thread's among them.
+    static const bool mapped = ::mallopt(M_MMAP_THRESHOLD, 128 * 1024) == 1;
+    Q_UNUSED(mapped);
+    m_game = std::make_unique<ListedGame>();
     // Beside the panels, in the window's free area to their right.
-    m_table = new QTableWidget(0, 4, form);
+    m_table = new QTableView(form);
+    m_model = new MovesModel(m_table);
+    m_model->setGame(m_game.get());
+    m_table->setModel(m_model);
     m_table->setObjectName(QStringLiteral("movesList"));
     m_table->setAccessibleName(QStringLiteral("Moves of the game"));
-    m_table->setHorizontalHeaderLabels(
-        {QString(), QStringLiteral("White"), QStringLiteral("Yellow"), QStringLiteral("Eval")});
     m_table->verticalHeader()->hide();
+    // Every row is as high as the font: the view places a million rows without asking each.
+    m_table->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_table->setSelectionMode(QAbstractItemView::SingleSelection);
     // Tab leaves the list (a keyboard user would otherwise be held in its cells); the arrows step.
@@ -40,10 +55,10 @@ MovesPanel::MovesPanel(QWidget *form, AppContext &context, BoardView &view, Hook
     m_table->setFont(plainFont());
     placeTwips(m_table, 15000, 840, 3900, 6600);
     m_table->installEventFilter(this);
-    connect(m_table, &QTableWidget::cellClicked, this, [this](int row, int column) {
+    connect(m_table, &QTableView::clicked, this, [this](const QModelIndex &index) {
         // Each move's cell holds its place in the list; the number column and empty cells none.
-        if (const QTableWidgetItem *item = m_table->item(row, column); item && item->data(Qt::UserRole).isValid())
-            stepTo(item->data(Qt::UserRole).toInt());
+        if (const qsizetype entry = m_model->entryAt(index); entry >= 0)
+            stepTo(static_cast<int>(entry));
     });
     m_status = new QLabel(form);
     m_status->setObjectName(QStringLiteral("moveStatus"));
@@ -61,43 +76,127 @@ MovesPanel::MovesPanel(QWidget *form, AppContext &context, BoardView &view, Hook
     auto *toList = new QShortcut(QKeySequence(QStringLiteral("Ctrl+L")), form);
     toList->setContext(Qt::WindowShortcut);
     connect(toList, &QShortcut::activated, this, [this] { m_table->setFocus(Qt::ShortcutFocusReason); });
+
+    m_progress.setInterval(100);
+    connect(&m_progress, &QTimer::timeout, this, &MovesPanel::showProgress);
+}
+
+// A long game file read on another thread. It lives in the window's thread, where its end is
+// told; the reading holds it too, and whoever lets go of it last has it deleted there.
+struct MovesPanel::Fill : QObject {
+    std::function<void()> finished; // in the window's thread; cleared when the panel lets go
+    std::atomic<bool> cancelled{false};
+    std::atomic<qint64> done{0};
+    qint64 total = 0;
+    std::unique_ptr<QFile> file;
+    std::unique_ptr<ListedGame> game;
+    bool complete = false;
+    bool damaged = false;
+    qint64 endPos = 0;
+};
+
+void MovesPanel::showProgress()
+{
+    if (!m_fill)
+        return;
+    const qint64 total = std::max<qint64>(1, m_fill->total);
+    const int percent = static_cast<int>(std::min<qint64>(100, m_fill->done.load() * 100 / total));
+    const QString text = QStringLiteral("Reading %1: %2 %").arg(m_file).arg(percent);
+    m_status->setText(text);
+    m_hooks.say(text);
+}
+
+MovesPanel::~MovesPanel()
+{
+    stopFill();
+}
+
+void MovesPanel::stopFill()
+{
+    if (!m_fill)
+        return;
+    m_fill->cancelled = true;
+    m_fill->finished = nullptr;
+    m_fill.reset();
+    m_progress.stop();
+}
+
+void MovesPanel::dropGame()
+{
+    const bool large = m_game && m_game->records().size() > 4096;
+    m_model->setGame(nullptr);
+    m_game = std::make_unique<ListedGame>();
+    m_model->setGame(m_game.get());
+    // A long game's memory goes back to the system, not only to the allocator's free lists
+    // (those of the reading thread's own arena included).
+    if (large)
+        ::malloc_trim(0);
 }
 
 void MovesPanel::refresh()
 {
+    stopFill();
     const int chosen = m_hooks.chosenGame();
     m_file = chosen >= 0 ? Recording::recordFileNameFor(chosen) : m_context.state.recordFileName;
-    m_records.clear();
     m_read = {};
     m_readBytes = 0;
-    if (!m_file.isEmpty()) {
-        if (const std::unique_ptr<QFile> file = m_context.folder.openForReading(m_file)) {
-            m_read = ProgramFolder::identify(*file);
-            MoveRecords::ReadResult read;
-            {
-                MoveRecords::Reader reader(*file);
-                MoveRecord record;
-                while ((read = reader.next(record)) == MoveRecords::ReadResult::Record)
-                    m_records.append(record);
-            }
-            // A damaged file is read whole each time, so that its damage stays shown.
-            m_readBytes = read == MoveRecords::ReadResult::End ? file->pos() : 0;
-        }
-    }
-    m_reading = ChessGame::Reading();
-    m_list = MoveList::List();
-    m_boards.clear();
-    m_openings.clear();
     m_review = nullptr;
-    m_table->clearContents();
-    m_table->setRowCount(0);
-    listFrom(m_reading.readOn(m_records), 0);
+    m_model->setReview(nullptr);
+    dropGame();
+    std::unique_ptr<QFile> file = m_file.isEmpty() ? nullptr : m_context.folder.openForReading(m_file);
+    if (file && file->size() > readAtOnceBytes) {
+        // Read on another thread; the list shows the game once it is read whole.
+        m_fill = std::shared_ptr<Fill>(new Fill, [](Fill *fill) { fill->deleteLater(); });
+        m_fill->total = file->size();
+        m_read = ProgramFolder::identify(*file);
+        m_fill->file = std::move(file);
+        m_fill->finished = [this] { filled(); };
+        QThreadPool::globalInstance()->start([fill = m_fill] {
+            fill->game = std::make_unique<ListedGame>();
+            fill->complete = fill->game->readFile(*fill->file, &fill->cancelled, &fill->done, &fill->damaged);
+            fill->endPos = fill->file->pos();
+            QMetaObject::invokeMethod(
+                fill.get(),
+                [fill] {
+                    if (fill->finished)
+                        fill->finished();
+                },
+                Qt::QueuedConnection);
+        });
+        m_step = -2;
+        m_opening->clear();
+        m_progress.start();
+        showProgress();
+        emit listChanged();
+        return;
+    }
+    if (file) {
+        m_read = ProgramFolder::identify(*file);
+        bool damaged = false;
+        m_game->readFile(*file, nullptr, nullptr, &damaged);
+        // A damaged file is read whole each time, so that its damage stays shown.
+        m_readBytes = damaged ? 0 : file->pos();
+    }
+    showList();
+}
+
+void MovesPanel::filled()
+{
+    if (!m_fill || !m_fill->complete)
+        return;
+    m_progress.stop();
+    m_model->setGame(nullptr);
+    m_game = std::move(m_fill->game);
+    m_readBytes = m_fill->damaged ? 0 : m_fill->endPos;
+    m_fill.reset();
+    showList();
+    m_hooks.say(QStringLiteral("%1 read: %2 moves listed").arg(m_file).arg(m_game->size()));
 }
 
 bool MovesPanel::readAppended()
 {
     const std::unique_ptr<QFile> file = m_context.folder.openForReading(m_file);
-    if (!file || m_readBytes == 0)
+    if (!file || m_readBytes == 0 || m_fill)
         return false;
     const ProgramFolder::Identity now = ProgramFolder::identify(*file);
     // Only a file that grew from the one read is read on; an edit in place keeps the size and
@@ -105,15 +204,16 @@ bool MovesPanel::readAppended()
     if (now.device != m_read.device || now.inode != m_read.inode || now.size < m_readBytes ||
         (now.size == m_read.size && now.modifiedNs != m_read.modifiedNs) || !file->seek(m_readBytes))
         return false;
-    const qsizetype before = m_records.size();
+    RecordStore &records = m_game->records();
+    const qsizetype before = records.size();
     {
         MoveRecords::Reader reader(*file);
         MoveRecord record;
         MoveRecords::ReadResult read;
         while ((read = reader.next(record)) == MoveRecords::ReadResult::Record)
-            m_records.append(record);
+            records.append(record);
         if (read == MoveRecords::ReadResult::Damaged) {
-            m_records.resize(before);
+            records.truncate(before);
             return false;
         }
     }
@@ -121,91 +221,25 @@ bool MovesPanel::readAppended()
     m_readBytes = file->pos();
     if (m_review)
         setReview(nullptr); // its marks belong to the game as it was
-    listFrom(m_reading.readOn(m_records), before);
+    m_game->readAppended();
+    showList();
     return true;
 }
 
-void MovesPanel::listFrom(int firstChanged, qsizetype oldRecords)
+void MovesPanel::showList()
 {
-    const int oldFirstNumber = m_list.entries.isEmpty() ? 1 : m_list.entries.first().number;
-    const int first = MoveList::update(m_list, m_reading, m_records, firstChanged);
-
-    // The openings, from the first move that changed.
-    const ChessGame::Exported &game = m_reading.game();
-    const std::size_t plies = game.moves.size();
-    m_openings.resize(std::min(m_openings.size(), static_cast<std::size_t>(firstChanged)));
-    for (std::size_t ply = m_openings.size(); ply <= plies; ++ply) {
-        const chess::Position &at = ply < plies ? m_reading.positionsBefore()[ply] : game.end;
-        const std::optional<chess::openings::Opening> found = chess::openings::find(at);
-        m_openings.push_back(found || ply == 0 ? found : m_openings[ply - 1]);
-    }
-    showOpening(plies);
-
-    // The kept boards, from the records read before on.
-    if (oldRecords == 0) {
-        Module1 reset;
-        resetBoard(reset.board, nullptr);
-        for (int i = 0; i < Board::SquareCount; ++i)
-            m_lastBoard[static_cast<std::size_t>(i)] = reset.board[i];
-        m_boards.assign(1, m_lastBoard);
-    }
-    for (qsizetype k = oldRecords; k < m_records.size(); ++k) {
-        lay(m_lastBoard, m_records[k]);
-        if ((k + 1) % boardEvery == 0)
-            m_boards.push_back(m_lastBoard);
-    }
-
-    // The cells: those of the entries made anew; the cells before the first of them are kept.
-    const int firstNumber = m_list.entries.isEmpty() ? 1 : m_list.entries.first().number;
-    const int lastNumber = m_list.entries.isEmpty() ? 0 : m_list.entries.last().number;
-    const bool cleared = first == 0 || firstNumber != oldFirstNumber;
-    if (cleared) {
-        m_table->clearContents();
-        m_table->setRowCount(0);
-    } else {
-        // The entry before the first made anew keeps its cell; every cell after it is emptied.
-        const MoveList::Entry &kept = m_list.entries[first - 1];
-        const int keptRow = kept.number - firstNumber;
-        for (int row = keptRow; row < m_table->rowCount(); ++row) {
-            for (int column = row == keptRow ? (kept.black ? 3 : 2) : 1; column <= 3; ++column)
-                delete m_table->takeItem(row, column);
-        }
-    }
-    const int oldRows = m_table->rowCount();
-    m_table->setRowCount(std::max(0, lastNumber - firstNumber + 1));
-    for (int row = oldRows; row < m_table->rowCount(); ++row)
-        m_table->setItem(row, 0, new QTableWidgetItem(QString::number(firstNumber + row) + u'.'));
-    for (qsizetype i = cleared ? 0 : first; i < m_list.entries.size(); ++i) {
-        const MoveList::Entry &entry = m_list.entries[i];
-        // A record that is no chess move is marked, and its tool tip says why.
-        auto *item = new QTableWidgetItem(entry.why.isEmpty() ? entry.text : entry.text + QStringLiteral(" (!)"));
-        item->setData(Qt::UserRole, static_cast<int>(i));
-        item->setToolTip(entry.why.isEmpty() ? QString() : Qt::convertFromPlainText(entry.why));
-        m_table->setItem(entry.number - firstNumber, entry.black ? 2 : 1, item);
-    }
-    m_status->setText(m_file.isEmpty() ? QString() : m_list.status);
+    m_model->setGame(m_game.get());
+    showOpening(m_game->chessMoves());
+    m_status->setText(m_file.isEmpty() ? QString() : m_game->status());
     m_step = -2;
-    if (!m_list.entries.isEmpty())
-        m_table->scrollToItem(m_table->item(m_table->rowCount() - 1, 0));
+    if (m_game->size() > 0)
+        m_table->scrollToBottom();
     emit listChanged();
 }
 
-void MovesPanel::lay(std::array<Square, 64> &board, const MoveRecord &record)
+void MovesPanel::showOpening(qsizetype plies)
 {
-    for (const auto &[index, square] : {std::pair{record.fromSquare, &record.from}, {record.toSquare, &record.to}}) {
-        Square &on = board[static_cast<std::size_t>(index)];
-        on.imageName = square->imageName;
-        on.shade = square->shade;
-        on.side = square->side;
-        on.pieceName = square->pieceName;
-    }
-}
-
-void MovesPanel::showOpening(std::size_t plies)
-{
-    const std::optional<chess::openings::Opening> &reached = m_openings.empty()
-                                                                 ? std::optional<chess::openings::Opening>()
-                                                                 : m_openings[std::min(plies, m_openings.size() - 1)];
+    const std::optional<chess::openings::Opening> reached = m_game->openingAfter(plies);
     const QString text = reached ? QString::fromStdString(reached->text()) : QString();
     m_opening->setText(text);
     m_opening->setToolTip(text);
@@ -218,43 +252,17 @@ void MovesPanel::setReview(const Review *review)
     if (!review && !m_review)
         return; // nothing shown, nothing to take away
     m_review = review;
-    if (!review)
-        for (int row = 0; row < m_table->rowCount(); ++row)
-            delete m_table->takeItem(row, 3);
-    showReview();
+    m_model->setReview(review);
 }
 
 void MovesPanel::showReview()
 {
-    for (qsizetype i = 0; i < m_list.entries.size(); ++i)
-        showMove(static_cast<int>(i));
+    m_model->setReview(m_review);
 }
 
 void MovesPanel::showMove(int index)
 {
-    if (index < 0 || index >= m_list.entries.size())
-        return;
-    const MoveList::Entry &entry = m_list.entries[index];
-    QTableWidgetItem *item = m_table->item(entry.number - m_list.entries.first().number, entry.black ? 2 : 1);
-    const bool judged = m_review && entry.why.isEmpty() && index < m_review->plies() && m_review->judged(index);
-    if (!judged) {
-        item->setText(entry.why.isEmpty() ? entry.text : entry.text + QStringLiteral(" (!)"));
-        item->setData(Qt::AccessibleTextRole, QVariant());
-        return;
-    }
-    const Review::Move move = m_review->judge(index);
-    item->setText(entry.text + QLatin1String(Judgement::symbol(move.mark)));
-    item->setData(Qt::AccessibleTextRole, ReviewWords::moveCell(*m_review, index, entry.text));
-    // The evaluation column: after the row's last judged move.
-    // A mate on the board reads "mate", not "#0".
-    const bool mated = move.after.kind == chess::uci::Score::Mate && move.after.value == 0;
-    auto *eval =
-        new QTableWidgetItem(mated ? QStringLiteral("mate") : QString::fromStdString(Judgement::evalText(move.after)));
-    eval->setData(Qt::AccessibleTextRole,
-                  QStringLiteral("Evaluation after %1: %2")
-                      .arg(entry.text, QString::fromStdString(Judgement::evalWords(move.after))));
-    eval->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    m_table->setItem(entry.number - m_list.entries.first().number, 3, eval);
+    m_model->entryChanged(index);
 }
 
 void MovesPanel::recordsChanged()
@@ -272,9 +280,9 @@ void MovesPanel::playbackAt(int records)
 {
     // The move being shown is highlighted as it is applied, and said in words.
     const int from = m_context.state.fromSquare, to = m_context.state.toSquare;
-    if (const int i = MoveList::entryEndingAt(m_list, records); i >= 0) {
-        const MoveList::Entry &entry = m_list.entries[i];
-        m_table->setCurrentItem(m_table->item(entry.number - m_list.entries.first().number, entry.black ? 2 : 1));
+    if (const qsizetype i = m_game->entryEndingAt(records); i >= 0) {
+        const ListedGame::Entry entry = m_game->entry(i);
+        m_table->setCurrentIndex(m_model->indexOf(i));
         m_hooks.say(TypedMove::describe(m_context.state, from, to, entry.why.isEmpty() ? entry.text : QString()));
         return;
     }
@@ -294,16 +302,15 @@ void MovesPanel::stepTo(int index)
                                    "promotion first"));
         return;
     }
-    if (m_file.isEmpty() || index < -1 || index >= m_list.entries.size())
+    if (m_file.isEmpty() || index < -1 || index >= m_game->size())
         return;
-    const int count = std::min<int>(index < 0 ? m_list.startRecords : m_list.entries[index].recordEnd,
-                                    static_cast<int>(m_records.size()));
+    const RecordStore &records = m_game->records();
+    const int recordEnd = index < 0 ? m_game->startRecords() : m_game->entry(index).recordEnd;
+    const int count = std::min<int>(recordEnd, static_cast<int>(records.size()));
     // As playback shows it: a reset board, then the records up to the move, laid on the nearest
     // kept board; only the squares that differ from the board shown are drawn again. The
     // current move's squares belong to the drops and stay as they were.
-    std::array<Square, 64> board = m_boards[static_cast<std::size_t>(count / boardEvery)];
-    for (int k = count - count % boardEvery; k < count; ++k)
-        lay(board, m_records[k]);
+    const std::array<Square, 64> board = m_game->boardAfter(count);
     Module1 &state = m_context.state;
     for (int i = 0; i < Board::SquareCount; ++i) {
         const Square &target = board[static_cast<std::size_t>(i)];
@@ -314,20 +321,20 @@ void MovesPanel::stepTo(int index)
         m_view.clearSquare(i);
         m_view.showSquare(i, target.imageName);
     }
-    state.lastMover = count > 0 ? state.board[m_records[count - 1].toSquare].side : Side::Empty;
+    state.lastMover = count > 0 ? state.board[records.toSquare(count - 1)].side : Side::Empty;
     // The words for the step name the last record's squares, as playback's do; the current move
     // is the drops' own again afterwards.
     const QScopedValueRollback<int> from(state.fromSquare), to(state.toSquare);
     if (count > 0) {
-        state.fromSquare = m_records[count - 1].fromSquare;
-        state.toSquare = m_records[count - 1].toSquare;
+        state.fromSquare = records.fromSquare(count - 1);
+        state.toSquare = records.toSquare(count - 1);
     }
     m_step = index;
-    m_table->setCurrentItem(nullptr);
-    showOpening(static_cast<std::size_t>(index + 1));
+    m_table->setCurrentIndex(QModelIndex());
+    showOpening(index + 1);
     emit stepped(index);
     if (index >= 0)
-        playbackAt(m_list.entries[index].recordEnd);
+        playbackAt(recordEnd);
     else
         m_hooks.say(QStringLiteral("The start of the game"));
 }
@@ -337,7 +344,7 @@ bool MovesPanel::eventFilter(QObject *watched, QEvent *event)
     if (watched != m_table || event->type() != QEvent::KeyPress)
         return QObject::eventFilter(watched, event);
     // Left and right step a move, Home to the start, End after the last move.
-    const int last = static_cast<int>(m_list.entries.size()) - 1;
+    const int last = static_cast<int>(m_game->size()) - 1;
     const int at = m_step < -1 ? last : m_step;
     switch (static_cast<QKeyEvent *>(event)->key()) {
     case Qt::Key_Left:

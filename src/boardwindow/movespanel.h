@@ -1,26 +1,27 @@
 #pragma once
 
-#include "gamefiles/movelist.h"
+#include "gamefiles/listedgame.h"
 #include "gamefiles/moverecord.h"
 
 #include <QObject>
-
-#include <array>
-#include <optional>
-#include <vector>
+#include <QTimer>
 
 #include <functional>
+#include <memory>
 
 class BoardView;
+class MovesModel;
 struct Review;
 class QLabel;
-class QTableWidget;
+class QTableView;
 class QWidget;
 struct AppContext;
 
 // The moves list beside the board: the game chosen in "Select Game", or else the one being
 // recorded, move by move. A click or the arrow keys step the board through it, writing no file;
-// a playback highlights the move it shows.
+// a playback highlights the move it shows. A long game file is read on another thread while the
+// window goes on answering, its progress on the status line; the list keeps some 40 bytes a move
+// (ListedGame) and gives them back when another game is listed.
 class MovesPanel : public QObject {
     Q_OBJECT
 public:
@@ -32,9 +33,14 @@ public:
     };
 
     MovesPanel(QWidget *form, AppContext &context, BoardView &view, Hooks hooks);
+    ~MovesPanel() override;
 
-    QTableWidget *table() const { return m_table; }
-    const MoveList::List &list() const { return m_list; }
+    QTableView *table() const { return m_table; }
+    const MovesModel *model() const { return m_model; }
+    // The game listed; empty while a long one is still being read.
+    const ListedGame &game() const { return *m_game; }
+    // A long game file is being read.
+    bool reading() const { return static_cast<bool>(m_fill); }
     int step() const { return m_step; }
     // The game file the list shows; empty when none.
     const QString &file() const { return m_file; }
@@ -62,39 +68,44 @@ signals:
     // The board shows the position after entry `index` (-1: the start).
     void stepped(int index);
 
+public:
+    // Files up to this size are read at once; a larger one on another thread.
+    static constexpr qint64 readAtOnceBytes = 1 << 20;
+
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    struct Fill;
     // Names the deepest opening of the game's first `plies` moves above the list.
-    void showOpening(std::size_t plies);
+    void showOpening(qsizetype plies);
     // Reads the records the file gained since it was read; false when it must be read anew:
     // another file under the name, a file cut or edited in place, or damage in the new part.
     bool readAppended();
-    // Brings the list, its cells, the openings and the kept boards up to the records.
-    void listFrom(int firstChanged, qsizetype oldRecords);
-    // Lays the record on a kept board as playback would.
-    static void lay(std::array<Square, 64> &board, const MoveRecord &record);
+    // Shows the game read: the rows, the opening, the status, the last row in view.
+    void showList();
+    // Takes the game a reading on another thread made.
+    void filled();
+    // Stops a reading on another thread; what it read is dropped.
+    void stopFill();
+    // Says how far the reading on another thread is.
+    void showProgress();
+    // Lets go of the game listed and gives its memory back.
+    void dropGame();
 
     AppContext &m_context;
     BoardView &m_view;
     Hooks m_hooks;
-    QTableWidget *m_table = nullptr;
+    QTableView *m_table = nullptr;
+    MovesModel *m_model = nullptr;
     QLabel *m_status = nullptr;
     QLabel *m_opening = nullptr;
     QString m_file;                 // the game file the list shows
-    QList<MoveRecord> m_records;    // its records, as read when the list was made
     ProgramFolder::Identity m_read; // the file as it was when its records were read
     qint64 m_readBytes = 0;         // where its last whole record ends
-    ChessGame::Reading m_reading;
-    MoveList::List m_list;
-    // The deepest opening reached after each number of plies, from 0.
-    std::vector<std::optional<chess::openings::Opening>> m_openings;
-    // The board after every `boardEvery` records from the reset, and after all of them: a step
-    // lays at most that many records on the nearest one.
-    static constexpr int boardEvery = 32;
-    std::vector<std::array<Square, 64>> m_boards;
-    std::array<Square, 64> m_lastBoard;
-    int m_step = -2; // the entry stepped to; -1 the start, -2 none
+    std::unique_ptr<ListedGame> m_game;
+    std::shared_ptr<Fill> m_fill; // the reading on another thread, while it runs
+    QTimer m_progress;            // says how far it is
+    int m_step = -2;              // the entry stepped to; -1 the start, -2 none
     const Review *m_review = nullptr;
 };

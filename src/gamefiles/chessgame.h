@@ -9,6 +9,7 @@
 #include <QString>
 
 #include <functional>
+#include <limits>
 #include <optional>
 
 // A record file read as a chess game, and a chess game written as records, through the one
@@ -116,8 +117,17 @@ public:
     using Sink = std::function<void(const chess::pgn::WrittenMove &move, const chess::Position &before)>;
     void setSink(Sink sink) { m_sink = std::move(sink); }
     void finishStream();
-    // The moves handed to the sink so far.
+    // The moves handed to the sink or forgotten so far: game().moves and positionsBefore()
+    // hold the moves from this one on.
     qsizetype passedOn() const { return m_passedOn; }
+    // Reads on from where the reading is, over records that are all there already, up to
+    // record `limit`: a long file read a part at a time. A reading stopped by a problem stays
+    // stopped.
+    void readFurther(const RecordSource &records, qsizetype limit);
+    // Lets go of every move but the last, which a later record may still change; the caller
+    // keeps what it needs of them. readOn gives the first move changed, which may be one of
+    // those let go.
+    void forget();
     // What has been read so far; its final comment is empty.
     const Exported &game() const { return m_out; }
     // The position before each move of game().moves.
@@ -126,8 +136,9 @@ public:
     Exported result(bool damagedAfter) const;
 
 private:
-    void readFromStart(const RecordSource &records);
-    void readMoves(const RecordSource &records);
+    void readFromStart(const RecordSource &records, qsizetype limit = std::numeric_limits<qsizetype>::max());
+    void readMoves(const RecordSource &records, qsizetype limit = std::numeric_limits<qsizetype>::max());
+    void keepMoves(std::size_t count);
     void write(const chess::Move &move, std::string after);
     void passOn();
 
@@ -142,6 +153,7 @@ private:
     std::optional<ReadingStart> m_lastStart;
     Sink m_sink;
     qsizetype m_passedOn = 0;
+    bool m_started = false;
 };
 
 // Castling's rook move for a king's castling move: from the corner to beside the king.

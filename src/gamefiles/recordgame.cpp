@@ -85,9 +85,7 @@ int Reading::readOn(const RecordSource &records, qsizetype count)
     // Back to where the last move's reading began, with the move before it as it was then.
     const ReadingStart at = *m_lastStart;
     const std::size_t kept = at.moves - (at.lastMove ? 1 : 0);
-    m_out.moves.erase(m_out.moves.begin() + static_cast<std::ptrdiff_t>(kept), m_out.moves.end());
-    m_out.recordEnds.erase(m_out.recordEnds.begin() + static_cast<std::ptrdiff_t>(kept), m_out.recordEnds.end());
-    m_before.erase(m_before.begin() + static_cast<std::ptrdiff_t>(kept), m_before.end());
+    keepMoves(kept);
     if (at.lastMove) {
         m_out.moves.push_back(*at.lastMove);
         m_out.recordEnds.push_back(at.lastEnd);
@@ -103,8 +101,44 @@ int Reading::readOn(const RecordSource &records, qsizetype count)
     return static_cast<int>(kept);
 }
 
-void Reading::readFromStart(const RecordSource &records)
+void Reading::readFurther(const RecordSource &records, qsizetype limit)
 {
+    if (!m_started) {
+        m_started = true;
+        readFromStart(records, limit);
+    } else if (m_out.problem.isEmpty() && !m_setUpFailed) {
+        readMoves(records, limit);
+    }
+}
+
+void Reading::keepMoves(std::size_t count)
+{
+    // The moves before `count` (counted from the game's first) stay; those forgotten already
+    // are given up by the caller, who is told to take the moves again from there.
+    const auto local = static_cast<std::ptrdiff_t>(count) - static_cast<std::ptrdiff_t>(m_passedOn);
+    if (local < 0)
+        m_passedOn = static_cast<qsizetype>(count);
+    const std::ptrdiff_t from = std::max<std::ptrdiff_t>(local, 0);
+    m_out.moves.erase(m_out.moves.begin() + from, m_out.moves.end());
+    m_out.recordEnds.erase(m_out.recordEnds.begin() + from, m_out.recordEnds.end());
+    m_before.erase(m_before.begin() + from, m_before.end());
+}
+
+void Reading::forget()
+{
+    // The last move stays: a later record may still take it back or lengthen it.
+    if (m_out.moves.size() < 2)
+        return;
+    const auto gone = static_cast<std::ptrdiff_t>(m_out.moves.size() - 1);
+    m_out.moves.erase(m_out.moves.begin(), m_out.moves.begin() + gone);
+    m_out.recordEnds.erase(m_out.recordEnds.begin(), m_out.recordEnds.begin() + gone);
+    m_before.erase(m_before.begin(), m_before.begin() + gone);
+    m_passedOn += gone;
+}
+
+void Reading::readFromStart(const RecordSource &records, qsizetype limit)
+{
+    m_started = true;
     qsizetype k = 0;
     // Records on one square before the first move set a position up.
     chess::Position setUp;
@@ -130,7 +164,7 @@ void Reading::readFromStart(const RecordSource &records)
     }
     m_position = m_out.start;
     m_record = k;
-    readMoves(records);
+    readMoves(records, limit);
 }
 
 void Reading::write(const chess::Move &move, std::string after)
@@ -161,19 +195,19 @@ void Reading::finishStream()
             passOn();
 }
 
-void Reading::readMoves(const RecordSource &records)
+void Reading::readMoves(const RecordSource &records, qsizetype limit)
 {
     qsizetype &k = m_record;
     const auto stop = [&](qsizetype index, const QString &why) {
         m_out.problem = QStringLiteral("record %1: %2").arg(index + 1).arg(why);
     };
-    for (; records.has(k); ++k) {
+    for (; k < limit && records.has(k); ++k) {
         ReadingStart &start = m_lastStart.emplace();
         start.record = k;
         start.position = m_position;
         start.pending = m_pending;
         start.takenEnPassant = m_takenEnPassant;
-        start.moves = m_out.moves.size();
+        start.moves = static_cast<std::size_t>(m_passedOn) + m_out.moves.size();
         start.assumedQueen = m_assumedQueen;
         if (!m_out.moves.empty()) {
             start.lastMove = m_out.moves.back();

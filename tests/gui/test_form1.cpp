@@ -28,7 +28,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QStandardPaths>
-#include <QTableWidget>
+#include <QTableView>
 #include <QTest>
 #include <QTimer>
 
@@ -74,6 +74,7 @@ private slots:
     void textFromOutsideIsOnlyText();
     void openingOfARecordedGame();
     void movesListGrowsAsReadingTheWholeFile();
+    void longGameIsListedWhileTheWindowAnswers();
     void promotionPanelHoldsTheStepsAndTheChoice();
     void hugeIndexListsItsHead_data();
     void hugeIndexListsItsHead();
@@ -544,7 +545,7 @@ void TestForm1::movesListGrowsAsReadingTheWholeFile()
     board.reset();
     board.startRecording();
     const QString file = QStringLiteral("RF000.dat");
-    QTableWidget *table = form->movesTable();
+    const QAbstractItemModel *table = form->movesTable()->model();
     const auto matchesTheFile = [&](const QString &when) {
         QByteArray bytes = board.dir.read(file);
         QBuffer buffer(&bytes);
@@ -557,27 +558,28 @@ void TestForm1::movesListGrowsAsReadingTheWholeFile()
                 records.append(record);
         }
         const MoveList::List whole = MoveList::build(records);
-        const MoveList::List &shown = form->moves();
-        QVERIFY2(shown.entries.size() == whole.entries.size(), qPrintable(when));
+        const ListedGame &shown = form->moves();
+        QVERIFY2(shown.size() == whole.entries.size(), qPrintable(when));
         const int first = whole.entries.isEmpty() ? 1 : whole.entries.first().number;
         int cells = 0;
         for (int row = 0; row < table->rowCount(); ++row)
             for (int column : {1, 2})
-                cells += table->item(row, column) != nullptr;
+                cells += table->index(row, column).data(Qt::UserRole).isValid();
         QVERIFY2(cells == whole.entries.size(), qPrintable(when));
         QVERIFY2(table->rowCount() == (whole.entries.isEmpty() ? 0 : whole.entries.last().number - first + 1),
                  qPrintable(when));
         for (qsizetype i = 0; i < whole.entries.size(); ++i) {
-            const MoveList::Entry &a = shown.entries[i], &b = whole.entries[i];
+            const ListedGame::Entry a = shown.entry(i);
+            const MoveList::Entry &b = whole.entries[i];
             QVERIFY2(a.text == b.text && a.number == b.number && a.black == b.black && a.why == b.why &&
                          a.recordEnd == b.recordEnd,
                      qPrintable(when + QStringLiteral(", entry %1").arg(i)));
-            const QTableWidgetItem *item = table->item(b.number - first, b.black ? 2 : 1);
-            QVERIFY2(item && item->text() == (b.why.isEmpty() ? b.text : b.text + QStringLiteral(" (!)")) &&
-                         item->data(Qt::UserRole).toInt() == i,
+            const QModelIndex item = table->index(b.number - first, b.black ? 2 : 1);
+            QVERIFY2(item.data().toString() == (b.why.isEmpty() ? b.text : b.text + QStringLiteral(" (!)")) &&
+                         item.data(Qt::UserRole).toInt() == i,
                      qPrintable(when + QStringLiteral(", cell of entry %1").arg(i)));
         }
-        QVERIFY2(shown.status == whole.status, qPrintable(when));
+        QVERIFY2(shown.status() == whole.status, qPrintable(when));
         const ChessGame::Exported game = ChessGame::fromRecords(records);
         const chess::openings::Reached reached = ChessGame::openingOf(game);
         QVERIFY2(form->findChild<QLabel *>("openingName")->text() ==
@@ -593,8 +595,8 @@ void TestForm1::movesListGrowsAsReadingTheWholeFile()
             form->typeMove(QString::fromLatin1(move));
         matchesTheFile(QString::fromLatin1(move));
     }
-    QCOMPARE(form->moves().entries.size(), 15); // Nf6 taken back
-    QCOMPARE(form->moves().entries[12].text, QStringLiteral("exf6"));
+    QCOMPARE(form->moves().size(), 15); // Nf6 taken back
+    QCOMPARE(form->moves().entry(12).text, QStringLiteral("exf6"));
 
     // Stepping to the end shows the board as playback leaves it (the knight taken back with Cancel
     // Last Move stays on f6, as its record does); to the start, the starting position.
@@ -610,7 +612,7 @@ void TestForm1::movesListGrowsAsReadingTheWholeFile()
             MoveRecords::apply(record, played);
     }
     const int from = board.context.state.fromSquare, to = board.context.state.toSquare;
-    form->stepTo(int(form->moves().entries.size()) - 1);
+    form->stepTo(int(form->moves().size()) - 1);
     for (int i = 0; i < 64; ++i) {
         QCOMPARE(board.context.state.board[i], played.board[i]);
         QCOMPARE(form->square(i)->shownPicture(), played.board[i].imageName);
@@ -622,12 +624,12 @@ void TestForm1::movesListGrowsAsReadingTheWholeFile()
     resetBoard(start, nullptr);
     for (int i = 0; i < 64; ++i)
         QCOMPARE(form->square(i)->shownPicture(), start[i].imageName);
-    form->stepTo(int(form->moves().entries.size()) - 1);
+    form->stepTo(int(form->moves().size()) - 1);
 
     // Another program cuts the file short: when the list is next told of a change, it
     // reads the file whole.
     QByteArray bytes = board.dir.read(file);
-    bytes.chop(bytes.size() / form->moves().records);
+    bytes.chop(bytes.size() / form->moves().records().size());
     board.dir.write(file, bytes);
     form->recordsChanged();
     matchesTheFile(QStringLiteral("after the file was cut"));
@@ -647,7 +649,7 @@ void TestForm1::movesListGrowsAsReadingTheWholeFile()
     }
     form->recordsChanged();
     matchesTheFile(QStringLiteral("after an edit in place"));
-    QVERIFY(!form->moves().problem.isEmpty());
+    QVERIFY(!form->moves().problem().isEmpty());
 }
 
 void TestForm1::promotionPanelHoldsTheStepsAndTheChoice()
@@ -660,7 +662,7 @@ void TestForm1::promotionPanelHoldsTheStepsAndTheChoice()
     drag(form, 51, 3);
     QTest::mouseClick(form->square(3), Qt::LeftButton); // the panel opens for the Pawn on 3
     QVERIFY(form->findChild<QWidget *>("Frame2")->isVisible());
-    QVERIFY(!form->moves().entries.isEmpty());
+    QVERIFY(form->moves().size() > 0);
 
     // A step would move the square the panel ends on: it is refused, and says why.
     Module1 &state = board.context.state;
@@ -706,6 +708,66 @@ void TestForm1::hugeIndexListsItsHead_data()
         million += QByteArray::number(i % 1000).rightJustified(3, '0') + "Game\r\n";
     QTest::newRow("a million lines") << million;
     QTest::newRow("20 MB of line ends") << QByteArray(20 << 20, '\n');
+}
+
+void TestForm1::longGameIsListedWhileTheWindowAnswers()
+{
+    // 500,000 records (the knights out and back, as drags write them) are read on another
+    // thread: the window's events go on, the status line says how far the reading is, the list
+    // then holds every move in some 40 bytes each, and gives them back for another game.
+    Board1 board;
+    std::vector<chess::Move> moves;
+    chess::Position position;
+    for (int i = 0; i < 500000; ++i) {
+        static const char *const cycle[] = {"g1f3", "g8f6", "f3g1", "f6g8"};
+        moves.push_back(*position.parseSquares(cycle[i % 4]));
+        position.play(moves.back());
+    }
+    QByteArray bytes;
+    for (const MoveRecord &record : ChessGame::toRecords(chess::Position(), moves))
+        bytes += MoveRecords::formatRecord(record);
+    QVERIFY(bytes.size() > MovesPanel::readAtOnceBytes);
+    board.dir.write(QStringLiteral("RF001.dat"), bytes);
+    Form1 *form = board.open();
+    auto *combo = form->findChild<QComboBox *>("Combo1");
+    combo->setCurrentIndex(1);
+    emit combo->activated(1);
+    QVERIFY(form->movesPanel()->reading());
+    QVERIFY2(form->status().startsWith(QLatin1String("Reading RF001.dat: ")), qPrintable(form->status()));
+    int ticks = 0;
+    QTimer tick;
+    connect(&tick, &QTimer::timeout, [&] { ticks += form->movesPanel()->reading() ? 1 : 0; });
+    tick.start(1);
+    QTRY_VERIFY_WITH_TIMEOUT(!form->movesPanel()->reading(), 120000);
+    QVERIFY(ticks > 0); // the window's events went on while the file was read
+    QCOMPARE(form->moves().size(), qsizetype(500000));
+    QCOMPARE(form->status(), QStringLiteral("RF001.dat read: 500000 moves listed"));
+    QVERIFY2(form->moves().bytes() / 500000 <= 64, qPrintable(QString::number(form->moves().bytes() / 500000)));
+    const QAbstractItemModel *rows = form->movesTable()->model();
+    QCOMPARE(rows->rowCount(), 250000);
+    QCOMPARE(rows->index(249999, 2).data().toString(), QStringLiteral("Ng8"));
+    // The last move steps as any other.
+    const auto pieceOn = [&](int file, int rank) {
+        return board.context.state.board[ChessGame::toBoard(chess::squareAt(file, rank))].pieceName;
+    };
+    form->stepTo(499997); // ... Nf6
+    QCOMPARE(pieceOn(5, 5), QStringLiteral("Knight"));
+    form->stepTo(499999); // ... Ng8
+    QCOMPARE(pieceOn(6, 7), QStringLiteral("Knight"));
+    QCOMPARE(pieceOn(5, 5), QStringLiteral("Blank"));
+    // Another game chosen: the long one is let go.
+    combo->setCurrentIndex(0);
+    emit combo->activated(0);
+    QVERIFY(!form->movesPanel()->reading());
+    QVERIFY(form->moves().bytes() < 100000);
+    // Chosen again and left before its reading ends: the reading stops, nothing is listed late.
+    combo->setCurrentIndex(1);
+    emit combo->activated(1);
+    QVERIFY(form->movesPanel()->reading());
+    combo->setCurrentIndex(0);
+    emit combo->activated(0);
+    QTest::qWait(300);
+    QCOMPARE(form->moves().size(), qsizetype(0));
 }
 
 void TestForm1::hugeIndexListsItsHead()
@@ -1060,8 +1122,8 @@ void TestForm1::steppingShowsWhatPlaybackShows()
     // The list follows the game being recorded as it grows.
     for (const auto &[from, to] : QList<QPair<int, int>>{{51, 35}, {11, 27}, {57, 42}, {9, 17}})
         drag(form, from, to);
-    QCOMPARE(form->moves().entries.size(), 4);
-    QCOMPARE(form->movesTable()->item(1, 1)->text(), QStringLiteral("Nf3"));
+    QCOMPARE(form->moves().size(), 4);
+    QCOMPARE(form->movesTable()->model()->index(1, 1).data().toString(), QStringLiteral("Nf3"));
     QCOMPARE(form->findChild<QLabel *>("moveStatus")->text(), QStringLiteral("White to move, move 3"));
     const QByteArray records = board.dir.read(QStringLiteral("RF000.dat"));
 
@@ -1098,7 +1160,7 @@ void TestForm1::steppingShowsWhatPlaybackShows()
     QCOMPARE(form->square(35)->shownPicture(), QStringLiteral("PWU.JPG"));
     QTest::keyClick(form->movesTable(), Qt::Key_End);
     QCOMPARE(form->step(), 3);
-    QCOMPARE(form->movesTable()->currentItem()->text(), QStringLiteral("g6"));
+    QCOMPARE(form->movesTable()->currentIndex().data().toString(), QStringLiteral("g6"));
 
     // While a game plays back, stepping is refused and changes nothing.
     board.boxes.answers = {true};

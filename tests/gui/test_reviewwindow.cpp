@@ -17,7 +17,7 @@
 #include <QMenu>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QTableWidget>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -40,9 +40,9 @@ void choose(Form1 *form, int position)
 }
 
 // The cell of a move in the list: its row and White's or Yellow's column.
-QTableWidgetItem *cell(Form1 *form, int moveNumber, bool black)
+QModelIndex cell(Form1 *form, int moveNumber, bool black)
 {
-    return form->movesTable()->item(moveNumber - 1, black ? 2 : 1);
+    return form->movesTable()->model()->index(moveNumber - 1, black ? 2 : 1);
 }
 
 const std::string scholar = "1. e4 e5 2. Bc4 Nc6 3. Qh5 Nf6 4. Qxf7# 1-0";
@@ -90,8 +90,8 @@ void TestReviewWindow::reviewMarksTheBlunder()
     QTest::qWait(20);
     QCOMPARE(board.boxes.shown, QStringList());
     // 3... Nf6?? in the list, in words, and on the status line as it was found.
-    QCOMPARE(cell(form, 3, true)->text(), QStringLiteral("Nf6??"));
-    const QString words = cell(form, 3, true)->data(Qt::AccessibleTextRole).toString();
+    QCOMPARE(cell(form, 3, true).data().toString(), QStringLiteral("Nf6??"));
+    const QString words = cell(form, 3, true).data(Qt::AccessibleTextRole).toString();
     QVERIFY2(words.startsWith(QLatin1String("3... Nf6, blunder; best was ")), qPrintable(words));
     QVERIFY2(words.contains(QLatin1String("to White mates in 1")), qPrintable(words));
     QVERIFY2(said.filter(QStringLiteral("Blunder: 3... Nf6; best was")).size() == 1, qPrintable(said.join(u'|')));
@@ -99,8 +99,8 @@ void TestReviewWindow::reviewMarksTheBlunder()
     QVERIFY2(status->text().endsWith(QLatin1String("; blunder: 3... Nf6")), qPrintable(status->text()));
     QVERIFY(!form->findChild<QProgressBar *>("reviewProgress")->isVisible());
     // The evaluation column, and the moves that are no mistake left unmarked.
-    QCOMPARE(cell(form, 1, false)->text(), QStringLiteral("e4"));
-    QVERIFY(!form->movesTable()->item(0, 3)->text().isEmpty());
+    QCOMPARE(cell(form, 1, false).data().toString(), QStringLiteral("e4"));
+    QVERIFY(!form->movesTable()->model()->index(0, 3).data().toString().isEmpty());
     // Stepping to the position before 3... Nf6 shows the best move as an arrow.
     form->stepTo(4);
     auto *arrow = form->findChild<BoardArrow *>();
@@ -124,7 +124,7 @@ void TestReviewWindow::keptReviewShownAtOnce()
     board.form.reset();
     form = board.open();
     choose(form, 0);
-    QCOMPARE(cell(form, 3, true)->text(), QStringLiteral("Nf6??"));
+    QCOMPARE(cell(form, 3, true).data().toString(), QStringLiteral("Nf6??"));
     QVERIFY(!form->review()->reviewing());
     QVERIFY(form->status().startsWith(QLatin1String("Review done")));
 }
@@ -152,7 +152,7 @@ void TestReviewWindow::cancelAndAnotherGame()
     choose(form, 1);
     QVERIFY(!form->review()->reviewing());
     QCOMPARE(form->status(), QStringLiteral("Review cancelled: the moves list shows another game"));
-    QCOMPARE(cell(form, 1, false)->text(), QStringLiteral("d4"));
+    QCOMPARE(cell(form, 1, false).data().toString(), QStringLiteral("d4"));
 }
 
 void TestReviewWindow::engineFailureKeepsTheMarks()

@@ -229,6 +229,11 @@ bool MovesPanel::readAppended()
 void MovesPanel::showList()
 {
     m_model->setGame(m_game.get());
+    // The number column is as wide as the last move's number needs ("250000."), at least as wide
+    // as it always was.
+    const int rows = m_model->rowCount();
+    const QString widest = rows > 0 ? m_model->index(rows - 1, 0).data().toString() : QString();
+    m_table->setColumnWidth(0, std::max(34, m_table->fontMetrics().horizontalAdvance(widest) + 12));
     showOpening(m_game->chessMoves());
     m_status->setText(m_file.isEmpty() ? QString() : m_game->status());
     m_step = -2;

@@ -3,6 +3,7 @@
 // text read in blocks must give what it gives read whole, and no legal move of a position may
 // leave its own king attacked.
 #include "chess/pgn.h"
+#include "chess/plaintext.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -13,6 +14,24 @@ bool sameGame(const chess::pgn::Game &a, const chess::pgn::Game &b)
 {
     return a.tags == b.tags && a.moves == b.moves && a.result == b.result &&
            a.skippedVariations == b.skippedVariations && a.line == b.line && a.refused == b.refused;
+}
+
+// What the filter lets through holds no control a terminal would obey: no C0 control, no DEL,
+// no C1 control in UTF-8 (C2 80 to C2 9F) nor as a raw byte where the text is read as Latin-1;
+// and filtered text passes the filter unchanged.
+void plainTextHasNoControl(std::string_view text)
+{
+    for (const chess::Encoding encoding : {chess::Encoding::Utf8, chess::Encoding::Utf8OrLatin1}) {
+        const std::string plain = chess::plainText(text, chess::Spaces::Question, encoding);
+        for (std::size_t i = 0; i < plain.size(); ++i) {
+            const auto c = static_cast<unsigned char>(plain[i]);
+            const auto next = i + 1 < plain.size() ? static_cast<unsigned char>(plain[i + 1]) : 0;
+            if (c < 0x20 || c == 0x7f || (c == 0xc2 && next >= 0x80 && next <= 0x9f))
+                std::abort();
+        }
+        if (chess::plainText(plain, chess::Spaces::Question, encoding) != plain)
+            std::abort();
+    }
 }
 
 void movesKeepTheKingSafe(const chess::Position &position)
@@ -33,6 +52,7 @@ void movesKeepTheKingSafe(const chess::Position &position)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     const std::string_view text(reinterpret_cast<const char *>(data), size);
+    plainTextHasNoControl(text);
     const std::vector<chess::pgn::Game> games = chess::pgn::readGames(text);
     // The same text from a source that gives it in blocks of 1 to 8 bytes.
     const std::size_t block = size ? data[0] % 8 + 1 : 1;
@@ -58,7 +78,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         for (const chess::Move &move : played.moves) {
             if (!position.isLegal(move))
                 std::abort();
-            written.push_back({move, "", ""});
+            written.push_back({move, "", "", {}, {}});
             position.play(move);
         }
         const std::string again = chess::pgn::writeGame({{"Event", game.tag("Event")}}, played.start, written, "", "*");

@@ -82,7 +82,8 @@ std::string playOne(Engine &engine, unsigned number)
             if (parsed)
                 move = *parsed;
         }
-        line += " " + uciText(move);
+        line += ' ';
+        line += uciText(move);
         moves.push_back(move);
         position.play(move);
     }

@@ -2,6 +2,7 @@
 
 #include "chess/openings.h"
 #include "gamefiles/chessgame.h"
+#include "gamefiles/movelist.h"
 #include "gamefiles/recordstore.h"
 
 #include <QString>
@@ -22,13 +23,7 @@ class QIODevice;
 class ListedGame {
 public:
     // One line of the list, made when asked for.
-    struct Entry {
-        int number = 1;     // the move number
-        bool black = false; // Black's (Yellow's) move
-        QString text;       // "Nf3", or "e2-e4" for a record that is no chess move
-        QString why;        // empty for a chess move
-        int recordEnd = 0;  // the records played back to show the position after it
-    };
+    using Entry = MoveList::Entry;
 
     // Reads a whole file, a block at a time; false when it was cancelled. `done` counts the
     // bytes read, for a progress line. A damaged record ends the reading (*damaged set).

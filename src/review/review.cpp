@@ -74,15 +74,15 @@ int Review::known() const
 
 std::optional<double> Review::accuracy(chess::Color side) const
 {
-    double sum = 0;
-    int count = 0;
-    for (int ply = 0; ply < plies(); ++ply) {
-        if (positions[ply].sideToMove() != side || !judged(ply))
-            continue;
-        sum += judge(ply).accuracy;
-        ++count;
+    // White's win percentage in each position, as far as the positions are known one after
+    // another; a mate counts as a thousand centipawns, as lichess counts it.
+    std::vector<double> win;
+    for (std::size_t i = 0; i < evals.size() && evals[i].known; ++i) {
+        chess::uci::Score white = whiteView(static_cast<int>(i));
+        if (white.kind == chess::uci::Score::Mate)
+            white = {chess::uci::Score::Centipawns,
+                     white.value > 0 || (white.value == 0 && positions[i].sideToMove() == chess::Black) ? 1000 : -1000};
+        win.push_back(Judgement::winPercent(white));
     }
-    if (count == 0)
-        return std::nullopt;
-    return sum / count;
+    return Judgement::gameAccuracy(start.sideToMove(), win)[side == chess::White ? 0 : 1];
 }

@@ -45,7 +45,8 @@ struct Review {
     // How many positions are known.
     int known() const;
     bool complete() const { return known() == static_cast<int>(evals.size()); }
-    // The mean accuracy of a side's judged moves; nothing when it has none.
+    // A side's game accuracy as lichess computes it (Judgement::gameAccuracy) over the positions
+    // known from the start on; nothing when it has no judged move.
     std::optional<double> accuracy(chess::Color side) const;
     // An evaluation from White's view; a mate on the board stays "mate 0".
     chess::uci::Score whiteView(int position) const;

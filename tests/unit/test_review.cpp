@@ -92,6 +92,7 @@ private slots:
     void infoLines();
     void marks_data();
     void marks();
+    void gameAccuracy();
     void evaluationTexts();
     void misbehavingEngines_data();
     void misbehavingEngines();
@@ -181,6 +182,39 @@ void TestReview::marks_data()
     QTest::newRow("walks into mate") << cp << 0 << mate << -1 << int(Judgement::Mark::Blunder);
     QTest::newRow("far ahead stays ahead") << cp << 900 << cp << 750 << int(Judgement::Mark::None);
     QTest::newRow("mate kept") << mate << 4 << mate << 3 << int(Judgement::Mark::None);
+    // lichess's mate rules: a mate created is a blunder unless the mover was lost already by more
+    // than 7 pawns (mistake) or 10 (inaccuracy); a mate lost likewise by the evaluation after.
+    QTest::newRow("Opera game 15... Nxd7: -6.6 into mate") << cp << -660 << mate << -2 << int(Judgement::Mark::Blunder);
+    QTest::newRow("mate created from -7.5") << cp << -750 << mate << -3 << int(Judgement::Mark::Mistake);
+    QTest::newRow("mate created from -10.5") << cp << -1050 << mate << -3 << int(Judgement::Mark::Inaccuracy);
+    QTest::newRow("mate created from exactly -7") << cp << -700 << mate << -5 << int(Judgement::Mark::Blunder);
+    QTest::newRow("mate lost, +12 left") << mate << 3 << cp << 1200 << int(Judgement::Mark::Inaccuracy);
+    QTest::newRow("mate lost, +8 left") << mate << 3 << cp << 800 << int(Judgement::Mark::Mistake);
+    QTest::newRow("mate lost into a mate against") << mate << 3 << mate << -4 << int(Judgement::Mark::Blunder);
+    QTest::newRow("mate delayed") << mate << 2 << mate << 6 << int(Judgement::Mark::None);
+    QTest::newRow("already mated, still lost") << mate << -3 << cp << -900 << int(Judgement::Mark::None);
+    QTest::newRow("a mate found") << cp << 200 << mate << 4 << int(Judgement::Mark::None);
+}
+
+void TestReview::gameAccuracy()
+{
+    // By hand from lichess's formulas: White's win percentages 50, 40, 60, 30 (White, Black,
+    // White moving). Move accuracies 103.1668 e^(-0.043544 d) - 3.1669 + 1 for the drop d:
+    // 64.5798 (d 10), 41.0168 (d 20, Black's), 25.7720 (d 30). Windows of 2 positions: standard
+    // deviations 5, 10 and 15 (held to 12). White: weighted (64.5798 * 5 + 25.7720 * 12) / 17 and
+    // harmonic 2 / (1/64.5798 + 1/25.7720), averaged: 37.0139. Black, one move: 41.0168.
+    const std::array<std::optional<double>, 2> both = Judgement::gameAccuracy(chess::White, {50, 40, 60, 30});
+    QVERIFY(both[0] && both[1]);
+    QVERIFY2(qAbs(*both[0] - 37.01385688) < 1e-6, qPrintable(QString::number(*both[0], 'f', 8)));
+    QVERIFY2(qAbs(*both[1] - 41.01681874) < 1e-6, qPrintable(QString::number(*both[1], 'f', 8)));
+    QCOMPARE(Judgement::moveAccuracy({Score::Centipawns, 0}, {Score::Centipawns, 0}), 100.0);
+    // Black moving first: White's 50 to 60 is Black's loss of 10, then White loses 20.
+    const std::array<std::optional<double>, 2> black = Judgement::gameAccuracy(chess::Black, {50, 60, 40});
+    QVERIFY(black[0] && black[1]);
+    QVERIFY(qAbs(*black[1] - 64.57982845) < 1e-6);
+    QVERIFY(qAbs(*black[0] - 41.01681874) < 1e-6);
+    // No move, no accuracy.
+    QVERIFY(!Judgement::gameAccuracy(chess::White, {50})[0]);
 }
 
 void TestReview::marks()
@@ -195,7 +229,9 @@ void TestReview::marks()
     // Accuracy: 100 for nothing lost, less the more was lost.
     const double accuracy = Judgement::moveAccuracy(from, to);
     QVERIFY(accuracy >= 0 && accuracy <= 100);
-    if (mark == int(Judgement::Mark::Blunder))
+    // A blunder between two centipawn scores costs much accuracy; a mate created from a lost
+    // position may cost little, as lichess counts it too.
+    if (mark == int(Judgement::Mark::Blunder) && beforeKind == Score::Centipawns && afterKind == Score::Centipawns)
         QVERIFY(accuracy < 50);
 }
 

@@ -30,6 +30,23 @@ std::optional<qint64> bounded(const QCommandLineParser &parser, const QCommandLi
     return value;
 }
 
+// Each side's accuracy and its counts of marks, a short table for standard error.
+QString summaryTable(const Review &review)
+{
+    QString table = QStringLiteral("         accuracy  inaccuracies  mistakes  blunders");
+    for (const chess::Color side : {chess::White, chess::Black}) {
+        const std::optional<double> accuracy = review.accuracy(side);
+        const Review::Counts counts = review.counts(side);
+        table += QStringLiteral("\n%1%2%3%4%5")
+                     .arg(side == chess::White ? QStringLiteral("White") : QStringLiteral("Yellow"), -6)
+                     .arg(accuracy ? QString::number(std::lround(*accuracy)) : QStringLiteral("-"), 11)
+                     .arg(counts.inaccuracies, 14)
+                     .arg(counts.mistakes, 10)
+                     .arg(counts.blunders, 10);
+    }
+    return table;
+}
+
 } // namespace
 
 int review(const QStringList &arguments)
@@ -150,6 +167,7 @@ int review(const QStringList &arguments)
         AnnotatedPgn::write(review, exported.game, PgnTransfer::gameTitle(*folder, position)));
     if (!writeResult(p, output, text))
         return NotHandled;
+    say(summaryTable(review));
     if (p.parser.isSet(graph)) {
         const QByteArray png = BoardImage::png(EvalGraph::image(review, 640, 200));
         if (png.isEmpty() || !writeOutput(p.parser.value(graph), png))

@@ -33,6 +33,14 @@ std::string write(const Review &review, const ChessGame::Exported &game, const Q
         // A best line that starts with the move played is no other way to play.
         if (!written.variation.empty() && written.variation.front() == written.move)
             written.variation.clear();
+        // As lichess writes it: "Blunder. g6 was best." after the evaluation, before the line.
+        if (judged.mark != Judgement::Mark::None && !written.variation.empty()) {
+            std::string words = Judgement::word(judged.mark);
+            words.front() = static_cast<char>(words.front() - 'a' + 'A');
+            const std::string best = review.positions[static_cast<std::size_t>(ply)].san(written.variation.front());
+            const std::string said = chess::concat(words, ". ", best, " was best.");
+            written.commentAfter = written.commentAfter.empty() ? said : chess::concat(written.commentAfter, ' ', said);
+        }
     }
     return chess::pgn::writeGame(tags, game.start, moves, game.finalComment, result);
 }

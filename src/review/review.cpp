@@ -86,3 +86,26 @@ std::optional<double> Review::accuracy(chess::Color side) const
     }
     return Judgement::gameAccuracy(start.sideToMove(), win)[side == chess::White ? 0 : 1];
 }
+
+Review::Counts Review::counts(chess::Color side) const
+{
+    Counts out;
+    for (int ply = 0; ply < plies(); ++ply) {
+        if (positions[static_cast<std::size_t>(ply)].sideToMove() != side || !judged(ply))
+            continue;
+        switch (judge(ply).mark) {
+        case Judgement::Mark::Inaccuracy:
+            ++out.inaccuracies;
+            break;
+        case Judgement::Mark::Mistake:
+            ++out.mistakes;
+            break;
+        case Judgement::Mark::Blunder:
+            ++out.blunders;
+            break;
+        case Judgement::Mark::None:
+            break;
+        }
+    }
+    return out;
+}

@@ -48,6 +48,13 @@ struct Review {
     // A side's game accuracy as lichess computes it (Judgement::gameAccuracy) over the positions
     // known from the start on; nothing when it has no judged move.
     std::optional<double> accuracy(chess::Color side) const;
+    // How many of a side's judged moves have each mark.
+    struct Counts {
+        int inaccuracies = 0;
+        int mistakes = 0;
+        int blunders = 0;
+    };
+    Counts counts(chess::Color side) const;
     // An evaluation from White's view; a mate on the board stays "mate 0".
     chess::uci::Score whiteView(int position) const;
     // White's winning chances in a position, -1 to 1: a mate on the board counts for the winner.

@@ -140,6 +140,10 @@ def main():
     entries = [f for f in os.listdir(os.path.join(cache, "knightquill")) if f.endswith(".review")]
     check("a finished review is kept", first.returncode == 0 and len(entries) == 1 and os.path.exists(pids),
           entries)
+    table = first.stderr.decode(errors="replace").splitlines()
+    check("the review ends with each side's accuracy and counts on standard error",
+          "accuracy  inaccuracies  mistakes  blunders" in table[-3] and table[-2].startswith("White")
+          and table[-1].startswith("Yellow"), table[-3:])
     os.remove(pids)
     second = run(["review", "--folder", folder, "--engine", normal, "1"], cache=cache)
     check("a kept review gives the same bytes, with no engine started",

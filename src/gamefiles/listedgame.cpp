@@ -141,27 +141,12 @@ ListedGame::Entry ListedGame::entry(qsizetype index) const
         out.recordEnd = m_plies[static_cast<std::size_t>(index)].recordEnd;
         return out;
     }
-    // What follows the first record that is no chess move is shown as the squares it joins.
-    const ChessGame::Exported &game = m_reading.game();
-    const chess::Position &position = game.end;
-    const auto listed = static_cast<int>(index - chessMoves());
-    out.number = position.fullmoveNumber() + (position.sideToMove() == chess::Black ? listed + 1 : listed) / 2;
-    out.black = (position.sideToMove() == chess::Black) != (listed % 2 == 1);
-    const qsizetype k = game.recordsUsed + listed;
-    out.text = ChessGame::squareName(m_records.fromSquare(k)) + u'-' + ChessGame::squareName(m_records.toSquare(k));
-    out.why = listed == 0 ? game.problem : QStringLiteral("after a record that is no chess move");
-    out.recordEnd = static_cast<int>(k + 1);
-    return out;
+    return MoveList::afterTheMoves(m_reading.game(), m_records, m_reading.game().recordsUsed + (index - chessMoves()));
 }
 
 QString ListedGame::status() const
 {
-    const ChessGame::Exported &game = m_reading.game();
-    if (!game.problem.isEmpty())
-        return QStringLiteral("%1 chess moves; then records that are no chess moves").arg(chessMoves());
-    return QStringLiteral("%1 to move, move %2")
-        .arg(game.end.sideToMove() == chess::White ? QStringLiteral("White") : QStringLiteral("Yellow"))
-        .arg(game.end.fullmoveNumber());
+    return MoveList::statusOf(m_reading.game(), chessMoves());
 }
 
 qsizetype ListedGame::entryEndingAt(int records) const

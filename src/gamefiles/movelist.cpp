@@ -13,6 +13,29 @@ List build(const QList<MoveRecord> &records)
     return list;
 }
 
+Entry afterTheMoves(const ChessGame::Exported &game, const ChessGame::RecordSource &records, qsizetype k)
+{
+    // What follows the first record that is no chess move is shown as the squares it joins.
+    const chess::Position &position = game.end;
+    const auto listed = static_cast<int>(k - game.recordsUsed);
+    Entry out;
+    out.number = position.fullmoveNumber() + (position.sideToMove() == chess::Black ? listed + 1 : listed) / 2;
+    out.black = (position.sideToMove() == chess::Black) != (listed % 2 == 1);
+    out.text = ChessGame::squareName(records.fromSquare(k)) + u'-' + ChessGame::squareName(records.toSquare(k));
+    out.why = listed == 0 ? game.problem : QStringLiteral("after a record that is no chess move");
+    out.recordEnd = static_cast<int>(k + 1);
+    return out;
+}
+
+QString statusOf(const ChessGame::Exported &game, qsizetype chessMoves)
+{
+    if (!game.problem.isEmpty())
+        return QStringLiteral("%1 chess moves; then records that are no chess moves").arg(chessMoves);
+    return QStringLiteral("%1 to move, move %2")
+        .arg(game.end.sideToMove() == chess::White ? QStringLiteral("White") : QStringLiteral("Yellow"))
+        .arg(game.end.fullmoveNumber());
+}
+
 int update(List &list, const ChessGame::Reading &reading, const QList<MoveRecord> &records, int firstChanged)
 {
     const ChessGame::Exported &game = reading.game();
@@ -34,30 +57,13 @@ int update(List &list, const ChessGame::Reading &reading, const QList<MoveRecord
                              QString::fromStdString(before.san(move)), QString(),
                              game.recordEnds[static_cast<size_t>(i)]});
     }
-    const chess::Position &position = game.end;
-    // What follows the first record that is no chess move is shown as the squares it joins.
-    const int listed = static_cast<int>(list.entries.size()) - chessMoves;
-    int number = position.fullmoveNumber() + (position.sideToMove() == chess::Black ? listed + 1 : listed) / 2;
-    bool black = (position.sideToMove() == chess::Black) != (listed % 2 == 1);
-    for (qsizetype k = game.recordsUsed + listed; k < records.size(); ++k) {
-        const MoveRecord &record = records[k];
-        list.entries.append(
-            {number, black, ChessGame::squareName(record.fromSquare) + u'-' + ChessGame::squareName(record.toSquare),
-             k == game.recordsUsed ? game.problem : QStringLiteral("after a record that is no chess move"),
-             static_cast<int>(k + 1)});
-        number += black ? 1 : 0;
-        black = !black;
-    }
+    const ChessGame::ListRecords source(records);
+    for (qsizetype k = game.recordsUsed + list.entries.size() - chessMoves; k < records.size(); ++k)
+        list.entries.append(afterTheMoves(game, source, k));
     list.chessMoves = chessMoves;
     list.records = static_cast<int>(records.size());
     list.problem = game.problem;
-    if (game.problem.isEmpty())
-        list.status =
-            QStringLiteral("%1 to move, move %2")
-                .arg(position.sideToMove() == chess::White ? QStringLiteral("White") : QStringLiteral("Yellow"))
-                .arg(position.fullmoveNumber());
-    else
-        list.status = QStringLiteral("%1 chess moves; then records that are no chess moves").arg(chessMoves);
+    list.status = statusOf(game, chessMoves);
     return first;
 }
 

@@ -27,6 +27,11 @@ struct List {
 };
 
 List build(const QList<MoveRecord> &records);
+// Record k of a game read as `game`, one after the last chess move's records, as an entry: the
+// squares it joins, and why it is no chess move.
+Entry afterTheMoves(const ChessGame::Exported &game, const ChessGame::RecordSource &records, qsizetype k);
+// "White to move, move 12", or how many chess moves came before the records that are none.
+QString statusOf(const ChessGame::Exported &game, qsizetype chessMoves);
 // Brings a list up to a reading of `records` whose moves from `firstChanged` on are new or
 // changed: the entries before stay as they are. Gives the first entry made anew.
 int update(List &list, const ChessGame::Reading &reading, const QList<MoveRecord> &records, int firstChanged);

@@ -113,6 +113,8 @@ QVariant MovesModel::moveData(qsizetype index, int role) const
             return entry.text + QStringLiteral(" (!)");
         return judged ? entry.text + QLatin1String(Judgement::symbol(m_review->judge(int(index)).mark)) : entry.text;
     case Qt::ToolTipRole:
+        if (judged)
+            return Qt::convertFromPlainText(ReviewWords::better(*m_review, int(index), entry.text));
         return entry.why.isEmpty() ? QVariant() : QVariant(Qt::convertFromPlainText(entry.why));
     default:
         return judged ? QVariant(ReviewWords::moveCell(*m_review, int(index), entry.text)) : QVariant();

@@ -17,6 +17,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QScopedValueRollback>
+#include <QScrollBar>
 #include <QShortcut>
 #include <QTableView>
 #include <QThreadPool>
@@ -55,6 +56,8 @@ MovesPanel::MovesPanel(QWidget *form, AppContext &context, BoardView &view, Hook
     m_table->setFont(plainFont());
     placeTwips(m_table, 15000, 840, 3900, 6600);
     m_table->installEventFilter(this);
+    // Scrolled by the player (a wheel, the bar, a page key): the list no longer follows a review.
+    connect(m_table->verticalScrollBar(), &QAbstractSlider::actionTriggered, this, [this] { m_follow = false; });
     connect(m_table, &QTableView::clicked, this, [this](const QModelIndex &index) {
         // Each move's cell holds its place in the list; the number column and empty cells none.
         if (const qsizetype entry = m_model->entryAt(index); entry >= 0)
@@ -256,8 +259,16 @@ void MovesPanel::setReview(const Review *review)
 {
     if (!review && !m_review)
         return; // nothing shown, nothing to take away
+    if (!review)
+        m_follow = false;
     m_review = review;
     m_model->setReview(review);
+}
+
+void MovesPanel::followReview()
+{
+    m_follow = true;
+    m_followed = -1;
 }
 
 void MovesPanel::showReview()
@@ -268,6 +279,10 @@ void MovesPanel::showReview()
 void MovesPanel::showMove(int index)
 {
     m_model->entryChanged(index);
+    if (m_follow && index > m_followed) {
+        m_followed = index;
+        m_table->scrollTo(m_model->indexOf(index));
+    }
 }
 
 void MovesPanel::recordsChanged()
@@ -335,7 +350,10 @@ void MovesPanel::stepTo(int index)
         state.toSquare = records.toSquare(count - 1);
     }
     m_step = index;
+    m_follow = false; // the player moved in the list: it stays where they put it
     m_table->setCurrentIndex(QModelIndex());
+    if (index < 0)
+        m_table->scrollToTop();
     showOpening(index + 1);
     emit stepped(index);
     if (index >= 0)

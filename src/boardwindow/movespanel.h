@@ -49,7 +49,10 @@ public:
     // the caller and stays while it is shown; showReview() shows what it holds now.
     void setReview(const Review *review);
     void showReview();
-    // Shows what the review holds of one entry of the list.
+    // A review starts: the list follows the moves it judges until the player moves in it.
+    void followReview();
+    // Shows what the review holds of one entry of the list; until the player steps or scrolls in
+    // the list, it scrolls to the latest such entry.
     void showMove(int index);
 
     // Reads the game anew and lists it.
@@ -108,4 +111,6 @@ private:
     QTimer m_progress;            // says how far it is
     int m_step = -2;              // the entry stepped to; -1 the start, -2 none
     const Review *m_review = nullptr;
+    bool m_follow = false;     // the list scrolls to each move the review judges
+    qsizetype m_followed = -1; // the last move it scrolled to
 };

@@ -1,5 +1,6 @@
 #include "reviewpanel.h"
 
+#include "analysispanel.h"
 #include "boardarrow.h"
 #include "evalgraphwidget.h"
 #include "gamefiles/appcontext.h"
@@ -9,7 +10,10 @@
 #include "movespanel.h"
 #include "review/annotatedpgn.h"
 #include "review/reviewcache.h"
+#include "reviewsettings.h"
+#include "reviewsummary.h"
 #include "reviewwords.h"
+#include "widgets/intoview.h"
 #include "widgets/twips.h"
 
 #include <QAction>
@@ -17,7 +21,7 @@
 #include <QMenu>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QSignalBlocker>
+#include <QTableView>
 
 namespace {
 
@@ -44,57 +48,55 @@ ReviewPanel::ReviewPanel(QWidget *form, QMenu *games, AppContext &context, Moves
     m_reviewAction = entry("mnuReview", QStringLiteral("Review Game"), "Ctrl+R");
     m_cancelAction = entry("mnuCancelReview", QStringLiteral("Cancel Review"), "Ctrl+Shift+R");
     m_cancelAction->setEnabled(false);
-    m_analyseAction = entry("mnuAnalyse", QStringLiteral("Analyse Position"), "Ctrl+Shift+A");
-    m_analyseAction->setCheckable(true);
+    QAction *next = entry("mnuNextMistake", QStringLiteral("Next Mistake"), "Ctrl+Down");
+    QAction *previous = entry("mnuPreviousMistake", QStringLiteral("Previous Mistake"), "Ctrl+Up");
+    QAction *analyse = entry("mnuAnalyse", QStringLiteral("Analyse Position"), "Ctrl+Shift+A");
+    analyse->setCheckable(true);
     QAction *exportReviewed = entry("mnuExportReviewed", QStringLiteral("Export Reviewed Game to PGN\u2026"), "");
     QAction *options = entry("mnuReviewSettings", QStringLiteral("Review Settings\u2026"), "");
     // A window's actions work only when the window holds them.
-    form->addActions({m_reviewAction, m_cancelAction, m_analyseAction});
+    form->addActions({m_reviewAction, m_cancelAction, next, previous, analyse});
     connect(m_reviewAction, &QAction::triggered, this, &ReviewPanel::startReview);
     connect(m_cancelAction, &QAction::triggered, this, &ReviewPanel::cancelReview);
-    connect(m_analyseAction, &QAction::toggled, this, &ReviewPanel::setAnalysing);
+    connect(next, &QAction::triggered, this, [this] { jumpToMistake(true); });
+    connect(previous, &QAction::triggered, this, [this] { jumpToMistake(false); });
     connect(exportReviewed, &QAction::triggered, this, &ReviewPanel::exportReviewed);
     connect(options, &QAction::triggered, this, [this] {
-        AppContext::ReviewOptions &o = m_context.reviewOptions;
-        const int thousands =
-            m_context.boxes.chooseNumber(QStringLiteral("Thousands of nodes the engine searches in each position:"), 1,
-                                         100000, static_cast<int>(o.nodes / 1000));
-        if (thousands < 0)
-            return;
-        const int jobs = m_context.boxes.chooseNumber(QStringLiteral("Engine processes at once:"), 1,
-                                                      GameReview::maxJobs, settings().jobs);
-        if (jobs < 0)
-            return;
-        o.nodes = qint64(thousands) * 1000;
-        o.jobs = jobs;
+        if (ReviewSettings::choose(m_context))
+            m_hooks.say(QStringLiteral("Reviews from now on: ") + settingsText());
     });
 
-    // Under the moves list: the graph, the review's progress, the analysis.
+    // Under the moves list: the current move against the best one, the review's summary, the
+    // graph, the review's progress, the analysis.
+    m_better = new QLabel(form);
+    m_better->setObjectName(QStringLiteral("betterMove"));
+    m_better->setTextFormat(Qt::PlainText);
+    m_better->setWordWrap(true);
+    m_better->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    m_better->setFont(plainFont());
+    placeTwips(m_better, 15000, 7830, 3900, 480);
+    m_summary = new ReviewSummary(form);
+    placeTwips(m_summary, 15000, 8340, 3900, 1500);
+    connect(m_summary, &ReviewSummary::stepRequested, this, [this](int ply) { stepToMove(ply); });
     m_graph = new EvalGraphWidget(form);
-    placeTwips(m_graph, 15000, 7860, 3900, 900);
+    placeTwips(m_graph, 15000, 9900, 3900, 2100);
     connect(m_graph, &EvalGraphWidget::positionClicked, this, [this](int position) { m_moves.stepTo(position - 1); });
     m_progress = new QProgressBar(form);
     m_progress->setObjectName(QStringLiteral("reviewProgress"));
     m_progress->setAccessibleName(QStringLiteral("Review progress"));
     m_progress->setFormat(QStringLiteral("Reviewing: %v of %m positions"));
-    placeTwips(m_progress, 15000, 8820, 3060, 255);
+    placeTwips(m_progress, 15000, 12060, 3060, 255);
     m_progress->hide();
     m_cancelButton = new QPushButton(QStringLiteral("Cancel"), form);
     m_cancelButton->setObjectName(QStringLiteral("cmdCancelReview"));
     m_cancelButton->setAccessibleName(QStringLiteral("Cancel the review"));
     m_cancelButton->setFont(plainFont());
-    placeTwips(m_cancelButton, 18120, 8790, 780, 315);
+    placeTwips(m_cancelButton, 18120, 12030, 780, 315);
     m_cancelButton->hide();
     connect(m_cancelButton, &QPushButton::clicked, this, &ReviewPanel::cancelReview);
     // The bar and its button come and go together.
     connect(m_cancelAction, &QAction::enabledChanged, m_cancelButton, &QWidget::setVisible);
-    m_analysisLabel = new QLabel(form);
-    m_analysisLabel->setObjectName(QStringLiteral("analysis"));
-    m_analysisLabel->setAccessibleName(QStringLiteral("Analysis"));
-    m_analysisLabel->setTextFormat(Qt::PlainText);
-    m_analysisLabel->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    m_analysisLabel->setFont(plainFont());
-    placeTwips(m_analysisLabel, 15000, 9120, 3900, 1000);
+    m_analysis = new AnalysisPanel(form, context, analyse, m_hooks.say);
     m_arrow = new BoardArrow(form);
 
     connect(&m_reviewer, &GameReview::moveJudged, this, &ReviewPanel::judged);
@@ -107,7 +109,9 @@ ReviewPanel::ReviewPanel(QWidget *form, QMenu *games, AppContext &context, Moves
         m_cancelAction->setEnabled(false);
         const Review &review = m_reviewer.review();
         m_moves.showReview();
-        m_graph->update();
+        m_graph->changed();
+        m_summary->refresh();
+        showBetter();
         QString said = ReviewWords::done(review);
         QString notKept;
         if (!m_kept) {
@@ -129,6 +133,67 @@ ReviewPanel::ReviewPanel(QWidget *form, QMenu *games, AppContext &context, Moves
     connect(&m_moves, &MovesPanel::stepped, this, &ReviewPanel::stepped);
     m_timer.setInterval(200);
     connect(&m_timer, &QTimer::timeout, this, &ReviewPanel::tick);
+}
+
+void ReviewPanel::setAnalysing(bool on)
+{
+    m_analysis->setAnalysing(on);
+}
+
+QString ReviewPanel::analysis() const
+{
+    return m_analysis->text();
+}
+
+QString ReviewPanel::betterMove() const
+{
+    return m_better->text();
+}
+
+QString ReviewPanel::settingsText() const
+{
+    const QString engine = EngineProcess::find(m_context.reviewOptions.engine);
+    const QString name = engine.isEmpty() ? QString() : ReviewCache::engineName(engine);
+    return QStringLiteral("%1, %2, %3 engine processes at once")
+        .arg(name.isEmpty() ? (engine.isEmpty() ? m_context.reviewOptions.engine : engine) : name,
+             ReviewWords::nodesText(m_context.reviewOptions.nodes))
+        .arg(settings().jobs);
+}
+
+void ReviewPanel::stepToMove(int ply)
+{
+    m_moves.stepTo(ply);
+    if (const Review *shown = review(); shown && m_moves.step() == ply)
+        m_hooks.say(ReviewWords::moveCell(*shown, ply, m_moves.game().entry(ply).text));
+}
+
+void ReviewPanel::jumpToMistake(bool forward)
+{
+    const Review *shown = review();
+    if (!shown) {
+        m_hooks.say(QStringLiteral("No review shown: Games, Review Game (Ctrl+R) first"));
+        return;
+    }
+    const int at = m_moves.step();
+    const int from = at >= -1 ? at : (forward ? -1 : shown->plies());
+    const int ply = shown->nextMarked(from, forward);
+    if (ply < 0) {
+        m_hooks.say(forward ? QStringLiteral("No inaccuracy, mistake or blunder after this move")
+                            : QStringLiteral("No inaccuracy, mistake or blunder before this move"));
+        return;
+    }
+    stepToMove(ply);
+}
+
+void ReviewPanel::showBetter()
+{
+    const Review *shown = review();
+    const int ply = m_moves.step();
+    const QString text = shown && ply >= 0 && ply < shown->plies() && ply < m_moves.game().size()
+                             ? ReviewWords::better(*shown, ply, m_moves.game().entry(ply).text)
+                             : QString();
+    m_better->setText(text);
+    m_better->setAccessibleName(text.isEmpty() ? QStringLiteral("Best move") : text);
 }
 
 ReviewPanel::~ReviewPanel() = default;
@@ -188,16 +253,23 @@ bool ReviewPanel::prepare(bool quiet)
         m_progress->show();
         m_cancelAction->setEnabled(true);
         const GameReview::Settings s = settings();
-        m_hooks.say(QStringLiteral("Review of %1 started: %2 moves, %3 engine processes, %4 nodes a position")
+        m_hooks.say(QStringLiteral("Review of %1 started: %2 moves, %3 engine processes, %4")
                         .arg(file)
                         .arg(moves.size())
                         .arg(std::min<qsizetype>(s.jobs, qsizetype(moves.size()) + 1))
-                        .arg(s.nodes));
+                        .arg(ReviewWords::nodesText(s.nodes)));
     }
     // A kept review is whole: every move is judged at once, and the list is filled in one pass.
     m_reviewer.start(std::move(review), settings());
     m_moves.setReview(&m_reviewer.review());
+    if (!kept)
+        m_moves.followReview();
     m_graph->setReview(&m_reviewer.review());
+    m_summary->setReview(&m_reviewer.review());
+    showBetter();
+    // On a small screen the list and the graph may stand outside the window's view.
+    if (!quiet)
+        scrollIntoView({static_cast<QWidget *>(m_moves.table()), m_graph});
     return true;
 }
 
@@ -237,6 +309,8 @@ void ReviewPanel::showKept()
     m_shown = false;
     m_moves.setReview(nullptr);
     m_graph->setReview(nullptr);
+    m_summary->setReview(nullptr);
+    showBetter();
     m_arrow->clear();
     if (file != m_lookedUp) {
         m_lookedUp = file;
@@ -249,7 +323,10 @@ void ReviewPanel::judged(int ply)
     if (!m_shown || m_kept)
         return; // a kept review is shown whole when it is set
     m_moves.showMove(ply);
-    m_graph->update();
+    m_graph->changed();
+    m_summary->changed();
+    if (ply == m_moves.step())
+        showBetter();
     if (m_reviewer.review().judge(ply).mark == Judgement::Mark::Blunder)
         m_hooks.say(ReviewWords::found(m_reviewer.review(), ply));
 }
@@ -259,6 +336,7 @@ void ReviewPanel::stepped(int index)
     const int position = index + 1;
     m_graph->setCurrent(position);
     m_arrow->clear();
+    showBetter();
     const Review *shown = review();
     if (!shown || position >= static_cast<int>(shown->evals.size()))
         return;
@@ -271,113 +349,13 @@ void ReviewPanel::stepped(int index)
     m_timer.start();
 }
 
-void ReviewPanel::setAnalysing(bool on)
-{
-    if (m_analyseAction->isChecked() != on)
-        m_analyseAction->setChecked(on); // comes back here through the toggle
-    if (!on) {
-        m_analyser.reset();
-        m_analysisLabel->clear();
-        m_analysisLabel->setAccessibleDescription(QString());
-        m_analysedFen.clear();
-        return;
-    }
-    if (m_analyser)
-        return;
-    m_engine = EngineProcess::find(m_context.reviewOptions.engine);
-    if (m_engine.isEmpty()) {
-        m_context.boxes.inform(EngineProcess::missingMessage(m_context.reviewOptions.engine));
-        m_analyseAction->setChecked(false);
-        return;
-    }
-    m_analyser = std::make_unique<EngineProcess>();
-    if (m_context.reviewOptions.startMs > 0) {
-        EngineProcess::Timeouts timeouts;
-        timeouts.startMs = timeouts.readyMs = m_context.reviewOptions.startMs;
-        m_analyser->setTimeouts(timeouts);
-    }
-    connect(m_analyser.get(), &EngineProcess::ready, this, &ReviewPanel::tick);
-    connect(m_analyser.get(), &EngineProcess::analysed, this, [this](const chess::uci::Info &line) {
-        m_lines[line.multipv] = line;
-        m_linesChanged = true;
-    });
-    connect(m_analyser.get(), &EngineProcess::failed, this, [this](const QString &message) {
-        // Later: the engine is still inside its own signal. The entry is unchecked without
-        // coming back through setAnalysing, which would clear the message: it stays on the
-        // label and the status line until the player does something else.
-        QTimer::singleShot(0, this, [this, message] {
-            m_analyser.reset();
-            m_analysedFen.clear();
-            const QSignalBlocker quiet(m_analyseAction);
-            m_analyseAction->setChecked(false);
-            const QString said = QStringLiteral("Analysis stopped: ") + message;
-            m_analysisLabel->setText(said);
-            m_analysisLabel->setAccessibleDescription(said);
-            m_hooks.say(said);
-        });
-    });
-    m_analysisLabel->setText(QStringLiteral("Analysis: starting the engine\u2026"));
-    m_analyser->start(m_engine);
-    m_timer.start();
-}
-
-QString ReviewPanel::analysis() const
-{
-    return m_analysisLabel->text();
-}
-
 void ReviewPanel::tick()
 {
-    const std::optional<chess::Position> shown = TypedMove::positionOf(m_context.state);
-    if (m_arrow->isVisible() && placementOf(shown) != m_arrowFen)
-        m_arrow->clear(); // the board moved on from the position the arrow was for
-    if (!m_analyser) {
-        if (!m_arrow->isVisible())
-            m_timer.stop();
-        return;
-    }
-    const QString fen = shown ? QString::fromStdString(shown->fen()) : QString();
-    if (fen != m_analysedFen && (m_analyser->isReady() || !m_analysedFen.isEmpty())) {
-        m_analysedFen = fen;
-        m_lines.clear();
-        m_linesChanged = true;
-        if (shown)
-            m_analyser->analyse(fen, 3);
-        else
-            m_analyser->stop();
-    }
-    if (m_linesChanged)
-        showAnalysis();
-}
-
-void ReviewPanel::showAnalysis()
-{
-    m_linesChanged = false;
-    const std::optional<chess::Position> at =
-        m_analysedFen.isEmpty() ? std::nullopt : chess::Position::fromFen(m_analysedFen.toStdString());
-    if (!at) {
-        m_analysisLabel->setText(QStringLiteral("Analysis: the board shows no position of a chess game"));
-        return;
-    }
-    if (at->legalMoves().empty()) {
-        m_analysisLabel->setText(at->inCheck() ? QStringLiteral("Analysis: mate")
-                                               : QStringLiteral("Analysis: stalemate"));
-        return;
-    }
-    QStringList lines;
-    for (const auto &[number, info] : m_lines) {
-        const chess::uci::Score white = at->sideToMove() == chess::White ? info.score : info.score.flipped();
-        chess::Position position = *at;
-        QStringList moves;
-        for (const chess::Move &move : chess::uci::playableLine(*at, info.pv, Review::maxLine)) {
-            moves.append(QString::fromStdString(position.san(move)));
-            position.play(move);
-        }
-        lines.append(QStringLiteral("%1. %2  %3")
-                         .arg(number)
-                         .arg(QString::fromStdString(Judgement::evalText(white)), moves.join(u' ')));
-    }
-    m_analysisLabel->setText(lines.isEmpty() ? QStringLiteral("Analysis: thinking\u2026") : lines.join(u'\n'));
+    // The board moved on from the position the arrow was drawn for.
+    if (m_arrow->isVisible() && placementOf(TypedMove::positionOf(m_context.state)) != m_arrowFen)
+        m_arrow->clear();
+    if (!m_arrow->isVisible())
+        m_timer.stop();
 }
 
 void ReviewPanel::exportReviewed()

@@ -6,10 +6,10 @@
 #include <QTimer>
 
 #include <functional>
-#include <map>
-#include <memory>
 
+class AnalysisPanel;
 class BoardArrow;
+class ReviewSummary;
 class EvalGraphWidget;
 class MovesPanel;
 class QAction;
@@ -45,6 +45,11 @@ public:
     // "Analyse Position": three best lines of the position on the board, while on.
     void setAnalysing(bool on);
     QString analysis() const;
+    // The line under the list: the current move against the engine's best.
+    QString betterMove() const;
+    // "Next Mistake" (forward) and "Previous Mistake": the next marked move of either side from
+    // the move the board shows, stepped to and said.
+    void jumpToMistake(bool forward);
     // "Export Reviewed Game to PGN…".
     void exportReviewed();
 
@@ -54,8 +59,12 @@ private:
     void judged(int ply);
     void stepped(int index);
     void tick();
-    void showAnalysis();
+    // Steps to a move of the review and says it with its mark and the best move.
+    void stepToMove(int ply);
+    void showBetter();
     GameReview::Settings settings() const;
+    // "Stockfish 15.1, 200,000 nodes a position, 2 engine processes at once".
+    QString settingsText() const;
 
     AppContext &m_context;
     MovesPanel &m_moves;
@@ -70,15 +79,12 @@ private:
     EvalGraphWidget *m_graph = nullptr;
     QProgressBar *m_progress = nullptr;
     QPushButton *m_cancelButton = nullptr;
-    QLabel *m_analysisLabel = nullptr;
+    QLabel *m_better = nullptr;
+    ReviewSummary *m_summary = nullptr;
+    AnalysisPanel *m_analysis = nullptr;
     BoardArrow *m_arrow = nullptr;
     QString m_arrowFen; // the position the arrow was drawn for
     QAction *m_reviewAction = nullptr;
     QAction *m_cancelAction = nullptr;
-    QAction *m_analyseAction = nullptr;
-    std::unique_ptr<EngineProcess> m_analyser;
-    QString m_analysedFen;
-    std::map<int, chess::uci::Info> m_lines; // by multipv
-    bool m_linesChanged = false;
-    QTimer m_timer; // five times a second: the analysis shown, the arrow checked
+    QTimer m_timer; // five times a second while the arrow shows: the board checked
 };

@@ -109,3 +109,19 @@ Review::Counts Review::counts(chess::Color side) const
     }
     return out;
 }
+
+int Review::nextMarked(int ply, bool forward) const
+{
+    for (int at = forward ? ply + 1 : ply - 1; at >= 0 && at < plies(); at += forward ? 1 : -1)
+        if (judged(at) && judge(at).mark != Judgement::Mark::None)
+            return at;
+    return -1;
+}
+
+int Review::firstMarked(chess::Color side, Judgement::Mark mark) const
+{
+    for (int ply = 0; ply < plies(); ++ply)
+        if (positions[static_cast<std::size_t>(ply)].sideToMove() == side && judged(ply) && judge(ply).mark == mark)
+            return ply;
+    return -1;
+}

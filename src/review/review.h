@@ -55,6 +55,11 @@ struct Review {
         int blunders = 0;
     };
     Counts counts(chess::Color side) const;
+    // The first judged move after (forward) or before `ply` with any mark; -1 when none. Any
+    // side's: a player going through a game looks at both.
+    int nextMarked(int ply, bool forward) const;
+    // A side's first judged move with this mark; -1 when none.
+    int firstMarked(chess::Color side, Judgement::Mark mark) const;
     // An evaluation from White's view; a mate on the board stays "mate 0".
     chess::uci::Score whiteView(int position) const;
     // White's winning chances in a position, -1 to 1: a mate on the board counts for the winner.

@@ -6,6 +6,7 @@ pyatspi: the squares' names, the status line, and the files the moves write."""
 
 import argparse
 import os
+import re
 import subprocess
 import sys
 import time
@@ -242,12 +243,53 @@ def run(s, r, artifacts):
     s.key("ctrl+r")
     s.wait_for(lambda: r.status().startswith("Review done"), f"the review to end (status {r.status()!r})",
                timeout=60)
-    check(r.status().endswith("blunder: 3... Nf6"), f"the status line after the review: {r.status()!r}")
+    check(r.status().startswith("Review done: blunder: 3... Nf6. White: accuracy "),
+          f"the status line after the review: {r.status()!r}")
     cells = [n.name for n in r.all("table cell")]
     check(any(name.startswith("3... Nf6, blunder; best was ") for name in cells),
           f"no cell says 3... Nf6 is a blunder: {[n for n in cells if 'Nf6' in n]}")
     check(any(name.startswith("1. e4, evaluation ") for name in cells), "the first move's cell has no evaluation")
     print("PASS a review by keys names the blunder in its cell and on the status line")
+
+    # The summary is heard: its description, the accuracies, and each count a button.
+    summary = [n for n in r.all() if n.name == "Review summary"]
+    check(summary and summary[0].description.startswith("White: accuracy ") and
+          "; Yellow: accuracy " in summary[0].description and "nodes a position" in summary[0].description,
+          f"the summary is not heard: {[n.description for n in summary]}")
+    check(r.status().endswith(summary[0].description.split(". ")[0]),
+          "the status line does not end with the summary")
+    r.named("push button", "Yellow: 1 blunder")
+    r.named("label", summary[0].description.split("; ")[1].split(",")[0])  # "Yellow: accuracy N"
+    print("PASS the review's summary is heard, its counts as buttons")
+
+    # Next and previous mistake by keys: each jump is said as its cell says it.
+    s.key("ctrl+Home")
+    s.key("ctrl+Down")
+    s.wait_for(lambda: re.match(r"^\d+\.(\.\.)? \S+, (inaccuracy|mistake|blunder)", r.status()),
+               f"Ctrl+Down to say the first marked move (it says {r.status()!r})")
+    first = r.status()
+    check(first in cells, f"the jump is not said as its cell: {first!r}")
+    jumps = [first]
+    while not r.status().startswith("No inaccuracy"):
+        before = r.status()
+        s.key("ctrl+Down")
+        s.wait_for(lambda: r.status() != before, "Ctrl+Down to say the next one")
+        jumps.append(r.status())
+    check(any(j.startswith("3... Nf6, blunder; best was ") for j in jumps), f"the jumps missed the blunder: {jumps}")
+    # Back from the last marked move: the one before it, or word that there is none.
+    back = jumps[-3] if len(jumps) >= 3 else "No inaccuracy, mistake or blunder before this move"
+    s.key("ctrl+Up")
+    s.wait_for(lambda: r.status() == back, f"Ctrl+Up to say {back!r} (it says {r.status()!r})")
+    better = [n.name for n in r.all("label") if " evaluation " in n.name and " \u2192 " in n.name]
+    check(better, "the line under the list is not heard")
+    print("PASS Ctrl+Down and Ctrl+Up step through the marked moves and say each")
+
+    # The analysis lines are heard whole.
+    s.key("ctrl+shift+a")
+    s.wait_for(lambda: [n for n in r.all("label") if n.name.startswith("Analysis, depth ") and ": 1. " in n.name],
+               "the analysis lines to be heard", timeout=30)
+    s.key("ctrl+shift+a")
+    print("PASS the analysis lines are heard whole")
 
     os.makedirs(artifacts, exist_ok=True)
     with open(os.path.join(artifacts, "atspi-board-window.txt"), "w") as f:

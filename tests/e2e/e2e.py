@@ -472,8 +472,8 @@ def under_a_window_manager(program_dir, fixtures, artifacts, keep=False):
 
 
 def review_on_a_small_screen(program_dir, fixtures, artifacts, keep=False):
-    """On a 1024 x 768 screen under openbox the board window scrolls to its moves list; Ctrl+R
-    reviews the Scholar's mate on Stockfish and the graph shows the blunder; the analysis engine
+    """On a 1024 x 768 screen under openbox, Ctrl+R reviews the Scholar's mate on Stockfish and
+    the board window scrolls by itself to its moves list and graph, which shows the blunder; the analysis engine
     dies with the program when the program is killed."""
     s = Session(program_dir, fixtures, artifacts, 1024, 768, window_manager=True)
     try:
@@ -490,18 +490,19 @@ def review_on_a_small_screen(program_dir, fixtures, artifacts, keep=False):
         s.click((x + PLAY_COMBO[0], y + PLAY_COMBO[1]))
         s.key("Down")  # the first game of the list: the Scholar's mate
         s.key("ctrl+r")
-        # The moves list stands past the screen's right edge: the window scrolls to it.
-        s.xdo("mousemove", x + 500, y + 700, "click", "--repeat", "40", "--delay", "10", "7")
+        # The moves list and the graph stand past the screen's edges: the review brings them into
+        # view, with no scrolling by the player.
         red = (200, 30, 30)
 
         def blunder_on_the_graph():
             shot = s.screenshot()
             return any(s.pixel(px, py, shot) == red for px in range(x + width - 300, x + width - 5, 2)
-                       for py in range(y + 520, y + 620, 2))
+                       for py in range(y + 40, y + height - 20, 2))
         s.wait_for(blunder_on_the_graph, "the graph with the blunder of 3... Nf6", timeout=60)
         shot = s.screenshot()
-        white_cells = sum(s.pixel(px, y + 200, shot) == (255, 255, 255) for px in range(x + width - 280, x + width))
-        check(white_cells > 150, f"the moves list is not in view after scrolling ({white_cells} white pixels)")
+        white_cells = max(sum(s.pixel(px, py, shot) == (255, 255, 255) for px in range(x + width - 280, x + width))
+                          for py in range(y + 100, y + 400, 20))
+        check(white_cells > 150, f"the moves list is not in view ({white_cells} white pixels)")
         s.keep_screenshot("small-screen-review")
         # The live analysis runs an engine; killed, the program takes it along.
         s.key("ctrl+shift+a")

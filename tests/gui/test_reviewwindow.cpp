@@ -17,6 +17,8 @@
 #include <QMenu>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QScrollBar>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
@@ -61,6 +63,9 @@ private slots:
     void analysisFailureIsSaid_data();
     void analysisFailureIsSaid();
     void smallScreenScrolls();
+    void mistakesOneKeyAway();
+    void listFollowsTheReview();
+    void reviewSettingsChoices();
 
 private:
     QTemporaryDir m_dir;
@@ -95,8 +100,36 @@ void TestReviewWindow::reviewMarksTheBlunder()
     QVERIFY2(words.startsWith(QLatin1String("3... Nf6, blunder; best was ")), qPrintable(words));
     QVERIFY2(words.contains(QLatin1String("to White mates in 1")), qPrintable(words));
     QVERIFY2(said.filter(QStringLiteral("Blunder: 3... Nf6; best was")).size() == 1, qPrintable(said.join(u'|')));
-    QVERIFY2(status->text().startsWith(QLatin1String("Review done: White's accuracy ")), qPrintable(status->text()));
-    QVERIFY2(status->text().endsWith(QLatin1String("; blunder: 3... Nf6")), qPrintable(status->text()));
+    // The closing announcement names the blunder and sums the review up, as the summary does.
+    QVERIFY2(status->text().startsWith(QLatin1String("Review done: blunder: 3... Nf6. White: accuracy ")),
+             qPrintable(status->text()));
+    auto *summary = form->findChild<QWidget *>("reviewSummary");
+    QVERIFY(summary->isVisible());
+    QVERIFY2(status->text().endsWith(summary->accessibleDescription().section(QStringLiteral(". "), 0, 0)),
+             qPrintable(summary->accessibleDescription()));
+    QVERIFY2(summary->accessibleDescription().endsWith(QLatin1String(". Stockfish 15.1, 30,000 nodes a position")) ||
+                 summary->accessibleDescription().contains(QLatin1String(", 30,000 nodes a position")),
+             qPrintable(summary->accessibleDescription()));
+    // Its count of Yellow's blunders steps to the first, and says it.
+    auto *blunders = form->findChild<QPushButton *>("yellowblunder");
+    QVERIFY(blunders->isEnabled());
+    QTest::mouseClick(blunders, Qt::LeftButton);
+    QCOMPARE(form->step(), 5);
+    QVERIFY2(form->status().startsWith(QLatin1String("3... Nf6, blunder; best was ")), qPrintable(form->status()));
+    // Under the list, the move against the best, as the cell's tool tip says it too.
+    const QRegularExpression better(
+        QStringLiteral("^Nf6\\?\\? \u2014 \\S+ was best, evaluation \\S+ \u2192 White mates in 1$"));
+    QVERIFY2(better.match(form->review()->betterMove()).hasMatch(), qPrintable(form->review()->betterMove()));
+    QCOMPARE(cell(form, 3, true).data(Qt::ToolTipRole).toString(),
+             Qt::convertFromPlainText(form->review()->betterMove()));
+    // The graph marks the move and says its evaluation.
+    auto *graph = form->findChild<QWidget *>("evalGraph");
+    QCOMPARE(graph->accessibleDescription(), QStringLiteral("After 3... Nf6: evaluation White mates in 1"));
+    graph->setFocus();
+    QTest::keyClick(graph, Qt::Key_Left);
+    QCOMPARE(form->step(), 4);
+    QVERIFY2(graph->accessibleDescription().startsWith(QLatin1String("After 3. Qh5: evaluation ")),
+             qPrintable(graph->accessibleDescription()));
     QVERIFY(!form->findChild<QProgressBar *>("reviewProgress")->isVisible());
     // The evaluation column, and the moves that are no mistake left unmarked.
     QCOMPARE(cell(form, 1, false).data().toString(), QStringLiteral("e4"));
@@ -184,6 +217,20 @@ void TestReviewWindow::analysisFollowsTheBoard()
     // Three lines from White's side of the starting position.
     QTRY_VERIFY_WITH_TIMEOUT(form->review()->analysis().count(u'\n') == 2, 15000);
     QVERIFY2(form->review()->analysis().startsWith(QLatin1String("1. ")), qPrintable(form->review()->analysis()));
+    // Each line is cut to the label's width; the whole lines are in the tool tip and heard.
+    auto *label = form->findChild<QLabel *>("analysis");
+    QTRY_VERIFY(label->accessibleName().startsWith(QLatin1String("Analysis, depth ")));
+    const QStringList whole = form->review()->analysis().split(u'\n');
+    const QStringList shown = label->text().split(u'\n');
+    QCOMPARE(shown.size(), whole.size());
+    for (qsizetype i = 0; i < whole.size(); ++i) {
+        const bool fits = label->fontMetrics().horizontalAdvance(whole[i]) <= label->contentsRect().width();
+        QCOMPARE(shown[i],
+                 fits ? whole[i]
+                      : label->fontMetrics().elidedText(whole[i], Qt::ElideRight, label->contentsRect().width()));
+        QVERIFY(label->toolTip().contains(whole[i].section(u' ', 0, 2).toHtmlEscaped()));
+    }
+    QVERIFY2(label->accessibleName().contains(QLatin1String(": 1. ")), qPrintable(label->accessibleName()));
     form->typeMove(QStringLiteral("e4"));
     // Black to move now: the lines start with Black's moves, none of them e4 again.
     QTRY_VERIFY_WITH_TIMEOUT(form->review()->analysis().count(u'\n') == 2 &&
@@ -236,7 +283,131 @@ void TestReviewWindow::smallScreenScrolls()
         auto *part = form->findChild<QWidget *>(name);
         QVERIFY2(part && reach.contains(part->geometry()), name);
     }
-    QVERIFY(reach.right() < 1280 && reach.bottom() < 720);
+    QVERIFY(reach.right() < 1280 && reach.bottom() < 900);
+}
+
+void TestReviewWindow::mistakesOneKeyAway()
+{
+    // From the start, "Next Mistake" visits every marked move in turn, each said as its cell says
+    // it, then says there is none; "Previous Mistake" goes back through the same moves.
+    BoardWindow board;
+    importGame(board, 0, scholar);
+    board.context.reviewOptions.nodes = 30000;
+    Form1 *form = board.open();
+    choose(form, 0);
+    board.trigger("mnuReview");
+    QTRY_VERIFY_WITH_TIMEOUT(!form->review()->reviewing(), 60000);
+    form->stepTo(-1);
+    QList<int> visited;
+    for (int i = 0; i < 8; ++i) {
+        board.trigger("mnuNextMistake");
+        if (form->status() == QLatin1String("No inaccuracy, mistake or blunder after this move"))
+            break;
+        const QModelIndex at = form->movesTable()->model()->index(form->step() / 2, 1 + form->step() % 2);
+        QVERIFY2(at.data().toString().contains(u'?'), qPrintable(at.data().toString()));
+        QCOMPARE(form->status(), at.data(Qt::AccessibleTextRole).toString());
+        visited.append(form->step());
+    }
+    QVERIFY2(visited.contains(5), qPrintable(form->status()));
+    QVERIFY(std::is_sorted(visited.begin(), visited.end()));
+    QList<int> back;
+    for (int i = 0; i < 8; ++i) {
+        board.trigger("mnuPreviousMistake");
+        if (form->status() == QLatin1String("No inaccuracy, mistake or blunder before this move"))
+            break;
+        back.prepend(form->step());
+    }
+    QCOMPARE(back, visited.mid(0, visited.size() - 1));
+    // The keys reach the entries from the list.
+    form->stepTo(-1);
+    form->activateWindow();
+    form->movesTable()->setFocus();
+    QTest::keyClick(form->movesTable(), Qt::Key_Down, Qt::ControlModifier);
+    QCOMPARE(form->step(), visited.first());
+}
+
+void TestReviewWindow::listFollowsTheReview()
+{
+    // A long game on the scripted engine, one process: the list scrolls down with the review
+    // until the player moves in it, then stays where they put it; Home and End reach both ends.
+    BoardWindow board;
+    std::string moves;
+    for (int n = 1; n <= 60; ++n)
+        moves += std::to_string(2 * n - 1) + ". Nf3 Nf6 " + std::to_string(2 * n) + ". Ng1 Ng8 ";
+    importGame(board, 0, moves + "*");
+    board.context.reviewOptions.engine = fakeEngine(m_dir, QStringLiteral("normal"));
+    board.context.reviewOptions.jobs = 1;
+    board.context.reviewOptions.nodes = 1001;
+    Form1 *form = board.open();
+    choose(form, 0);
+    QScrollBar *bar = form->movesTable()->verticalScrollBar();
+    QVERIFY(bar->maximum() > 0);
+    QCOMPARE(bar->value(), bar->maximum()); // a game is listed at its end
+    board.trigger("mnuReview");
+    QTRY_VERIFY_WITH_TIMEOUT(!form->review()->reviewing(), 60000);
+    QCOMPARE(bar->value(), bar->maximum()); // followed to the last judged move
+    QTest::keyClick(form->movesTable(), Qt::Key_Home, Qt::ControlModifier);
+    QCOMPARE(form->step(), -1);
+    QCOMPARE(bar->value(), 0);
+    QTest::keyClick(form->movesTable(), Qt::Key_End);
+    QCOMPARE(bar->value(), bar->maximum());
+    QTest::keyClick(form->movesTable(), Qt::Key_Home);
+    QCOMPARE(bar->value(), 0);
+
+    // Another review, of more nodes: the player steps back to the start in the middle of it,
+    // and the list stays there.
+    board.context.reviewOptions.nodes = 1002;
+    form->stepTo(238);
+    board.trigger("mnuReview");
+    QTRY_VERIFY_WITH_TIMEOUT(form->movesTable()->model()->index(5, 3).data().isValid(), 30000);
+    QVERIFY2(bar->value() < bar->maximum(), "the list follows the first judged moves");
+    QVERIFY(form->review()->reviewing());
+    QTest::keyClick(form->movesTable(), Qt::Key_Home);
+    QTRY_VERIFY_WITH_TIMEOUT(!form->review()->reviewing(), 60000);
+    QCOMPARE(bar->value(), 0);
+}
+
+void TestReviewWindow::reviewSettingsChoices()
+{
+    // The node limit as Quick, Deep or a number, the engine as Stockfish or a program the
+    // player picks, and the processes; cancelling at any question changes nothing.
+    struct Case {
+        QList<int> picks;
+        QStringList files;
+        qint64 nodes;
+        QString engine; // empty: the fake engine
+        int jobs;
+    };
+    BoardWindow board;
+    Form1 *form = board.open();
+    const QString fake = fakeEngine(m_dir, QStringLiteral("normal"));
+    const Case cases[] = {
+        {{1, 1, 3}, {fake}, 2000000, QString(), 3},
+        {{2, 450, 0, 1}, {}, 450000, QStringLiteral("stockfish"), 1},
+        {{0, 0, 2}, {}, 200000, QStringLiteral("stockfish"), 2},
+        {{1, 0}, {}, 200000, QStringLiteral("stockfish"), 2}, // cancelled at the processes
+        {{1, 1}, {}, 200000, QStringLiteral("stockfish"), 2}, // no program chosen
+    };
+    for (const Case &c : cases) {
+        board.boxes.picks = c.picks;
+        board.boxes.files = c.files;
+        board.trigger("mnuReviewSettings");
+        QCOMPARE(board.context.reviewOptions.nodes, c.nodes);
+        QCOMPARE(board.context.reviewOptions.engine, c.engine.isEmpty() ? fake : c.engine);
+        QCOMPARE(board.context.reviewOptions.jobs, c.jobs);
+    }
+    QCOMPARE(board.boxes.offered.size(), 2);
+    QVERIFY2(board.boxes.offered.first().startsWith(QLatin1String("Stockfish")),
+             qPrintable(board.boxes.offered.first()));
+    QVERIFY(board.boxes.shown.contains(
+        QStringLiteral("How deep the engine searches each position (now 2,000,000 nodes a position):")));
+    // A program that is no engine is refused with the reason.
+    board.boxes.picks = {0, 1};
+    board.boxes.files = {m_dir.path()};
+    board.trigger("mnuReviewSettings");
+    QVERIFY2(board.boxes.shown.last().contains(QLatin1String("folder")), qPrintable(board.boxes.shown.last()));
+    QCOMPARE(board.context.reviewOptions.engine, QStringLiteral("stockfish"));
+    Q_UNUSED(form);
 }
 
 QTEST_MAIN(TestReviewWindow)

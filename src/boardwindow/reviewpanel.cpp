@@ -371,8 +371,8 @@ void ReviewPanel::exportReviewed()
         PgnTransfer::exportGame(m_context.folder, m_file, title, PgnTransfer::maxReviewMoves);
     const QString path = m_context.boxes.chooseFile(true, QStringLiteral("Export Reviewed Game to PGN"),
                                                     QStringLiteral("PGN files (*.pgn);;All files (*)"));
-    if (path.isEmpty() ||
-        !m_context.writeChosenFile(path, QByteArray::fromStdString(AnnotatedPgn::write(*shown, exported.game, title))))
+    if (path.isEmpty() || !m_context.writeChosenFile(path, QByteArray::fromStdString(AnnotatedPgn::write(
+                                                               *shown, exported.game, exported.tags))))
         return;
     m_context.boxes.inform(QStringLiteral("The reviewed game %1 was exported to %2.").arg(m_file, path));
 }

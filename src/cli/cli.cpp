@@ -120,4 +120,22 @@ QString openPgnFile(Parser &p, PgnTransfer::PgnFile &pgn, int *status)
     return files[0];
 }
 
+std::optional<chess::pgn::Game> gameOf(PgnTransfer::PgnFile &pgn, const QString &file, int number)
+{
+    // The games before the one asked for are read past, neither kept nor checked.
+    int read = 0;
+    while (read < number - 1 && pgn.skip())
+        ++read;
+    std::optional<chess::pgn::Game> wanted = read == number - 1 ? pgn.next() : std::nullopt;
+    if (wanted)
+        ++read;
+    if (const QString failed = pgn.readError(); !failed.isEmpty()) {
+        say(QStringLiteral("%1 could not be read (%2).").arg(file, failed));
+        return std::nullopt;
+    }
+    if (!wanted)
+        say(QStringLiteral("%1 holds %2 games; there is no game %3.").arg(file).arg(read).arg(number));
+    return wanted;
+}
+
 } // namespace Cli

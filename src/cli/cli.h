@@ -48,6 +48,9 @@ bool writeResult(const Parser &p, const QCommandLineOption &output, const QByteA
 // The one PGN file named after the options, opened: its name, or an empty one when there is none
 // to read (the usage said, or why it cannot be read; *status is then Usage or NotHandled).
 QString openPgnFile(Parser &p, PgnTransfer::PgnFile &pgn, int *status);
+// Game `number` (from 1) of an open PGN file; nothing when the file holds fewer games or cannot
+// be read, which is said.
+std::optional<chess::pgn::Game> gameOf(PgnTransfer::PgnFile &pgn, const QString &file, int number);
 // A file's problem, said; false when there is one.
 bool fileUsable(const QString &file, ProgramFolder::Problem problem);
 

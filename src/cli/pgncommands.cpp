@@ -98,27 +98,15 @@ int importPgn(const QStringList &arguments)
     if (!numberOk || number < 1)
         return p.usage(QStringLiteral("Give the game as --game K, K from 1."));
 
-    // The games before the one asked for are read past, neither kept nor checked.
     PgnTransfer::PgnFile pgn;
     int status = Success;
     const QString file = openPgnFile(p, pgn, &status);
     if (file.isEmpty())
         return status;
     QString error;
-    int read = 0;
-    while (read < number - 1 && pgn.skip())
-        ++read;
-    std::optional<chess::pgn::Game> wanted = read == number - 1 ? pgn.next() : std::nullopt;
-    if (wanted)
-        ++read;
-    if (const QString failed = pgn.readError(); !failed.isEmpty()) {
-        say(QStringLiteral("%1 could not be read (%2).").arg(file, failed));
+    const std::optional<chess::pgn::Game> wanted = gameOf(pgn, file, number);
+    if (!wanted)
         return NotHandled;
-    }
-    if (!wanted) {
-        say(QStringLiteral("%1 holds %2 games; there is no game %3.").arg(file).arg(read).arg(number));
-        return NotHandled;
-    }
     const std::optional<ProgramFolder> folder = p.programFolder();
     if (!folder)
         return NotHandled;
@@ -128,7 +116,9 @@ int importPgn(const QStringList &arguments)
         return NotHandled;
     }
     const chess::pgn::Game &chosen = *wanted;
-    const PgnTransfer::Imported imported = PgnTransfer::importGame(*folder, chosen, number, target, &error);
+    QString namesNotKept;
+    const PgnTransfer::Imported imported =
+        PgnTransfer::importGame(*folder, chosen, number, target, &error, &namesNotKept);
     if (imported == PgnTransfer::Imported::Nothing) {
         say(QStringLiteral("Nothing was imported: %1.").arg(error));
         return NotHandled;
@@ -147,6 +137,8 @@ int importPgn(const QStringList &arguments)
     if (chosen.skippedVariations > 0)
         done += u' ' + PgnTransfer::variationsLeftOut(chosen.skippedVariations);
     say(done);
+    if (!namesNotKept.isEmpty())
+        say(namesNotKept);
     return Success;
 }
 

@@ -10,6 +10,9 @@
 #include "review/reviewcache.h"
 
 #include <QEventLoop>
+#include <QFileInfo>
+
+#include <algorithm>
 
 #include <cstdio>
 #include <unistd.h>
@@ -47,14 +50,90 @@ QString summaryTable(const Review &review)
     return table;
 }
 
+// What is reviewed: a slot's game, or a game of a PGN file.
+struct Source {
+    QString name; // "RF001.dat", or "game 2 of games.pgn"
+    ChessGame::Exported game;
+    chess::pgn::Tags tags; // as the annotated PGN carries them
+    QByteArray key;        // keys the kept reviews
+    QString problem;       // why the game stops before its end
+};
+
+std::optional<Source> slotGame(const Parser &p, const QString &file)
+{
+    const std::optional<ProgramFolder> folder = p.programFolder();
+    if (!folder)
+        return std::nullopt;
+    const int position = file.mid(2, 3).toInt();
+    PgnTransfer::ForReview read = PgnTransfer::readForReview(*folder, file, PgnTransfer::gameTitle(*folder, position));
+    if (!read.tooLong.isEmpty()) {
+        say(read.tooLong);
+        return std::nullopt;
+    }
+    if (!fileUsable(file, read.exported.fileProblem))
+        return std::nullopt;
+    return Source{file, std::move(read.exported.game), std::move(read.exported.tags), std::move(read.bytes),
+                  read.exported.problem};
+}
+
+// A game of a PGN file, reviewed as it is: no slot, nothing written to the program folder. Its
+// tags are all kept; the opening is named when the game names none.
+std::optional<Source> pgnGame(const QString &path, int number)
+{
+    PgnTransfer::PgnFile pgn;
+    QString error;
+    if (!pgn.open(path, &error)) {
+        say(QStringLiteral("%1 could not be read (%2).").arg(path, error));
+        return std::nullopt;
+    }
+    std::optional<chess::pgn::Game> read = gameOf(pgn, path, number);
+    if (!read)
+        return std::nullopt;
+    Source source;
+    source.name = QStringLiteral("game %1 of %2").arg(number).arg(path);
+    const chess::pgn::Played played = chess::pgn::play(*read);
+    source.problem = QString::fromStdString(played.error);
+    source.game.start = played.start;
+    source.game.end = played.start;
+    source.key = "pgn " + QByteArray::fromStdString(played.start.fen());
+    for (const chess::Move &move : played.moves) {
+        source.game.moves.push_back({move, "", "", {}, {}});
+        source.game.end.play(move);
+        source.key += ' ' + QByteArray::fromStdString(chess::uci::moveText(move));
+    }
+    source.tags = read->tags;
+    const auto named = [&source](const char *name) {
+        return std::any_of(source.tags.begin(), source.tags.end(),
+                           [name](const auto &tag) { return tag.first == name; });
+    };
+    if (!named("ECO") && !named("Opening")) {
+        const chess::pgn::Tags opening = ChessGame::openingTags(source.game);
+        source.tags.insert(source.tags.end(), opening.begin(), opening.end());
+    }
+    // A game that stops early has no result; one without a Result tag gets the one it ends with.
+    std::erase_if(source.tags,
+                  [&source](const auto &tag) { return tag.first == "Result" && !source.problem.isEmpty(); });
+    if (!named("Result"))
+        source.tags.emplace_back("Result", source.problem.isEmpty() ? read->result : std::string("*"));
+    return source;
+}
+
+// A PGN file named as the game: a name ending in .pgn, or any file that is there.
+bool namesPgnFile(const QString &game)
+{
+    return game.endsWith(QLatin1String(".pgn"), Qt::CaseInsensitive) || QFileInfo::exists(game);
+}
+
 } // namespace
 
 int review(const QStringList &arguments)
 {
-    Parser p(QStringLiteral("review"),
-             QStringLiteral("Reviews a recorded game with a UCI chess engine (Stockfish by default) and writes it as "
-                            "annotated PGN: an evaluation after every move, marks on inaccuracies, mistakes and "
-                            "blunders, and the best line after a marked move."));
+    Parser p(
+        QStringLiteral("review"),
+        QStringLiteral("Reviews a game with a UCI chess engine (Stockfish by default) and writes it as annotated "
+                       "PGN: an evaluation after every move, marks on inaccuracies, mistakes and blunders, and the "
+                       "best line after a marked move. The game is a recorded one or a game of a PGN file, which "
+                       "is reviewed as it is, without importing it."));
     QCommandLineOption output({QStringLiteral("o"), QStringLiteral("output")},
                               QStringLiteral("Write to FILE instead of standard output."), QStringLiteral("FILE"));
     QCommandLineOption engine(QStringLiteral("engine"),
@@ -73,18 +152,29 @@ int review(const QStringList &arguments)
     QCommandLineOption graph(QStringLiteral("graph"),
                              QStringLiteral("Also draw the evaluation graph as a PNG picture."),
                              QStringLiteral("FILE.png"));
-    p.parser.addOptions({output, engine, nodes, jobs, graph});
+    QCommandLineOption game(QStringLiteral("game"),
+                            QStringLiteral("For a PGN file: the game of the file, counted from 1 (1)."),
+                            QStringLiteral("K"), QStringLiteral("1"));
+    p.parser.addOptions({output, engine, nodes, jobs, graph, game});
     p.parser.addPositionalArgument(QStringLiteral("GAME"),
-                                   QStringLiteral("A list position (0 to 59) or a record file name (RF007.dat)."));
+                                   QStringLiteral("A list position (0 to 59), a record file name (RF007.dat) or a PGN "
+                                                  "file (games.pgn)."));
     if (!p.parse(arguments))
         return Usage;
     const QStringList games = p.parser.positionalArguments().mid(1);
     if (games.size() != 1)
         return p.usage(QStringLiteral("Name one game."));
     const QString file = PgnTransfer::recordFileNamed(games.first());
-    if (file.isEmpty())
-        return p.usage(
-            QStringLiteral("%1 names no game: give a list position or a record file name.").arg(games.first()));
+    const bool pgn = file.isEmpty() && namesPgnFile(games.first());
+    if (file.isEmpty() && !pgn)
+        return p.usage(QStringLiteral("%1 names no game: give a list position, a record file name or a PGN file.")
+                           .arg(games.first()));
+    bool numberOk = false;
+    const int number = p.parser.value(game).toInt(&numberOk);
+    if (p.parser.isSet(game) && !pgn)
+        return p.usage(QStringLiteral("--game K chooses a game of a PGN file; %1 is a recorded game.").arg(file));
+    if (!numberOk || number < 1)
+        return p.usage(QStringLiteral("Give the game as --game K, K from 1."));
     const auto nodeLimit = bounded(p.parser, nodes, 1, GameReview::maxNodes);
     if (!nodeLimit)
         return p.usage(QStringLiteral("Give --nodes N with N from 1 to %1.").arg(GameReview::maxNodes));
@@ -92,21 +182,13 @@ int review(const QStringList &arguments)
     if (!processes)
         return p.usage(QStringLiteral("Give --jobs N with N from 1 to %1.").arg(GameReview::maxJobs));
 
-    const std::optional<ProgramFolder> folder = p.programFolder();
-    if (!folder)
+    const std::optional<Source> source = pgn ? pgnGame(games.first(), number) : slotGame(p, file);
+    if (!source)
         return NotHandled;
-    const int position = file.mid(2, 3).toInt();
-    const PgnTransfer::ForReview read =
-        PgnTransfer::readForReview(*folder, file, PgnTransfer::gameTitle(*folder, position));
-    const PgnTransfer::Export &exported = read.exported;
-    if (!read.tooLong.isEmpty()) {
-        say(read.tooLong);
-        return NotHandled;
-    }
-    if (!fileUsable(file, exported.fileProblem))
-        return NotHandled;
-    if (exported.game.moves.empty()) {
-        say(QStringLiteral("%1 holds no move to review.").arg(file));
+    if (source->game.moves.empty()) {
+        say(source->problem.isEmpty()
+                ? QStringLiteral("%1 holds no move to review.").arg(source->name)
+                : QStringLiteral("%1: %2; it holds no move to review.").arg(source->name, source->problem));
         return NotHandled;
     }
     const QString program = EngineProcess::find(p.parser.value(engine));
@@ -116,13 +198,12 @@ int review(const QStringList &arguments)
     }
 
     std::vector<chess::Move> moves;
-    for (const chess::pgn::WrittenMove &move : exported.game.moves)
+    for (const chess::pgn::WrittenMove &move : source->game.moves)
         moves.push_back(move.move);
-    Review start = Review::of(exported.game.start, moves);
+    Review start = Review::of(source->game.start, moves);
     start.nodes = *nodeLimit;
     start.engine = ReviewCache::engineName(program);
-    const QByteArray &recordBytes = read.bytes;
-    ReviewCache::load(start, recordBytes);
+    ReviewCache::load(start, source->key);
 
     GameReview reviewer;
     QEventLoop loop;
@@ -130,7 +211,8 @@ int review(const QStringList &arguments)
     const bool terminal = ::isatty(STDERR_FILENO) == 1;
     QObject::connect(&reviewer, &GameReview::progress, &loop, [&](int known, int total) {
         if (terminal)
-            std::fprintf(stderr, "\rReviewing %s: %d of %d positions", terminalText(file).constData(), known, total);
+            std::fprintf(stderr, "\rReviewing %s: %d of %d positions", terminalText(source->name).constData(), known,
+                         total);
     });
     QObject::connect(&reviewer, &GameReview::finished, &loop, &QEventLoop::quit);
     QObject::connect(&reviewer, &GameReview::failed, &loop, [&](const QString &message) {
@@ -155,16 +237,15 @@ int review(const QStringList &arguments)
         return NotHandled;
     }
     ReviewCache::rememberEngine(program, review.engine);
-    if (QString why; !ReviewCache::save(review, recordBytes, &why) && !why.isEmpty())
+    if (QString why; !ReviewCache::save(review, source->key, &why) && !why.isEmpty())
         say(why);
 
     int status = Success;
-    if (!exported.problem.isEmpty()) {
-        say(QStringLiteral("%1: %2. The moves before it are reviewed.").arg(file, exported.problem));
+    if (!source->problem.isEmpty()) {
+        say(QStringLiteral("%1: %2. The moves before it are reviewed.").arg(source->name, source->problem));
         status = NotHandled;
     }
-    const QByteArray text = QByteArray::fromStdString(
-        AnnotatedPgn::write(review, exported.game, PgnTransfer::gameTitle(*folder, position)));
+    const QByteArray text = QByteArray::fromStdString(AnnotatedPgn::write(review, source->game, source->tags));
     if (!writeResult(p, output, text))
         return NotHandled;
     say(summaryTable(review));

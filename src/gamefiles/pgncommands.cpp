@@ -152,7 +152,9 @@ bool importGame(AppContext &context, int suggestedSlot)
         return false;
     }
     const chess::pgn::Game &game = *picked;
-    const PgnTransfer::Imported imported = PgnTransfer::importGame(context.folder, game, chosen + 1, slot, &error);
+    QString namesNotKept;
+    const PgnTransfer::Imported imported =
+        PgnTransfer::importGame(context.folder, game, chosen + 1, slot, &error, &namesNotKept);
     if (imported == PgnTransfer::Imported::Nothing) {
         context.boxes.inform(QStringLiteral("Nothing was imported: %1.").arg(error));
         return false;
@@ -169,6 +171,8 @@ bool importGame(AppContext &context, int suggestedSlot)
                        .arg(file, PgnTransfer::titleFromTags(game));
     if (game.skippedVariations > 0)
         done += QStringLiteral("\r\n\r\n") + PgnTransfer::variationsLeftOut(game.skippedVariations);
+    if (!namesNotKept.isEmpty())
+        done += QStringLiteral("\r\n\r\n") + namesNotKept;
     context.boxes.inform(done);
     return true;
 }

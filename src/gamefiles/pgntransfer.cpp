@@ -1,6 +1,7 @@
 #include "pgntransfer.h"
 
 #include "board/initialposition.h"
+#include "gamefiles/keptnames.h"
 #include "gamefiles/recording.h"
 #include "gamefiles/recordtable.h"
 #include "gamefiles/streamedgame.h"
@@ -60,12 +61,13 @@ Export exportGame(const ProgramFolder &folder, const QString &recordFile, const 
     out.problem = out.game.problem;
     if (out.problem.isEmpty() && read.damaged)
         out.problem = QStringLiteral("record %1 is damaged").arg(out.game.recordsUsed + 1);
-    chess::pgn::Tags tags = ChessGame::rosterTags(title, read.result);
+    chess::pgn::Tags tags = KeptNames::roster(title, read.result, KeptNames::loadFor(folder, recordFile));
     const chess::pgn::Tags opening = ChessGame::openingTags(read.opening);
     tags.insert(tags.end(), opening.begin(), opening.end());
     // The move text is the largest thing held: the tags go in front of it in place, not into a
     // second copy.
     read.moveText.insert(0, chess::pgn::tagSection(tags, out.game.start));
+    out.tags = std::move(tags);
     out.pgn = std::move(read.moveText);
     return out;
 }
@@ -183,7 +185,8 @@ bool slotHoldsAGame(const ProgramFolder &folder, int slot)
     return file && file->size() > 0;
 }
 
-Imported importGame(const ProgramFolder &folder, const chess::pgn::Game &game, int number, int slot, QString *error)
+Imported importGame(const ProgramFolder &folder, const chess::pgn::Game &game, int number, int slot, QString *error,
+                    QString *namesNotKept)
 {
     if (slot < 0 || slot > 59) {
         *error = QStringLiteral("the slot must be a game number from 0 to 59");
@@ -235,6 +238,10 @@ Imported importGame(const ProgramFolder &folder, const chess::pgn::Game &game, i
         *error = QStringLiteral("the file %1 could not be written (%2)").arg(recordFile, why);
         return Imported::Nothing;
     }
+    // The names go beside the game, outside the program folder; the game stands without them.
+    if (QString notKept; !KeptNames::save(bytes, game.tags, &notKept) && namesNotKept)
+        *namesNotKept = QStringLiteral("The players' names were not kept for later exports: %1.")
+                            .arg(notKept.isEmpty() ? QStringLiteral("the data folder could not be written") : notKept);
     if (index == ProgramFolder::Problem::Missing) {
         *error = QStringLiteral("there is no game index GIndex.dat in the folder, and Knightquill does not make one");
         return Imported::RecordOnly;

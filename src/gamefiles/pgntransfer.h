@@ -40,6 +40,7 @@ struct Export {
     qsizetype moves = 0;              // the chess moves exported
     bool cut = false;                 // more moves than keepMoves
     chess::openings::Reached opening; // the deepest opening the game reached
+    chess::pgn::Tags tags;            // the tags written: the roster (with any kept names), the opening
     ProgramFolder::Problem fileProblem = ProgramFolder::Problem::None;
 };
 Export exportGame(const ProgramFolder &folder, const QString &recordFile, const QString &title,
@@ -98,9 +99,12 @@ enum class Imported {
     Whole,      // the record file and the title
 };
 // Imports game number `number` (from 1) of a file into a slot (0 to 59): its record file gets
-// the records of the main line, the slot's line in "GIndex.dat" a title. Nothing is written when
+// the records of the main line, the slot's line in "GIndex.dat" a title, and the player's data
+// folder the game's names (KeptNames), which a later export carries again. Names that could not
+// be kept are said in *namesNotKept. Nothing is written when
 // a move is not legal or the index is a link or a special file; a missing index is not created.
-Imported importGame(const ProgramFolder &folder, const chess::pgn::Game &game, int number, int slot, QString *error);
+Imported importGame(const ProgramFolder &folder, const chess::pgn::Game &game, int number, int slot, QString *error,
+                    QString *namesNotKept = nullptr);
 // True when the slot's record file holds at least one record.
 bool slotHoldsAGame(const ProgramFolder &folder, int slot);
 

@@ -2,18 +2,20 @@
 
 #include "chess/concat.h"
 
+#include <algorithm>
+
 namespace AnnotatedPgn {
 
-std::string write(const Review &review, const ChessGame::Exported &game, const QString &event)
+std::string write(const Review &review, const ChessGame::Exported &game, chess::pgn::Tags tags)
 {
-    const std::string result = ChessGame::resultOf(game);
-    chess::pgn::Tags tags = ChessGame::rosterTags(event, result);
-    const chess::pgn::Tags opening = ChessGame::openingTags(game);
-    tags.insert(tags.end(), opening.begin(), opening.end());
+    std::erase_if(tags, [](const auto &tag) { return tag.first == "Annotator"; });
     tags.emplace_back("Annotator", QStringLiteral("%1, %2 nodes a position")
                                        .arg(review.engine.isEmpty() ? QStringLiteral("engine") : review.engine)
                                        .arg(review.nodes)
                                        .toStdString());
+    const auto resultTag =
+        std::find_if(tags.begin(), tags.end(), [](const auto &tag) { return tag.first == "Result"; });
+    const std::string result = resultTag != tags.end() ? resultTag->second : ChessGame::resultOf(game);
     std::vector<chess::pgn::WrittenMove> moves = game.moves;
     for (int ply = 0; ply < review.plies() && ply < static_cast<int>(moves.size()); ++ply) {
         chess::pgn::WrittenMove &written = moves[static_cast<std::size_t>(ply)];

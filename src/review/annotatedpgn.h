@@ -13,6 +13,8 @@
 // the engine and the node limit.
 namespace AnnotatedPgn {
 
-std::string write(const Review &review, const ChessGame::Exported &game, const QString &event);
+// The game with its tags as given (an Annotator tag among them is replaced), the result their
+// Result tag's.
+std::string write(const Review &review, const ChessGame::Exported &game, chess::pgn::Tags tags);
 
 } // namespace AnnotatedPgn

@@ -49,6 +49,11 @@ env = dict(os.environ)
 env.pop("DISPLAY", None)  # no display is needed
 env.pop("WAYLAND_DISPLAY", None)
 env["QT_QPA_PLATFORM"] = "xcb"  # would fail if anything tried to open a window
+# A home of its own: the names an import keeps go there, not into the developer's folders.
+for variable, sub in (("HOME", ""), ("XDG_DATA_HOME", "data"), ("XDG_CACHE_HOME", "cache"),
+                      ("XDG_CONFIG_HOME", "config")):
+    env[variable] = os.path.join(work, "home", sub)
+os.makedirs(env["XDG_DATA_HOME"])
 
 F = ["--folder", folder]
 cases = [

@@ -21,8 +21,15 @@ def fail(message):
     print("FAIL: " + message)
 
 
+# A home of its own for every program run: the names an import keeps go there, not into the
+# developer's folders.
+HOME = tempfile.mkdtemp(prefix="knightquill-judges-home-")
+ENV = dict(os.environ, HOME=HOME, XDG_DATA_HOME=os.path.join(HOME, "data"), XDG_CACHE_HOME=os.path.join(HOME, "cache"),
+           XDG_CONFIG_HOME=os.path.join(HOME, "config"))
+
+
 def run(args, **kw):
-    return subprocess.run(args, stdout=subprocess.PIPE, stderr=subprocess.PIPE, **kw)
+    return subprocess.run(args, stdout=subprocess.PIPE, stderr=subprocess.PIPE, env=ENV, **kw)
 
 
 def game_count(program, folder, path):
@@ -145,6 +152,7 @@ def main():
             fail("fewer than nine in ten games could be imported")
     finally:
         shutil.rmtree(work, ignore_errors=True)
+        shutil.rmtree(HOME, ignore_errors=True)
     return 1 if FAILURES else 0
 
 

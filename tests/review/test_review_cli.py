@@ -227,6 +227,84 @@ def main():
     check("an engine's child is ended with it", done.returncode == 0 and len(started) == 2 and not alive,
           (started, alive, done.stderr[-200:]))
 
+    # A game of a PGN file reviewed as it is, with no slot and no program folder: --game chooses,
+    # every tag is kept (the Annotator ours), the opening named where the game names none.
+    opera_moves = ("1. e4 e5 2. Nf3 d6 3. d4 Bg4 4. dxe5 Bxf3 5. Qxf3 dxe5 6. Bc4 Nf6 7. Qb3 Qe7 8. Nc3 c6 "
+                   "9. Bg5 b5 10. Nxb5 cxb5 11. Bxb5+ Nbd7 12. O-O-O Rd8 13. Rxd7 Rxd7 14. Rd1 Qe6 15. Bxd7+ Nxd7 "
+                   "16. Qb8+ Nxb8 17. Rd8# 1-0")
+    opera_tags = ('[Event "Paris"]\n[Site "Paris FRA"]\n[Date "1858.??.??"]\n[Round "?"]\n[White "Paul Morphy"]\n'
+                  '[Black "Duke Karl / Count Isouard"]\n[Result "1-0"]\n[WhiteElo "2690"]\n[BlackElo "?"]\n'
+                  '[PlyCount "33"]\n')
+    three = os.path.join(work, "three.pgn")
+    with open(three, "w") as f:
+        f.write('[Event "First"]\n[Result "*"]\n\n1. e4 e5 *\n\n' + opera_tags + '[Annotator "Someone"]\n\n' +
+                opera_moves + '\n\n[Event "Broken"]\n[Result "1-0"]\n\n1. e4 e5 2. Ke3 d5 1-0\n')
+    done = run(["review", "--engine", normal, "--game", "2", three])
+    text = done.stdout.decode("latin-1")
+    check("a PGN file's game is reviewed with every tag kept", done.returncode == 0 and text.startswith(
+        opera_tags + '[ECO "C41"]\n[Opening "Philidor\'s defence"]\n[Annotator "Fake normal, 200000 nodes a position"]\n\n'),
+        (done.returncode, text[:600], done.stderr[-300:]))
+    done = run(["review", "--nodes", "200000", "--game", "2", three])
+    text = done.stdout.decode("latin-1")
+    table = done.stderr.decode(errors="replace").splitlines()
+    check("Stockfish: the Opera game's 15... Nxd7 is a blunder, said as lichess says it",
+          "15... Nxd7 $4 { [%eval #2] Blunder. Qxd7 was best. }" in " ".join(text.split()) and
+          table[-1].startswith("Yellow") and table[-1].split()[-1] == "1", (text[-900:], table[-3:]))
+    done = run(["review", "--engine", normal, "--game", "3", three])
+    text = done.stdout.decode("latin-1")
+    check("a PGN game with an illegal move: the moves before it reviewed, no result, status 2",
+          done.returncode == 2 and b"move 2. Ke3" in done.stderr and b"The moves before it are reviewed" in done.stderr
+          and '[Result "*"]' in text and text.rstrip().endswith("*") and "1... e5" in text, (done.stderr, text))
+    for arguments, status, message in [
+            (["review", "--engine", normal, "--game", "4", three], 2, b"holds 3 games; there is no game 4"),
+            (["review", "--engine", normal, "--game", "0", three], 1, b"--game K"),
+            (["review", "--folder", folder, "--game", "2", "0"], 1, b"chooses a game of a PGN file"),
+            (["review", "--engine", normal, os.path.join(work, "missing.pgn")], 2, b"could not be read"),
+            (["review", "--engine", normal, work], 2, b"could not be read")]:
+        done = run(arguments)
+        check(f"{' '.join(arguments[1:])}: exit {status}", done.returncode == status and message in done.stderr,
+              (done.returncode, done.stderr[-300:]))
+
+    # The names an import had are carried by the slot's export and review, kept in the data
+    # folder by the record file's bytes; the record file and the index are as they always were
+    # (an import whose data folder is refused writes the same bytes), and a game recorded further
+    # loses them.
+    done = run(["import-pgn", "--folder", folder, "--slot", "20", "--game", "2", three])
+    check("import with names", done.returncode == 0, done.stderr)
+    shared, linked = os.path.join(work, "shared-data"), os.path.join(work, "linked-data")
+    os.makedirs(shared)
+    os.makedirs(linked)
+    os.symlink(shared, os.path.join(linked, "knightquill"))
+    done = subprocess.run([args.program, "import-pgn", "--folder", folder, "--slot", "21", "--game", "2", three],
+                          stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=60,
+                          env=dict(env, XDG_DATA_HOME=linked))
+    check("a refused data folder: the game imported, the names not kept, and said",
+          done.returncode == 0 and b"names were not kept" in done.stderr and os.listdir(shared) == [], done.stderr)
+    record = lambda slot: open(os.path.join(folder, "RF%03d.dat" % slot), "rb").read()
+    index = open(os.path.join(folder, "GIndex.dat"), "rb").read().split(b"\r\n")
+    check("the record file and the title are the same bytes with or without kept names",
+          record(20) == record(21) and index[20][3:] == index[21][3:] ==
+          b"Paul Morphy - Duke Karl / Count Isouard, Paris, 1858", (index[20], index[21]))
+    exported = run(["export-pgn", "--folder", folder, "20"]).stdout.decode("latin-1")
+    check("the export carries the names", exported.startswith(
+        '[Event "Paris"]\n[Site "Paris FRA"]\n[Date "1858.??.??"]\n[Round "?"]\n[White "Paul Morphy"]\n'
+        '[Black "Duke Karl / Count Isouard"]\n[Result "1-0"]\n[WhiteElo "2690"]\n[ECO "C41"]\n'), exported[:400])
+    reviewed = run(["review", "--folder", folder, "--engine", normal, "20"]).stdout.decode("latin-1")
+    check("the review carries the names", '[White "Paul Morphy"]' in reviewed and '[WhiteElo "2690"]' in reviewed,
+          reviewed[:400])
+    without = run(["export-pgn", "--folder", folder, "21"]).stdout.decode("latin-1")
+    check("the same bytes, imported with no names kept, export the names too (the key is the bytes)",
+          '[White "Paul Morphy"]' in without, without[:300])
+    one = os.path.join(work, "one.pgn")
+    with open(one, "w") as f:
+        f.write('[Event "One"]\n\n1. e4 *\n')
+    run(["import-pgn", "--folder", folder, "--slot", "22", one])
+    with open(os.path.join(folder, "RF020.dat"), "ab") as f:
+        f.write(record(22))
+    further = run(["export-pgn", "--folder", folder, "20"]).stdout.decode("latin-1")
+    check("recorded further, the game loses its names", '[White "?"]' in further and '[Event "' in further,
+          further[:300])
+
     # Killed in the middle of a review, the program takes its engines with it.
     if os.path.exists(pids):
         os.remove(pids)

@@ -2,12 +2,15 @@
 // commands: records cut short, pipes, links and folders under a game file's name.
 #include "game.h"
 #include "gamefiles/journal.h"
+#include "gamefiles/keptnames.h"
 #include "gamefiles/moverecord.h"
 #include "gamefiles/recording.h"
 #include "moves/drophandler.h"
 
 #include <QBuffer>
+#include <QCryptographicHash>
 #include <QFileInfo>
+#include <QTemporaryDir>
 #include <QTest>
 
 namespace {
@@ -53,6 +56,7 @@ private slots:
     void wholeRecordsOfALargeFile();
     void specialEntriesAreLeftAlone_data();
     void specialEntriesAreLeftAlone();
+    void keptNamesAreAFilesOwnText();
 };
 
 void TestFileFaults::recordCutShortIsCutBeforeTheNextMove_data()
@@ -231,6 +235,42 @@ void TestFileFaults::specialEntriesAreLeftAlone()
     const QFileInfo entry(game.dir.filePath(name));
     QCOMPARE(entry.isSymLink(), kind == Entry::LinkToOutside);
     QCOMPARE(entry.isDir(), kind == Entry::Folder);
+}
+
+void TestFileFaults::keptNamesAreAFilesOwnText()
+{
+    // The names kept beside an imported game are plain one-line text of a bounded length, read
+    // back only for the same record bytes; a names file that is not ours is begun anew.
+    QTemporaryDir data;
+    qputenv("XDG_DATA_HOME", data.path().toLocal8Bit());
+    const QByteArray bytes("some record bytes"), other("other record bytes");
+    const std::string longName(500, 'x');
+    QVERIFY(KeptNames::save(bytes, {{"White", "Mor\tphy\x1b[2J"},
+                                    {"Black", longName},
+                                    {"Annotator", "not kept"},
+                                    {"Site", "?"},
+                                    {"Event", "\xe9t\xe9"}}));
+    const chess::pgn::Tags expected{
+        {"White", "Mor phy?[2J"}, {"Black", std::string(KeptNames::maxValueBytes, 'x')}, {"Event", "\xe9t\xe9"}};
+    QCOMPARE(KeptNames::load(bytes), expected);
+    QVERIFY(KeptNames::load(other).empty());
+    // The roster takes them in place, the index title as the event where none was kept.
+    const chess::pgn::Tags roster =
+        KeptNames::roster(QStringLiteral("Title"), "1-0", {{"White", "A"}, {"WhiteElo", "2700"}});
+    QCOMPARE(roster.front(), (std::pair<std::string, std::string>("Event", "Title")));
+    QCOMPARE(roster[4], (std::pair<std::string, std::string>("White", "A")));
+    QCOMPARE(roster.back(), (std::pair<std::string, std::string>("WhiteElo", "2700")));
+    // A later import of the same bytes replaces the line; a file that is not ours is begun anew.
+    QVERIFY(KeptNames::save(bytes, {{"White", "Tal"}}));
+    QCOMPARE(KeptNames::load(bytes), (chess::pgn::Tags{{"White", "Tal"}}));
+    QFile file(data.filePath(QStringLiteral("knightquill/names.txt")));
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write("garbage\n" + QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex() + "\tWhite=X\n");
+    file.close();
+    QVERIFY(KeptNames::load(bytes).empty());
+    QVERIFY(KeptNames::save(other, {{"Black", "B"}}));
+    QCOMPARE(KeptNames::load(other), (chess::pgn::Tags{{"Black", "B"}}));
+    QVERIFY(KeptNames::load(bytes).empty());
 }
 
 QTEST_APPLESS_MAIN(TestFileFaults)

@@ -10,6 +10,7 @@
 #include "testfolder.h"
 
 #include <QFile>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -515,6 +516,11 @@ void TestPgn::streamedExportIsTheWholeExport()
 {
     // Read from the file as a stream, every prefix of every game exports byte for byte as the
     // whole reading of its records did, also with a damaged record after it; check counts alike.
+    // No names are kept for these games (the imports above keep some for the same bytes).
+    QTemporaryDir data;
+    const QByteArray dataHome = qgetenv("XDG_DATA_HOME");
+    qputenv("XDG_DATA_HOME", data.path().toLocal8Bit());
+    const auto restore = qScopeGuard([&dataHome] { qputenv("XDG_DATA_HOME", dataHome); });
     TestFolder dir(false);
     const ProgramFolder folder(dir.path());
     const QString file = QStringLiteral("RF004.dat");

@@ -437,7 +437,10 @@ void TestReview::annotatedPgn()
     ChessGame::Exported game;
     for (const chess::Move &move : reviewer.review().moves)
         game.moves.push_back({move, "", "", {}, {}});
-    const std::string pgn = AnnotatedPgn::write(reviewer.review(), game, QStringLiteral("Review"));
+    chess::pgn::Tags tags = ChessGame::rosterTags(QStringLiteral("Review"), ChessGame::resultOf(game));
+    const chess::pgn::Tags opening = ChessGame::openingTags(game);
+    tags.insert(tags.end(), opening.begin(), opening.end());
+    const std::string pgn = AnnotatedPgn::write(reviewer.review(), game, tags);
     QCOMPARE(QByteArray::fromStdString(pgn), fixture(QStringLiteral("review/annotated-fake.pgn")));
     // Read back by our own reader: the same moves.
     const std::vector<chess::pgn::Game> games = chess::pgn::readGames(pgn);

@@ -66,6 +66,9 @@ QString KeyboardPlay::help()
         "would; Escape puts it back.\r\n\r\n"
         "Ctrl+L goes to the list of moves of the game chosen in Select Game: Left and Right step one move back and "
         "forward, Home goes to the start and End to the last move.\r\n\r\n"
+        "After a review (Ctrl+R), Ctrl+Down and Ctrl+Up step to the next and the previous inaccuracy, mistake or "
+        "blunder, and the line under the board says it. The evaluation graph takes the focus with Tab: Left and "
+        "Right step there too.\r\n\r\n"
         "Tab and Shift+Tab go from control to control; Space presses a button; the Down key opens a game list.");
 }
 

@@ -111,15 +111,23 @@ void paint(QPainter &painter, const QRect &area, const Review &review, int curre
         while (last + 1 < positions && chances[static_cast<std::size_t>(last + 1)])
             ++last;
         const double left = xOf(plot, positions, first), right = xOf(plot, positions, last);
-        painter.fillRect(QRectF(QPointF(left, plot.top()), QPointF(std::max(right, left + 1), plot.bottom() + 1)),
-                         QColor(40, 40, 44));
+        // Whole pixels, so that no sliver of the dark side shows at the run's edges.
+        const QRect run(QPoint(static_cast<int>(std::floor(left)), plot.top()),
+                        QPoint(std::max(static_cast<int>(std::ceil(right)), static_cast<int>(std::floor(left))),
+                               plot.bottom()));
+        painter.fillRect(run, QColor(40, 40, 44));
         QPainterPath white;
-        white.moveTo(left, plot.bottom() + 1);
+        white.moveTo(run.left() - 1, plot.bottom() + 1);
+        white.lineTo(run.left() - 1, yOf(plot, *chances[static_cast<std::size_t>(first)]));
         for (int i = first; i <= last; ++i)
             white.lineTo(xOf(plot, positions, i), yOf(plot, *chances[static_cast<std::size_t>(i)]));
-        white.lineTo(std::max(right, left + 1), plot.bottom() + 1);
+        white.lineTo(run.right() + 2, yOf(plot, *chances[static_cast<std::size_t>(last)]));
+        white.lineTo(run.right() + 2, plot.bottom() + 1);
         white.closeSubpath();
+        painter.save();
+        painter.setClipRect(run);
         painter.fillPath(white, QColor(235, 235, 235));
+        painter.restore();
         first = last + 1;
     }
     painter.setPen(QPen(QColor(128, 128, 128), 1, Qt::DashLine));

@@ -277,6 +277,23 @@ std::vector<Move> Position::legalMoves() const
     return {moves.moves, moves.moves + moves.size};
 }
 
+int Position::legalIndex(const Move &move) const
+{
+    MoveBuffer moves;
+    generate(moves);
+    const Move *found = std::find(moves.moves, moves.moves + moves.size, move);
+    return found == moves.moves + moves.size ? -1 : static_cast<int>(found - moves.moves);
+}
+
+std::optional<Move> Position::legalAt(int index) const
+{
+    MoveBuffer moves;
+    generate(moves);
+    if (index < 0 || index >= moves.size)
+        return std::nullopt;
+    return moves.moves[index];
+}
+
 bool Position::isLegal(const Move &move) const
 {
     if (move.from < 0 || move.from > 63 || move.to < 0 || move.to > 63)

@@ -106,6 +106,13 @@ public:
 
     uint64_t perft(int depth) const;
 
+    // A legal move's place among the legal moves in the order they are generated, which is the
+    // same for the same position; -1 for a move that is not legal. A game library stores a move
+    // as this one byte (no position has more than 255 legal moves in a game).
+    int legalIndex(const Move &move) const;
+    // The legal move at that place; nothing past the last.
+    std::optional<Move> legalAt(int index) const;
+
     bool operator==(const Position &) const = default;
 
 private:

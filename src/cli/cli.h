@@ -60,5 +60,6 @@ int importPgn(const QStringList &arguments);
 int check(const QStringList &arguments);
 int pgnCheck(const QStringList &arguments);
 int opening(const QStringList &arguments);
+int library(const QStringList &arguments);
 
 } // namespace Cli

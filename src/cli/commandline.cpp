@@ -12,7 +12,7 @@ using namespace Cli;
 namespace {
 
 // The commands that need no picture: Qt Core alone serves them.
-const char *const textCommands[] = {"export-pgn", "import-pgn", "check", "pgn-check", "opening"};
+const char *const textCommands[] = {"export-pgn", "import-pgn", "check", "pgn-check", "opening", "library"};
 // The commands that draw, and so need fonts and image formats: they run where the windows are.
 const char *const drawingCommands[] = {"board-image", "animate", "review"};
 
@@ -62,6 +62,8 @@ int CommandLine::run(int argc, char *argv[])
         return pgnCheck(arguments);
     if (command == QLatin1String("opening"))
         return opening(arguments);
+    if (command == QLatin1String("library"))
+        return library(arguments);
     Parser p(QString(), QStringLiteral("Knightquill records and replays chess games. Without a command it opens "
                                        "its window. Commands (each with --help):\n"
                                        "  export-pgn   write recorded games as PGN\n"
@@ -71,7 +73,8 @@ int CommandLine::run(int argc, char *argv[])
                                        "  board-image  draw the board of a recorded game as a PNG picture\n"
                                        "  animate      write a recorded game as an animated GIF\n"
                                        "  review       judge a recorded game with a chess engine, as annotated PGN\n"
-                                       "  opening      name the opening of a position or of a recorded game"));
+                                       "  opening      name the opening of a position or of a recorded game\n"
+                                       "  library      a database of a player's games: import, find, tree, export"));
     p.parse(arguments);
     return p.usage(QStringLiteral("Unknown command."));
 }

@@ -141,12 +141,13 @@ chess::pgn::Tags loadFor(const ProgramFolder &folder, const QString &recordFile)
 chess::pgn::Tags roster(const QString &title, const std::string &result, const chess::pgn::Tags &names)
 {
     chess::pgn::Tags tags = ChessGame::rosterTags(title, result);
-    for (const auto &[name, value] : names) {
-        const auto at = std::find_if(tags.begin(), tags.end(), [&name](const auto &tag) { return tag.first == name; });
+    for (const auto &kept : names) {
+        const auto at =
+            std::find_if(tags.begin(), tags.end(), [&kept](const auto &tag) { return tag.first == kept.first; });
         if (at != tags.end())
-            at->second = value;
+            at->second = kept.second;
         else
-            tags.emplace_back(name, value);
+            tags.emplace_back(kept);
     }
     return tags;
 }

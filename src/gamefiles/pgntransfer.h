@@ -73,6 +73,9 @@ public:
     bool skip() { return m_reader->skip(); }
     // Why the reading stopped early; empty when it reached the end.
     QString readError() const;
+    // How far the reading is, and the file's size, in bytes.
+    qint64 bytesRead() const { return m_file ? m_file->pos() : 0; }
+    qint64 size() const { return m_file ? m_file->size() : 0; }
 
 private:
     std::unique_ptr<QFile> m_file;

@@ -1,0 +1,489 @@
+#include "cli.h"
+#include "libraryoutput.h"
+
+#include "chess/pgn.h"
+#include "library/libraryimport.h"
+#include "library/librarysearch.h"
+
+#include <QElapsedTimer>
+#include <QRegularExpression>
+
+#include <cstdio>
+#include <unistd.h>
+
+// knightquill library: import, find, tree, export, stats, remove.
+namespace Cli {
+
+namespace {
+
+// The options the commands share, and what they read from them.
+struct LibraryOptions {
+    QCommandLineOption library{
+        QStringLiteral("library"),
+        QStringLiteral("The library file (by default $XDG_DATA_HOME/knightquill/library.sqlite)."),
+        QStringLiteral("FILE")};
+    QCommandLineOption player{QStringLiteral("player"), QStringLiteral("Games of a player: part of a name, any case."),
+                              QStringLiteral("NAME")};
+    QCommandLineOption colour{QStringLiteral("colour"), QStringLiteral("The player's colour: white or black."),
+                              QStringLiteral("COLOUR")};
+    QCommandLineOption result{QStringLiteral("result"), QStringLiteral("1-0, 0-1, 1/2-1/2 or *."), QStringLiteral("R")};
+    QCommandLineOption eco{QStringLiteral("eco"), QStringLiteral("An ECO code or range: B20 or B20-B99."),
+                           QStringLiteral("RANGE")};
+    QCommandLineOption from{QStringLiteral("from"), QStringLiteral("Games from this date on (1999, 1999.06)."),
+                            QStringLiteral("DATE")};
+    QCommandLineOption to{QStringLiteral("to"), QStringLiteral("Games up to this date (2005, 2005.12.31)."),
+                          QStringLiteral("DATE")};
+    QCommandLineOption event{QStringLiteral("event"), QStringLiteral("Part of the event's name."),
+                             QStringLiteral("TEXT")};
+    QCommandLineOption minElo{QStringLiteral("min-elo"), QStringLiteral("Both players rated at least N."),
+                              QStringLiteral("N")};
+    QCommandLineOption fen{QStringLiteral("fen"), QStringLiteral("Games through this position (FEN)."),
+                           QStringLiteral("FEN")};
+    QCommandLineOption moves{
+        QStringLiteral("moves"),
+        QStringLiteral("Games through the position after these moves from the start (\"e4 e5 Nf3\")."),
+        QStringLiteral("MOVES")};
+    QCommandLineOption json{QStringLiteral("json"), QStringLiteral("One JSON document on standard output.")};
+
+    void addFilters(QCommandLineParser &parser, bool position)
+    {
+        parser.addOptions({library, player, colour, result, eco, from, to, event, minElo});
+        if (position)
+            parser.addOptions({fen, moves});
+    }
+};
+
+// Every filter the player gave; nothing, with the usage said, when one is wrong.
+std::optional<LibrarySearch::Filter> filterOf(Parser &p, LibraryOptions &o, int *status)
+{
+    LibrarySearch::Filter filter;
+    const QCommandLineParser &parser = p.parser;
+    const auto wrong = [&](const QString &why) {
+        *status = p.usage(why);
+        return std::nullopt;
+    };
+    filter.player = parser.value(o.player);
+    if (parser.isSet(o.colour)) {
+        const QString colour = parser.value(o.colour).toLower();
+        if (colour != QLatin1String("white") && colour != QLatin1String("black"))
+            return wrong(QStringLiteral("Give --colour white or --colour black."));
+        if (filter.player.isEmpty())
+            return wrong(QStringLiteral("--colour is the colour of --player NAME: give both."));
+        filter.colour = colour == QLatin1String("white") ? LibrarySearch::Filter::Colour::White
+                                                         : LibrarySearch::Filter::Colour::Black;
+    }
+    if (parser.isSet(o.result)) {
+        filter.result = LibrarySearch::resultCode(parser.value(o.result));
+        if (!filter.result)
+            return wrong(QStringLiteral("Give --result as 1-0, 0-1, 1/2-1/2 or *."));
+    }
+    if (parser.isSet(o.eco)) {
+        const QStringList range = parser.value(o.eco).toUpper().split(u'-');
+        static const QRegularExpression code(QStringLiteral("^[A-E][0-9][0-9]$"));
+        if (range.size() > 2 || !code.match(range.first()).hasMatch() || !code.match(range.last()).hasMatch())
+            return wrong(QStringLiteral("Give --eco as a code (B20) or a range (A00-E99)."));
+        filter.ecoFrom = range.first();
+        filter.ecoTo = range.last();
+    }
+    static const QRegularExpression date(QStringLiteral("^[0-9]{4}(\\.[0-9]{2}(\\.[0-9]{2})?)?$"));
+    for (const auto &[option, field] : {std::pair{&o.from, &filter.from}, std::pair{&o.to, &filter.to}}) {
+        if (!parser.isSet(*option))
+            continue;
+        *field = parser.value(*option);
+        if (!date.match(*field).hasMatch())
+            return wrong(QStringLiteral("Give --%1 as YYYY, YYYY.MM or YYYY.MM.DD.").arg(option->names().first()));
+    }
+    filter.event = parser.value(o.event);
+    if (parser.isSet(o.minElo)) {
+        bool ok = false;
+        filter.minElo = parser.value(o.minElo).toInt(&ok);
+        if (!ok || filter.minElo < 1 || filter.minElo > 4000)
+            return wrong(QStringLiteral("Give --min-elo N with N from 1 to 4000."));
+    }
+    return filter;
+}
+
+// The position of --fen or --moves; nothing when neither is given. *status is set when one is wrong.
+std::optional<chess::Position> positionOf(Parser &p, LibraryOptions &o, int *status)
+{
+    const QCommandLineParser &parser = p.parser;
+    if (parser.isSet(o.fen) && parser.isSet(o.moves)) {
+        *status = p.usage(QStringLiteral("Give --fen or --moves, not both."));
+        return std::nullopt;
+    }
+    if (parser.isSet(o.fen)) {
+        std::string error;
+        const std::optional<chess::Position> at = chess::Position::fromFen(parser.value(o.fen).toStdString(), &error);
+        if (!at)
+            *status = p.usage(QStringLiteral("--fen is no position: %1.").arg(QString::fromStdString(error)));
+        return at;
+    }
+    if (!parser.isSet(o.moves))
+        return std::nullopt;
+    chess::Position at;
+    for (const QString &token : parser.value(o.moves).split(u' ', Qt::SkipEmptyParts)) {
+        if (token.endsWith(u'.') || token.contains(QLatin1String("...")))
+            continue; // move numbers
+        const std::optional<chess::Move> move = at.parseSan(token.toStdString());
+        if (!move) {
+            *status = p.usage(QStringLiteral("--moves: %1 is not a legal move there.").arg(token));
+            return std::nullopt;
+        }
+        at.play(*move);
+    }
+    return at;
+}
+
+std::unique_ptr<Library> openLibrary(Parser &p, LibraryOptions &o, bool write)
+{
+    const QString path = p.parser.isSet(o.library) ? p.parser.value(o.library) : Library::defaultPath();
+    QString why;
+    bool said = false;
+    std::unique_ptr<Library> library = Library::open(path, write, &why, [&said, path](int) {
+        if (!said)
+            say(QStringLiteral("The library %1 is in use by another Knightquill; waiting for it.").arg(path));
+        said = true;
+    });
+    if (!library)
+        say(why);
+    return library;
+}
+
+int importCommand(const QStringList &arguments)
+{
+    Parser p(QStringLiteral("library import"),
+             QStringLiteral("Imports every game of PGN files into the library, in batches of %1 games each kept whole; "
+                            "a game with an illegal move is reported and left, a game already there is counted and "
+                            "left. Importing a file again adds what is missing.")
+                 .arg(LibraryImport::batchGames));
+    LibraryOptions o;
+    QCommandLineOption withSlots(QStringLiteral("slots"),
+                             QStringLiteral("Also the games of the program folder's record slots."));
+    p.parser.addOptions({o.library, withSlots});
+    p.parser.addPositionalArgument(QStringLiteral("PGN"), QStringLiteral("The PGN files."), QStringLiteral("PGN..."));
+    if (!p.parse(arguments))
+        return Usage;
+    const QStringList files = p.parser.positionalArguments().mid(2);
+    if (files.isEmpty() && !p.parser.isSet(withSlots))
+        return p.usage(QStringLiteral("Name at least one PGN file, or give --slots."));
+    std::optional<ProgramFolder> folder;
+    if (p.parser.isSet(withSlots) && !(folder = p.programFolder()))
+        return NotHandled;
+    std::unique_ptr<Library> library = openLibrary(p, o, true);
+    if (!library)
+        return NotHandled;
+    const bool terminal = ::isatty(STDERR_FILENO) == 1;
+    qint64 told = 0;
+    LibraryImport::Hooks hooks;
+    hooks.refused = [&told](const LibraryImport::Refusal &refusal) {
+        // Each one said, up to a bound: a broken file of a million games says how many in the end.
+        if (++told <= 1000)
+            say(QStringLiteral("%1: game %2 (line %3) left out: %4")
+                    .arg(refusal.file)
+                    .arg(refusal.game)
+                    .arg(refusal.line)
+                    .arg(refusal.reason));
+    };
+    QElapsedTimer timer;
+    timer.start();
+    const LibraryImport *importing = nullptr;
+    hooks.progress = [&importing, terminal](const QString &file, qint64 done, qint64 total) {
+        if (terminal)
+            std::fprintf(stderr, "\rImporting %s: %lld %% (%lld games)", terminalText(file).constData(),
+                         total > 0 ? done * 100 / total : 100LL, importing->counts().imported);
+        return true;
+    };
+    LibraryImport import(*library, hooks);
+    importing = &import;
+    int status = Success;
+    bool failed = false;
+    for (const QString &file : files) {
+        if (!import.importFile(file)) {
+            if (terminal)
+                std::fputs("\n", stderr);
+            say(import.error());
+            status = NotHandled;
+            // A file that cannot be read leaves the others to do; a library that fails stops all.
+            if (!import.error().startsWith(file)) {
+                failed = true;
+                break;
+            }
+        } else if (terminal) {
+            std::fputs("\n", stderr);
+        }
+    }
+    if (!failed && folder && !import.importSlots(*folder)) {
+        say(import.error());
+        status = NotHandled;
+    }
+    const LibraryImport::Counts &counts = import.counts();
+    if (told > 1000)
+        say(QStringLiteral("… and %1 more games left out.").arg(told - 1000));
+    say(QStringLiteral("%1 games imported, %2 already there, %3 left out, in %4 s.")
+            .arg(counts.imported)
+            .arg(counts.duplicates)
+            .arg(counts.refused)
+            .arg(double(timer.elapsed()) / 1000, 0, 'f', 1));
+    return counts.refused > 0 ? NotHandled : status;
+}
+
+int findCommand(const QStringList &arguments)
+{
+    Parser p(QStringLiteral("library find"),
+             QStringLiteral("Finds games of the library by their headers and by a position they pass through (at any "
+                            "move), counted, a page at a time; with a position, each game's move played next."));
+    LibraryOptions o;
+    o.addFilters(p.parser, true);
+    QCommandLineOption limit(QStringLiteral("limit"), QStringLiteral("Games on the page, 1 to 10000 (20)."),
+                             QStringLiteral("N"), QStringLiteral("20"));
+    QCommandLineOption offset(QStringLiteral("offset"), QStringLiteral("Games before the page (0)."),
+                              QStringLiteral("N"), QStringLiteral("0"));
+    QCommandLineOption sort(QStringLiteral("sort"), QStringLiteral("date, player, eco or event (date)."),
+                            QStringLiteral("KEY"), QStringLiteral("date"));
+    QCommandLineOption pgn(QStringLiteral("pgn"), QStringLiteral("The page's games as PGN."));
+    p.parser.addOptions({limit, offset, sort, pgn, o.json});
+    if (!p.parse(arguments))
+        return Usage;
+    if (p.parser.positionalArguments().size() > 2)
+        return p.usage(QStringLiteral("library find takes no file: the filters are options."));
+    int status = Success;
+    const std::optional<LibrarySearch::Filter> filter = filterOf(p, o, &status);
+    if (!filter)
+        return status;
+    const std::optional<chess::Position> at = positionOf(p, o, &status);
+    if (status != Success)
+        return status;
+    bool ok = false, offsetOk = false;
+    const int pageSize = p.parser.value(limit).toInt(&ok);
+    const int skip = p.parser.value(offset).toInt(&offsetOk);
+    if (!ok || pageSize < 1 || pageSize > 10000 || !offsetOk || skip < 0)
+        return p.usage(QStringLiteral("Give --limit N from 1 to 10000 and --offset N from 0."));
+    static const QStringList sorts{QStringLiteral("date"), QStringLiteral("player"), QStringLiteral("eco"),
+                                   QStringLiteral("event")};
+    const qsizetype sortIndex = sorts.indexOf(p.parser.value(sort));
+    if (sortIndex < 0)
+        return p.usage(QStringLiteral("Give --sort date, player, eco or event."));
+    if (p.parser.isSet(pgn) && p.parser.isSet(o.json))
+        return p.usage(QStringLiteral("Give --pgn or --json, not both."));
+    std::unique_ptr<Library> library = openLibrary(p, o, false);
+    if (!library)
+        return NotHandled;
+    try {
+        const LibrarySearch::Found found =
+            LibrarySearch::find(*library, *filter, at, static_cast<LibrarySearch::Sort>(sortIndex), pageSize, skip);
+        if (p.parser.isSet(o.json)) {
+            const QByteArray json = LibraryOutput::foundJson(found);
+            std::fwrite(json.constData(), 1, std::size_t(json.size()), stdout);
+        } else if (p.parser.isSet(pgn)) {
+            for (const LibrarySearch::Game &game : found.games)
+                if (const std::optional<LibrarySearch::Whole> whole = LibrarySearch::whole(*library, game.id)) {
+                    std::vector<chess::pgn::WrittenMove> moves;
+                    for (const chess::Move &move : whole->moves)
+                        moves.push_back({move, "", "", {}, {}});
+                    const std::string text =
+                        chess::pgn::writeGame(whole->tags, whole->start, moves, "", whole->result) + "\n";
+                    std::fwrite(text.data(), 1, text.size(), stdout);
+                }
+        } else {
+            print(QStringLiteral("%1 %2")
+                      .arg(found.total)
+                      .arg(found.total == 1 ? QStringLiteral("game") : QStringLiteral("games")));
+            for (const LibrarySearch::Game &game : found.games)
+                print(LibraryOutput::gameLine(game));
+        }
+        std::fflush(stdout);
+    } catch (const Sql::Error &error) {
+        say(library->failure(error));
+        return NotHandled;
+    }
+    return Success;
+}
+
+int treeCommand(const QStringList &arguments)
+{
+    Parser p(QStringLiteral("library tree"),
+             QStringLiteral("The opening tree at a position (the start unless --fen or --moves): each move played "
+                            "there in the games that pass the filters, with its games, results, the average Elo of "
+                            "the side to move and the last date. Transpositions count: a game counts wherever it "
+                            "reaches the position."));
+    LibraryOptions o;
+    o.addFilters(p.parser, true);
+    p.parser.addOption(o.json);
+    if (!p.parse(arguments))
+        return Usage;
+    int status = Success;
+    const std::optional<LibrarySearch::Filter> filter = filterOf(p, o, &status);
+    if (!filter)
+        return status;
+    const std::optional<chess::Position> at = positionOf(p, o, &status);
+    if (status != Success)
+        return status;
+    std::unique_ptr<Library> library = openLibrary(p, o, false);
+    if (!library)
+        return NotHandled;
+    try {
+        const LibrarySearch::Tree tree = LibrarySearch::tree(*library, *filter, at.value_or(chess::Position()));
+        if (p.parser.isSet(o.json)) {
+            const QByteArray json = LibraryOutput::treeJson(tree);
+            std::fwrite(json.constData(), 1, std::size_t(json.size()), stdout);
+            std::fflush(stdout);
+        } else {
+            print(QStringLiteral("%1 games").arg(tree.total));
+            for (const LibrarySearch::TreeMove &move : tree.moves)
+                print(LibraryOutput::treeLine(move));
+        }
+    } catch (const Sql::Error &error) {
+        say(library->failure(error));
+        return NotHandled;
+    }
+    return Success;
+}
+
+int exportCommand(const QStringList &arguments)
+{
+    Parser p(QStringLiteral("library export"),
+             QStringLiteral("Writes the games that pass the filters as PGN, every tag kept."));
+    LibraryOptions o;
+    o.addFilters(p.parser, true);
+    QCommandLineOption output({QStringLiteral("o"), QStringLiteral("output")}, QStringLiteral("The PGN file to write."),
+                              QStringLiteral("FILE"));
+    p.parser.addOption(output);
+    if (!p.parse(arguments))
+        return Usage;
+    if (!p.parser.isSet(output))
+        return p.usage(QStringLiteral("Give the file to write as -o FILE."));
+    int status = Success;
+    const std::optional<LibrarySearch::Filter> filter = filterOf(p, o, &status);
+    if (!filter)
+        return status;
+    const std::optional<chess::Position> at = positionOf(p, o, &status);
+    if (status != Success)
+        return status;
+    std::unique_ptr<Library> library = openLibrary(p, o, false);
+    if (!library)
+        return NotHandled;
+    QByteArray text;
+    qint64 games = 0;
+    try {
+        LibrarySearch::forEach(*library, *filter, at, [&text, &games](const LibrarySearch::Whole &whole) {
+            std::vector<chess::pgn::WrittenMove> moves;
+            for (const chess::Move &move : whole.moves)
+                moves.push_back({move, "", "", {}, {}});
+            if (games++ > 0)
+                text += '\n';
+            text += QByteArray::fromStdString(chess::pgn::writeGame(whole.tags, whole.start, moves, "", whole.result));
+            return true;
+        });
+    } catch (const Sql::Error &error) {
+        say(library->failure(error));
+        return NotHandled;
+    }
+    if (!writeOutput(p.parser.value(output), text))
+        return NotHandled;
+    say(QStringLiteral("%1 games written to %2.").arg(games).arg(p.parser.value(output)));
+    return Success;
+}
+
+int statsCommand(const QStringList &arguments)
+{
+    Parser p(QStringLiteral("library stats"), QStringLiteral("What the library holds."));
+    LibraryOptions o;
+    p.parser.addOptions({o.library, o.json});
+    if (!p.parse(arguments))
+        return Usage;
+    std::unique_ptr<Library> library = openLibrary(p, o, false);
+    if (!library)
+        return NotHandled;
+    try {
+        const LibrarySearch::Stats stats = LibrarySearch::stats(*library);
+        if (p.parser.isSet(o.json)) {
+            const QByteArray json = LibraryOutput::statsJson(stats);
+            std::fwrite(json.constData(), 1, std::size_t(json.size()), stdout);
+            std::fflush(stdout);
+        } else {
+            print(QStringLiteral("%1: %2 games, %3 plies, %4 names, dates %5 to %6, %7 bytes (%8 a game)")
+                      .arg(library->path())
+                      .arg(stats.games)
+                      .arg(stats.plies)
+                      .arg(stats.names)
+                      .arg(stats.firstDate.isEmpty() ? QStringLiteral("-") : LibraryOutput::textOf(stats.firstDate),
+                           stats.lastDate.isEmpty() ? QStringLiteral("-") : LibraryOutput::textOf(stats.lastDate))
+                      .arg(stats.bytes)
+                      .arg(stats.games > 0 ? stats.bytes / stats.games : 0));
+        }
+    } catch (const Sql::Error &error) {
+        say(library->failure(error));
+        return NotHandled;
+    }
+    return Success;
+}
+
+int removeCommand(const QStringList &arguments)
+{
+    Parser p(QStringLiteral("library remove"),
+             QStringLiteral("Removes the games that pass the filters (at least one), asking nothing, and prints each "
+                            "one removed."));
+    LibraryOptions o;
+    o.addFilters(p.parser, true);
+    if (!p.parse(arguments))
+        return Usage;
+    int status = Success;
+    const std::optional<LibrarySearch::Filter> filter = filterOf(p, o, &status);
+    if (!filter)
+        return status;
+    const std::optional<chess::Position> at = positionOf(p, o, &status);
+    if (status != Success)
+        return status;
+    if (!at && filter->player.isEmpty() && !filter->result && filter->from.isEmpty() && filter->to.isEmpty() &&
+        filter->event.isEmpty() && filter->ecoFrom.isEmpty() && filter->minElo == 0)
+        return p.usage(QStringLiteral("Give at least one filter: to empty the library, delete its file."));
+    std::unique_ptr<Library> library = openLibrary(p, o, true);
+    if (!library)
+        return NotHandled;
+    try {
+        const LibrarySearch::Found found =
+            LibrarySearch::find(*library, *filter, at, LibrarySearch::Sort::Date, 10000, 0);
+        const qint64 removed = LibrarySearch::remove(*library, *filter, at);
+        for (const LibrarySearch::Game &game : found.games)
+            print(QStringLiteral("removed ") + LibraryOutput::gameLine(game));
+        if (removed > qint64(found.games.size()))
+            print(QStringLiteral("… and %1 more").arg(removed - qint64(found.games.size())));
+        say(QStringLiteral("%1 games removed.").arg(removed));
+    } catch (const Sql::Error &error) {
+        say(library->failure(error) + QStringLiteral(" Nothing was removed."));
+        return NotHandled;
+    }
+    return Success;
+}
+
+} // namespace
+
+int library(const QStringList &arguments)
+{
+    const QString sub = arguments.value(2);
+    if (sub == QLatin1String("import"))
+        return importCommand(arguments);
+    if (sub == QLatin1String("find"))
+        return findCommand(arguments);
+    if (sub == QLatin1String("tree"))
+        return treeCommand(arguments);
+    if (sub == QLatin1String("export"))
+        return exportCommand(arguments);
+    if (sub == QLatin1String("stats"))
+        return statsCommand(arguments);
+    if (sub == QLatin1String("remove"))
+        return removeCommand(arguments);
+    Parser p(QStringLiteral("library"),
+             QStringLiteral("The game library, a database of a player's games (each command with --help):\n"
+                            "  import  PGN files (and the record slots) into the library\n"
+                            "  find    games by player, colour, result, date, event, ECO, Elo and position\n"
+                            "  tree    the moves played from a position, with their results\n"
+                            "  export  games as PGN\n"
+                            "  stats   what the library holds\n"
+                            "  remove  games that pass the filters"));
+    p.parse(arguments.mid(0, 2));
+    return p.usage(sub.isEmpty() ? QStringLiteral("Name a library command.")
+                                 : QStringLiteral("Unknown library command: %1.").arg(sub));
+}
+
+} // namespace Cli

@@ -1,0 +1,40 @@
+#pragma once
+
+#include "chess/position.h"
+
+#include <QByteArray>
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+// How the library stores a game's moves and finds its positions.
+namespace GameCodec {
+
+// One byte a move: its place among the legal moves of the position before it.
+QByteArray encodeMoves(const chess::Position &start, const std::vector<chess::Move> &moves);
+// The moves back; nothing for bytes that are no game from that start.
+std::optional<std::vector<chess::Move>> decodeMoves(const chess::Position &start, const QByteArray &bytes);
+
+// A position the index holds, and the move played from it (-1: none, the game ended there).
+struct Indexed {
+    std::uint64_t key;
+    int next;
+};
+// The positions of a game's first Library::indexedPlies plies, and the one after them; the
+// start only when it is not the standard start, which every other game shares.
+std::vector<Indexed> indexed(const chess::Position &start, const std::vector<chess::Move> &moves, int plies);
+
+// What a position can still become: its pawns on their home squares (16 bits, White's a2-h2
+// then Black's a7-h7), its pawns and its men. None of them ever grows in a game, except that a
+// promotion turns a pawn into a piece (which keeps the men).
+std::uint32_t signature(const chess::Position &position);
+// Whether a game whose position has `from` may later stand in a position whose signature is
+// `target`.
+inline bool mayReach(std::uint32_t from, std::uint32_t target)
+{
+    return (from & target & 0xffff) == (target & 0xffff) && ((from >> 16) & 0xff) >= ((target >> 16) & 0xff) &&
+           ((from >> 24) & 0xff) >= ((target >> 24) & 0xff);
+}
+
+} // namespace GameCodec

@@ -1,0 +1,164 @@
+#include "library.h"
+
+#include "storage/programfolder.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QStandardPaths>
+
+#include <sqlite3.h>
+#include <sys/stat.h>
+
+namespace {
+
+// "KQLB": a database of ours, not another program's that happens to be SQLite.
+constexpr std::int64_t applicationId = 0x4b514c42;
+// Waiting for another program that holds the library gives up after this long.
+constexpr int maxWaitMs = 10 * 60 * 1000;
+
+const char *const schemaSql = R"sql(
+CREATE TABLE names(id INTEGER PRIMARY KEY, name TEXT NOT NULL UNIQUE);
+CREATE TABLE games(
+  id INTEGER PRIMARY KEY,
+  white INTEGER NOT NULL REFERENCES names(id),
+  black INTEGER NOT NULL REFERENCES names(id),
+  event INTEGER NOT NULL REFERENCES names(id),
+  site TEXT NOT NULL, date TEXT NOT NULL, round TEXT NOT NULL,
+  result INTEGER NOT NULL,
+  white_elo INTEGER, black_elo INTEGER,
+  eco TEXT NOT NULL, opening TEXT NOT NULL,
+  plies INTEGER NOT NULL,
+  start TEXT,
+  moves BLOB NOT NULL,
+  tags BLOB, text BLOB,
+  dup INTEGER NOT NULL UNIQUE,
+  sig INTEGER);
+CREATE INDEX games_white ON games(white);
+CREATE INDEX games_black ON games(black);
+CREATE INDEX games_date ON games(date);
+CREATE INDEX games_eco ON games(eco);
+CREATE INDEX games_event ON games(event);
+CREATE INDEX games_sig ON games(sig) WHERE sig IS NOT NULL;
+CREATE TABLE positions(key INTEGER NOT NULL, game INTEGER NOT NULL, next INTEGER,
+  PRIMARY KEY(key, game)) WITHOUT ROWID;
+)sql";
+
+} // namespace
+
+QString Library::defaultPath()
+{
+    const QString base = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    return base.isEmpty() ? QString() : base + QStringLiteral("/knightquill/library.sqlite");
+}
+
+std::unique_ptr<Library> Library::open(const QString &path, bool write, QString *why, std::function<void(int)> waiting)
+{
+    const auto refuse = [why, &path](const QString &reason) {
+        *why = QStringLiteral("The library %1 %2.").arg(path, reason);
+        return nullptr;
+    };
+    if (path.isEmpty())
+        return refuse(QStringLiteral("has no place: there is no data folder (set HOME or XDG_DATA_HOME)"));
+    // The default library's folder is the player's data folder, made private as the kept names'.
+    if (write && path == defaultPath()) {
+        QDir().mkpath(QFileInfo(QFileInfo(path).path()).path());
+        QString reason;
+        if (!ProgramFolder::openPrivate(QFileInfo(path).path(), true, &reason) && !reason.isEmpty())
+            return refuse(QStringLiteral("cannot be used: its folder %1 %2").arg(QFileInfo(path).path(), reason));
+    }
+    struct stat entry;
+    const QByteArray local = path.toLocal8Bit();
+    const bool exists = ::lstat(local.constData(), &entry) == 0;
+    if (exists && S_ISLNK(entry.st_mode))
+        return refuse(QStringLiteral("is a symbolic link, which Knightquill does not follow"));
+    if (exists && !S_ISREG(entry.st_mode))
+        return refuse(S_ISDIR(entry.st_mode)
+                          ? QStringLiteral("is a folder, not a library file")
+                          : QStringLiteral("is a special file (a pipe or a device), not a library file"));
+    if (!exists && !write)
+        return refuse(QStringLiteral("does not exist: import games first (knightquill library import FILE.pgn)"));
+    std::unique_ptr<Sql::Connection> db;
+    try {
+        db = std::make_unique<Sql::Connection>(path, write, true);
+    } catch (const Sql::Error &error) {
+        return refuse(QStringLiteral("cannot be opened (%1)").arg(QString::fromUtf8(error.what())));
+    }
+    if (waiting) {
+        db->onBusy([waiting, said = -1000](int waited) mutable {
+            if (waited - said >= 1000) {
+                said = waited;
+                waiting(waited);
+            }
+            return waited < maxWaitMs;
+        });
+    }
+    std::unique_ptr<Library> library(new Library(path, std::move(db)));
+    try {
+        Sql::Connection &sql = library->db();
+        const std::int64_t id = sql.integer("PRAGMA application_id");
+        const std::int64_t version = sql.integer("PRAGMA user_version");
+        const std::int64_t tables = sql.integer("SELECT count(*) FROM sqlite_schema");
+        if (tables == 0 && id == 0) {
+            if (!write)
+                return refuse(QStringLiteral("is empty"));
+            library->create();
+        } else if (id != applicationId) {
+            return refuse(QStringLiteral("is an SQLite database of another program, not a Knightquill library; it "
+                                         "was left as it was"));
+        } else if (version > schema) {
+            return refuse(QStringLiteral("was made by a newer Knightquill (its schema is %1; this one reads %2); it "
+                                         "was left as it was")
+                              .arg(version)
+                              .arg(schema));
+        }
+        sql.exec("PRAGMA foreign_keys = ON");
+        if (write) {
+            sql.exec("PRAGMA synchronous = FULL");
+            sql.exec("PRAGMA cache_size = -32768");
+        }
+    } catch (const Sql::Error &error) {
+        return refuse(error.code == SQLITE_NOTADB
+                          ? QStringLiteral("is not a library (not an SQLite database); it was left as it was")
+                          : reasonOf(error));
+    }
+    return library;
+}
+
+void Library::create()
+{
+    // WAL: readers go on while an import writes, and a kill leaves the last whole transaction.
+    m_db->exec("PRAGMA journal_mode = WAL");
+    Sql::Transaction transaction(*m_db);
+    m_db->exec(schemaSql);
+    m_db->exec(("PRAGMA application_id = " + std::to_string(applicationId)).c_str());
+    m_db->exec(("PRAGMA user_version = " + std::to_string(schema)).c_str());
+    transaction.commit();
+}
+
+QString Library::reasonOf(const Sql::Error &error)
+{
+    const QString words = QString::fromUtf8(error.what());
+    switch (error.code) {
+    case SQLITE_FULL:
+        return QStringLiteral("could not be written: the disk is full (%1)").arg(words);
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+        return QStringLiteral("is in use by another program, which did not let go of it (%1)").arg(words);
+    case SQLITE_READONLY:
+    case SQLITE_PERM:
+    case SQLITE_CANTOPEN:
+        return QStringLiteral("cannot be written (%1)").arg(words);
+    case SQLITE_CORRUPT:
+    case SQLITE_NOTADB:
+        return QStringLiteral("is damaged (%1); it was left as it was").arg(words);
+    case SQLITE_IOERR:
+        return QStringLiteral("could not be read or written (%1: the disk may be full or failing)").arg(words);
+    default:
+        return QStringLiteral("could not be used (%1)").arg(words);
+    }
+}
+
+QString Library::failure(const Sql::Error &error) const
+{
+    return QStringLiteral("The library %1 %2.").arg(m_path, reasonOf(error));
+}

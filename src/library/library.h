@@ -1,0 +1,52 @@
+#pragma once
+
+#include "sqlite.h"
+
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+// A player's game library: one SQLite database file, by default
+// $XDG_DATA_HOME/knightquill/library.sqlite, never in the program folder. Opened with its checks:
+// a link, a file that is no SQLite database or another program's, one of a newer schema, one that
+// cannot be read or written, each refused with a sentence that says so and left as it was.
+//
+// The layout (schema 1), chosen by what the searches need and what a game costs:
+//   names(id, name)       every player's and event's name once (most games share them);
+//   games(id, white, black, event → names; site, date, round, result, white_elo, black_elo, eco,
+//         opening, plies, start (a FEN, only for a game that does not start from the start),
+//         moves (one byte a ply: the move's place among the legal moves), tags (every other tag),
+//         text (the movetext, only for a game with comments or variations), dup (a hash of the
+//         roster and the moves: a game already there is not added again), sig (what the game
+//         can still reach after its 20th ply: its pawns at home, its pawns and its men));
+//   positions(key, game, next), without row ids: each position of the first 20 plies of a game,
+//         by a Zobrist key, with the move played from it, so a position's games and its opening
+//         tree are one index range away.
+class Library {
+public:
+    static constexpr int schema = 1;
+    static constexpr int indexedPlies = 20;
+
+    // Where the library is when none is named; empty when there is no data folder.
+    static QString defaultPath();
+    // Opens the library at `path`; for writing, a missing one is made (and its folder, private
+    // to the player when it is the default one). Nothing, with *why, when it cannot be used.
+    // `waiting` is told, about once a second, that another program holds the library.
+    static std::unique_ptr<Library> open(const QString &path, bool write, QString *why,
+                                         std::function<void(int waitedMs)> waiting = {});
+
+    Sql::Connection &db() { return *m_db; }
+    const QString &path() const { return m_path; }
+    // A sentence for a failure of SQLite while working on the library, and its part after the
+    // library's name ("could not be written: the disk is full (…)").
+    QString failure(const Sql::Error &error) const;
+    static QString reasonOf(const Sql::Error &error);
+
+private:
+    Library(QString path, std::unique_ptr<Sql::Connection> db) : m_path(std::move(path)), m_db(std::move(db)) {}
+    void create();
+
+    QString m_path;
+    std::unique_ptr<Sql::Connection> m_db;
+};

@@ -1,0 +1,71 @@
+#pragma once
+
+#include "chess/pgn.h"
+#include "library.h"
+
+#include <QHash>
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+class ProgramFolder;
+
+// Games into the library: every game of PGN files, read as a stream (a block of the file and one
+// game at a time), or the sixty record slots. Games go in batches, each one transaction, so a
+// kill at any moment leaves the library with whole games of the batches committed, and the same
+// file imported again adds what is missing. A game already there (the same Seven Tag Roster and
+// the same moves) is counted and left; a game with an illegal move or past a bound of the reader
+// is reported and left.
+class LibraryImport {
+public:
+    static constexpr int batchGames = 2000;
+
+    struct Counts {
+        qint64 imported = 0;
+        qint64 duplicates = 0;
+        qint64 refused = 0;
+    };
+    // A game left out: where it is, and why.
+    struct Refusal {
+        QString file;
+        int game = 0; // from 1
+        int line = 0;
+        QString reason;
+    };
+    struct Hooks {
+        std::function<void(const Refusal &)> refused;
+        // How far a file is; false to stop (what is committed stays).
+        std::function<bool(const QString &file, qint64 done, qint64 total)> progress;
+    };
+
+    LibraryImport(Library &library, Hooks hooks);
+    ~LibraryImport();
+
+    // Every game of one PGN file; false when the file could not be read or the library failed,
+    // which error() says.
+    bool importFile(const QString &path);
+    // The games of the program folder's record slots, their index titles as their Event.
+    bool importSlots(const ProgramFolder &folder);
+    // Commits what is pending.
+    bool finish();
+
+    const Counts &counts() const { return m_counts; }
+    const QString &error() const { return m_error; }
+
+private:
+    bool add(const chess::pgn::Tags &tags, const std::string &result, const chess::Position &start,
+             const std::vector<chess::Move> &moves);
+    qint64 nameId(const std::string &name);
+    bool flush();
+
+    Library &m_library;
+    Hooks m_hooks;
+    Counts m_counts;
+    QString m_error;
+    struct Statements;
+    std::unique_ptr<Statements> m_sql;
+    std::unique_ptr<Sql::Transaction> m_batch;
+    int m_inBatch = 0;
+    QHash<QByteArray, qint64> m_names;
+};

@@ -1,0 +1,397 @@
+#include "librarysearch.h"
+
+#include "chess/uci.h"
+#include "chess/zobrist.h"
+#include "gamecodec.h"
+
+#include <QList>
+#include <QVariant>
+
+#include <sqlite3.h>
+
+namespace LibrarySearch {
+
+namespace {
+
+// A WHERE clause over `games g` and the values it binds, in order.
+struct Where {
+    QByteArray sql = "1";
+    QList<QVariant> values;
+    void add(const char *condition, const QList<QVariant> &more = {})
+    {
+        sql += " AND ";
+        sql += condition;
+        values += more;
+    }
+    void bindTo(Sql::Statement &statement, int first = 1) const
+    {
+        for (qsizetype i = 0; i < values.size(); ++i) {
+            const QVariant &value = values[i];
+            if (value.typeId() == QMetaType::QString)
+                statement.bind(first + int(i), value.toString().toUtf8());
+            else
+                statement.bind(first + int(i), value.toLongLong());
+        }
+    }
+};
+
+// LIKE's own characters in a name searched for are taken as themselves.
+QString likePart(const QString &text)
+{
+    QString escaped = text;
+    escaped.replace(u'\\', QStringLiteral("\\\\"))
+        .replace(u'%', QStringLiteral("\\%"))
+        .replace(u'_', QStringLiteral("\\_"));
+    return u'%' + escaped + u'%';
+}
+
+Where whereOf(const Filter &filter)
+{
+    Where where;
+    if (!filter.player.isEmpty()) {
+        const char *white = "g.white IN (SELECT id FROM names WHERE name LIKE ? ESCAPE '\\')";
+        const char *black = "g.black IN (SELECT id FROM names WHERE name LIKE ? ESCAPE '\\')";
+        const QString part = likePart(filter.player);
+        if (filter.colour == Filter::Colour::White)
+            where.add(white, {part});
+        else if (filter.colour == Filter::Colour::Black)
+            where.add(black, {part});
+        else
+            where.add((QByteArray("(") + white + " OR " + black + ")").constData(), {part, part});
+    }
+    if (filter.result)
+        where.add("g.result = ?", {qint64(*filter.result)});
+    if (!filter.from.isEmpty())
+        where.add("g.date >= ?", {filter.from});
+    // "1999" takes every date of 1999: the prefix, then anything after it.
+    if (!filter.to.isEmpty())
+        where.add("g.date < ?", {filter.to + u'~'});
+    if (!filter.event.isEmpty())
+        where.add("g.event IN (SELECT id FROM names WHERE name LIKE ? ESCAPE '\\')", {likePart(filter.event)});
+    if (!filter.ecoFrom.isEmpty())
+        where.add("g.eco >= ?", {filter.ecoFrom});
+    if (!filter.ecoTo.isEmpty())
+        where.add("g.eco <= ? AND g.eco <> ''", {filter.ecoTo});
+    if (filter.minElo > 0)
+        where.add("g.white_elo >= ? AND g.black_elo >= ?", {qint64(filter.minElo), qint64(filter.minElo)});
+    return where;
+}
+
+// The games through a position, in a temporary table hits(game, next): the index's rows for the
+// first plies, every game that starts from the standard start when it is that position, and the
+// games that may still reach it later, replayed.
+void collectHits(Library &library, const chess::Position &at)
+{
+    Sql::Connection &db = library.db();
+    db.exec("CREATE TEMP TABLE IF NOT EXISTS hits(game INTEGER PRIMARY KEY, next TEXT)");
+    db.exec("DELETE FROM hits");
+    const std::uint64_t key = chess::zobristKey(at);
+    {
+        Sql::Statement indexed(db, "INSERT OR IGNORE INTO hits SELECT game, CASE WHEN next IS NULL THEN NULL ELSE "
+                                   "printf('%02X', next) END FROM positions WHERE key = ?1");
+        indexed.bind(1, static_cast<std::int64_t>(key)).step();
+    }
+    if (key == chess::zobristKey(chess::Position()))
+        db.exec(
+            "INSERT OR IGNORE INTO hits SELECT id, CASE WHEN plies > 0 THEN hex(substr(moves, 1, 1)) END FROM games "
+            "WHERE start IS NULL");
+    // Past the indexed plies: only a game whose position then can still become this one.
+    const std::uint32_t target = GameCodec::signature(at);
+    Sql::Statement candidates(db, "SELECT id, start, moves FROM games WHERE sig IS NOT NULL AND (sig & ?1) = ?1 AND "
+                                  "((sig >> 16) & 255) >= ?2 AND ((sig >> 24) & 255) >= ?3 AND id NOT IN "
+                                  "(SELECT game FROM hits)");
+    candidates.bind(1, target & 0xffff).bind(2, (target >> 16) & 0xff).bind(3, (target >> 24) & 0xff);
+    // Found first, added after: the candidates' query reads the table the hits go into.
+    std::vector<std::pair<qint64, int>> found; // game, the next move's byte or -1
+    while (candidates.step()) {
+        const QByteArray fen = candidates.text(1);
+        const std::optional<chess::Position> start =
+            fen.isEmpty() ? std::optional(chess::Position()) : chess::Position::fromFen(fen.toStdString());
+        const QByteArray moves = candidates.blob(2);
+        if (!start)
+            continue;
+        chess::Position position = *start;
+        for (qsizetype ply = 0; ply < moves.size(); ++ply) {
+            const std::optional<chess::Move> move = position.legalAt(static_cast<unsigned char>(moves[ply]));
+            if (!move)
+                break;
+            position.play(*move);
+            if (ply + 1 <= Library::indexedPlies)
+                continue;
+            if (!GameCodec::mayReach(GameCodec::signature(position), target))
+                break;
+            if (chess::zobristKey(position) == key) {
+                found.emplace_back(candidates.integer(0),
+                                   ply + 1 < moves.size() ? static_cast<unsigned char>(moves[ply + 1]) : -1);
+                break;
+            }
+        }
+    }
+    Sql::Statement add(db, "INSERT OR IGNORE INTO hits(game, next) VALUES(?1, ?2)");
+    for (const auto &[game, next] : found) {
+        add.reset();
+        add.bind(1, game);
+        if (next >= 0)
+            add.bind(2, QByteArray::number(next, 16).rightJustified(2, '0').toUpper());
+        else
+            add.bindNull(2);
+        add.step();
+    }
+}
+
+// The move a hit's "next" names from the position searched.
+std::optional<chess::Move> nextMove(const chess::Position &at, const QByteArray &hex)
+{
+    bool ok = false;
+    const int index = hex.toInt(&ok, 16);
+    return ok ? at.legalAt(index) : std::nullopt;
+}
+
+const char *orderOf(Sort sort)
+{
+    switch (sort) {
+    case Sort::Player:
+        return "wn.name, bn.name, g.date, g.id";
+    case Sort::Eco:
+        return "g.eco, g.date, g.id";
+    case Sort::Event:
+        return "en.name, g.date, g.id";
+    case Sort::Date:
+        break;
+    }
+    return "g.date, g.id";
+}
+
+const QByteArray gameColumns = "g.id, wn.name, bn.name, en.name, g.site, g.date, g.round, g.eco, g.opening, g.result, "
+                               "g.white_elo, g.black_elo, g.plies";
+const QByteArray nameJoins = " JOIN names wn ON wn.id = g.white JOIN names bn ON bn.id = g.black "
+                             "JOIN names en ON en.id = g.event";
+
+Game gameOf(const Sql::Statement &row)
+{
+    Game game;
+    game.id = row.integer(0);
+    game.white = row.text(1);
+    game.black = row.text(2);
+    game.event = row.text(3);
+    game.site = row.text(4);
+    game.date = row.text(5);
+    game.round = row.text(6);
+    game.eco = row.text(7);
+    game.opening = row.text(8);
+    game.result = static_cast<int>(row.integer(9));
+    if (!row.isNull(10))
+        game.whiteElo = static_cast<int>(row.integer(10));
+    if (!row.isNull(11))
+        game.blackElo = static_cast<int>(row.integer(11));
+    game.plies = static_cast<int>(row.integer(12));
+    return game;
+}
+
+// A game whole from a row of gameColumns, then start, moves and tags; nothing for a damaged row.
+std::optional<Whole> wholeOf(const Sql::Statement &rows)
+{
+    const Game game = gameOf(rows);
+    Whole whole;
+    const QByteArray fen = rows.text(13);
+    const std::optional<chess::Position> start =
+        fen.isEmpty() ? std::optional(chess::Position()) : chess::Position::fromFen(fen.toStdString());
+    const std::optional<std::vector<chess::Move>> moves =
+        start ? GameCodec::decodeMoves(*start, rows.blob(14)) : std::nullopt;
+    if (!moves)
+        return std::nullopt; // never a wrong game
+    whole.start = *start;
+    whole.moves = *moves;
+    whole.result = resultText(game.result);
+    whole.tags = {{"Event", game.event.toStdString()},
+                  {"Site", game.site.toStdString()},
+                  {"Date", game.date.toStdString()},
+                  {"Round", game.round.toStdString()},
+                  {"White", game.white.toStdString()},
+                  {"Black", game.black.toStdString()},
+                  {"Result", whole.result}};
+    if (game.whiteElo)
+        whole.tags.emplace_back("WhiteElo", std::to_string(*game.whiteElo));
+    if (game.blackElo)
+        whole.tags.emplace_back("BlackElo", std::to_string(*game.blackElo));
+    const QList<QByteArray> others = rows.blob(15).split('\0');
+    for (qsizetype i = 0; i + 1 < others.size(); i += 2)
+        whole.tags.emplace_back(others[i].toStdString(), others[i + 1].toStdString());
+    return whole;
+}
+
+} // namespace
+
+const char *resultText(int code)
+{
+    static const char *const texts[] = {"*", "1-0", "0-1", "1/2-1/2"};
+    return code >= 0 && code <= 3 ? texts[code] : "*";
+}
+
+std::optional<int> resultCode(const QString &text)
+{
+    for (int code = 0; code <= 3; ++code)
+        if (text == QLatin1String(resultText(code)))
+            return code;
+    return std::nullopt;
+}
+
+Found find(Library &library, const Filter &filter, const std::optional<chess::Position> &at, Sort sort, int limit,
+           int offset)
+{
+    Sql::Connection &db = library.db();
+    const Where where = whereOf(filter);
+    const QByteArray from = at ? QByteArray(" FROM hits h JOIN games g ON g.id = h.game") : QByteArray(" FROM games g");
+    if (at)
+        collectHits(library, *at);
+    Found found;
+    {
+        Sql::Statement count(db, "SELECT count(*)" + from + " WHERE " + where.sql);
+        where.bindTo(count);
+        found.total = count.step() ? count.integer(0) : 0;
+    }
+    Sql::Statement page(db, "SELECT " + gameColumns + (at ? ", h.next" : ", NULL") + from + nameJoins + " WHERE " +
+                                where.sql + " ORDER BY " + orderOf(sort) + " LIMIT ? OFFSET ?");
+    where.bindTo(page);
+    page.bind(int(where.values.size()) + 1, limit).bind(int(where.values.size()) + 2, offset);
+    while (page.step()) {
+        Game game = gameOf(page);
+        if (at && !page.isNull(13))
+            if (const std::optional<chess::Move> next = nextMove(*at, page.text(13)))
+                game.next = QString::fromStdString(at->san(*next));
+        found.games.push_back(std::move(game));
+    }
+    return found;
+}
+
+Tree tree(Library &library, const Filter &filter, const chess::Position &at)
+{
+    Sql::Connection &db = library.db();
+    collectHits(library, at);
+    const Where where = whereOf(filter);
+    const char *elo = at.sideToMove() == chess::White ? "g.white_elo" : "g.black_elo";
+    Sql::Statement rows(db, QByteArray("SELECT h.next, count(*), sum(g.result = 1), sum(g.result = 3), "
+                                       "sum(g.result = 2), sum(") +
+                                elo + "), count(" + elo +
+                                "), max(CASE WHEN g.date GLOB '[0-9][0-9][0-9][0-9].[0-9][0-9].[0-9][0-9]' THEN g.date "
+                                "END) FROM hits h JOIN games g ON g.id = h.game WHERE " +
+                                where.sql + " GROUP BY h.next ORDER BY count(*) DESC, h.next");
+    where.bindTo(rows);
+    Tree tree;
+    while (rows.step()) {
+        tree.total += rows.integer(1);
+        if (rows.isNull(0))
+            continue; // games that end here
+        const std::optional<chess::Move> move = nextMove(at, rows.text(0));
+        if (!move)
+            continue;
+        TreeMove entry;
+        entry.san = QString::fromStdString(at.san(*move));
+        entry.uci = QString::fromStdString(chess::uci::moveText(*move));
+        entry.games = rows.integer(1);
+        entry.white = rows.integer(2);
+        entry.draws = rows.integer(3);
+        entry.black = rows.integer(4);
+        if (rows.integer(6) > 0)
+            entry.averageElo = static_cast<int>((rows.integer(5) + rows.integer(6) / 2) / rows.integer(6));
+        entry.lastDate = rows.text(7);
+        tree.moves.push_back(std::move(entry));
+    }
+    // By games; equal counts in the order of their moves' SAN, so the order never depends on
+    // the storage.
+    std::stable_sort(tree.moves.begin(), tree.moves.end(), [](const TreeMove &a, const TreeMove &b) {
+        return a.games != b.games ? a.games > b.games : a.san < b.san;
+    });
+    return tree;
+}
+
+Stats stats(Library &library)
+{
+    Sql::Connection &db = library.db();
+    Stats out;
+    Sql::Statement totals(db, "SELECT count(*), coalesce(sum(plies), 0) FROM games");
+    if (totals.step()) {
+        out.games = totals.integer(0);
+        out.plies = totals.integer(1);
+    }
+    out.names = db.integer("SELECT count(*) FROM names");
+    out.bytes = db.integer("PRAGMA page_count") * db.integer("PRAGMA page_size");
+    Sql::Statement first(db, "SELECT date FROM games WHERE date GLOB '[0-9][0-9][0-9][0-9]*' ORDER BY date LIMIT 1");
+    if (first.step())
+        out.firstDate = first.text(0);
+    Sql::Statement last(db,
+                        "SELECT date FROM games WHERE date GLOB '[0-9][0-9][0-9][0-9]*' ORDER BY date DESC LIMIT 1");
+    if (last.step())
+        out.lastDate = last.text(0);
+    return out;
+}
+
+void forEach(Library &library, const Filter &filter, const std::optional<chess::Position> &at,
+             const std::function<bool(const Whole &)> &each)
+{
+    Sql::Connection &db = library.db();
+    if (at)
+        collectHits(library, *at);
+    const Where where = whereOf(filter);
+    const QByteArray from = at ? QByteArray(" FROM hits h JOIN games g ON g.id = h.game") : QByteArray(" FROM games g");
+    Sql::Statement rows(db, "SELECT " + gameColumns + ", g.start, g.moves, g.tags" + from + nameJoins + " WHERE " +
+                                where.sql + " ORDER BY g.id");
+    where.bindTo(rows);
+    while (rows.step()) {
+        const std::optional<Whole> whole = wholeOf(rows);
+        if (!whole)
+            continue;
+        if (!each(*whole))
+            break;
+    }
+}
+
+std::optional<Whole> whole(Library &library, qint64 id)
+{
+    Sql::Statement rows(library.db(), "SELECT " + gameColumns + ", g.start, g.moves, g.tags FROM games g" + nameJoins +
+                                          " WHERE g.id = ?1");
+    rows.bind(1, id);
+    return rows.step() ? wholeOf(rows) : std::nullopt;
+}
+
+qint64 remove(Library &library, const Filter &filter, const std::optional<chess::Position> &at)
+{
+    Sql::Connection &db = library.db();
+    if (at)
+        collectHits(library, *at);
+    const Where where = whereOf(filter);
+    const QByteArray from = at ? QByteArray(" FROM hits h JOIN games g ON g.id = h.game") : QByteArray(" FROM games g");
+    Sql::Transaction transaction(db);
+    std::vector<qint64> ids;
+    {
+        Sql::Statement rows(db, "SELECT g.id, g.start, g.moves" + from + " WHERE " + where.sql);
+        where.bindTo(rows);
+        Sql::Statement position(db, "DELETE FROM positions WHERE key = ?1 AND game = ?2");
+        while (rows.step()) {
+            const qint64 id = rows.integer(0);
+            ids.push_back(id);
+            const QByteArray fen = rows.text(1);
+            const std::optional<chess::Position> start =
+                fen.isEmpty() ? std::optional(chess::Position()) : chess::Position::fromFen(fen.toStdString());
+            const std::optional<std::vector<chess::Move>> moves =
+                start ? GameCodec::decodeMoves(*start, rows.blob(2)) : std::nullopt;
+            if (!moves)
+                continue;
+            for (const GameCodec::Indexed &indexed : GameCodec::indexed(*start, *moves, Library::indexedPlies)) {
+                position.reset();
+                position.bind(1, static_cast<std::int64_t>(indexed.key)).bind(2, id).step();
+            }
+        }
+    }
+    Sql::Statement game(db, "DELETE FROM games WHERE id = ?1");
+    for (const qint64 id : ids) {
+        game.reset();
+        game.bind(1, id).step();
+    }
+    db.exec("DELETE FROM names WHERE id NOT IN (SELECT white FROM games UNION SELECT black FROM games UNION "
+            "SELECT event FROM games)");
+    transaction.commit();
+    return static_cast<qint64>(ids.size());
+}
+
+} // namespace LibrarySearch

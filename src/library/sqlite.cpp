@@ -1,0 +1,184 @@
+#include "sqlite.h"
+
+#include <sqlite3.h>
+
+#include <thread>
+
+namespace Sql {
+
+namespace {
+
+[[noreturn]] void fail(sqlite3 *db, int code)
+{
+    throw Error(code & 0xff, db ? sqlite3_errmsg(db) : sqlite3_errstr(code));
+}
+
+int busy(void *self, int count)
+{
+    auto *wait = static_cast<std::function<bool(int)> *>(self);
+    // Short pauses first, then a tenth of a second each.
+    const int pause = count < 10 ? 10 : 100;
+    const int waited = count < 10 ? count * 10 : 100 + (count - 10) * 100;
+    if (!(*wait)(waited))
+        return 0;
+    std::this_thread::sleep_for(std::chrono::milliseconds(pause));
+    return 1;
+}
+
+} // namespace
+
+Connection::Connection(const QString &path, bool write, bool create)
+{
+    const int flags = (write ? SQLITE_OPEN_READWRITE : SQLITE_OPEN_READONLY) |
+                      (write && create ? SQLITE_OPEN_CREATE : 0) | SQLITE_OPEN_NOFOLLOW | SQLITE_OPEN_NOMUTEX;
+    const int code = sqlite3_open_v2(path.toLocal8Bit().constData(), &m_db, flags, nullptr);
+    if (code != SQLITE_OK) {
+        const Error error(code & 0xff, m_db ? sqlite3_errmsg(m_db) : sqlite3_errstr(code));
+        sqlite3_close_v2(m_db);
+        m_db = nullptr;
+        throw error;
+    }
+    sqlite3_extended_result_codes(m_db, 0);
+}
+
+Connection::~Connection()
+{
+    sqlite3_close_v2(m_db);
+}
+
+void Connection::exec(const char *sql)
+{
+    char *message = nullptr;
+    const int code = sqlite3_exec(m_db, sql, nullptr, nullptr, &message);
+    if (code != SQLITE_OK) {
+        const std::string what = message ? message : sqlite3_errstr(code);
+        sqlite3_free(message);
+        throw Error(code & 0xff, what);
+    }
+}
+
+std::int64_t Connection::integer(const char *sql, std::int64_t otherwise)
+{
+    Statement query(*this, sql);
+    return query.step() ? query.integer(0) : otherwise;
+}
+
+std::int64_t Connection::lastInsertId() const
+{
+    return sqlite3_last_insert_rowid(m_db);
+}
+
+int Connection::changes() const
+{
+    return sqlite3_changes(m_db);
+}
+
+void Connection::onBusy(std::function<bool(int)> wait)
+{
+    m_wait = std::move(wait);
+    sqlite3_busy_handler(m_db, m_wait ? busy : nullptr, m_wait ? &m_wait : nullptr);
+}
+
+Statement::Statement(Connection &db, const char *sql) : m_db(db)
+{
+    const int code = sqlite3_prepare_v2(db.handle(), sql, -1, &m_stmt, nullptr);
+    if (code != SQLITE_OK)
+        fail(db.handle(), code);
+}
+
+Statement::~Statement()
+{
+    sqlite3_finalize(m_stmt);
+}
+
+Statement &Statement::bind(int index, std::int64_t value)
+{
+    if (const int code = sqlite3_bind_int64(m_stmt, index, value); code != SQLITE_OK)
+        fail(m_db.handle(), code);
+    return *this;
+}
+
+Statement &Statement::bind(int index, const QByteArray &text)
+{
+    if (const int code = sqlite3_bind_text(m_stmt, index, text.constData(), int(text.size()), SQLITE_TRANSIENT);
+        code != SQLITE_OK)
+        fail(m_db.handle(), code);
+    return *this;
+}
+
+Statement &Statement::bindBlob(int index, const QByteArray &blob)
+{
+    if (const int code = sqlite3_bind_blob(m_stmt, index, blob.constData(), int(blob.size()), SQLITE_TRANSIENT);
+        code != SQLITE_OK)
+        fail(m_db.handle(), code);
+    return *this;
+}
+
+Statement &Statement::bindNull(int index)
+{
+    sqlite3_bind_null(m_stmt, index);
+    return *this;
+}
+
+bool Statement::step()
+{
+    const int code = sqlite3_step(m_stmt);
+    if (code == SQLITE_ROW)
+        return true;
+    if (code == SQLITE_DONE)
+        return false;
+    sqlite3_reset(m_stmt);
+    fail(m_db.handle(), code);
+}
+
+void Statement::reset()
+{
+    sqlite3_reset(m_stmt);
+    sqlite3_clear_bindings(m_stmt);
+}
+
+std::int64_t Statement::integer(int column) const
+{
+    return sqlite3_column_int64(m_stmt, column);
+}
+
+int Statement::columns() const
+{
+    return sqlite3_column_count(m_stmt);
+}
+
+bool Statement::isNull(int column) const
+{
+    return sqlite3_column_type(m_stmt, column) == SQLITE_NULL;
+}
+
+QByteArray Statement::text(int column) const
+{
+    const auto *bytes = reinterpret_cast<const char *>(sqlite3_column_text(m_stmt, column));
+    return bytes ? QByteArray(bytes, sqlite3_column_bytes(m_stmt, column)) : QByteArray();
+}
+
+QByteArray Statement::blob(int column) const
+{
+    const auto *bytes = static_cast<const char *>(sqlite3_column_blob(m_stmt, column));
+    return bytes ? QByteArray(bytes, sqlite3_column_bytes(m_stmt, column)) : QByteArray();
+}
+
+Transaction::Transaction(Connection &db) : m_db(db)
+{
+    db.exec("BEGIN IMMEDIATE");
+}
+
+Transaction::~Transaction()
+{
+    if (m_open)
+        sqlite3_exec(m_db.handle(), "ROLLBACK", nullptr, nullptr, nullptr);
+}
+
+void Transaction::commit()
+{
+    m_db.exec("COMMIT");
+    m_open = false;
+}
+
+} // namespace Sql

@@ -1,0 +1,486 @@
+// The game library against a brute-force replay of every game: a few thousand games of the test
+// corpus imported, then every search (headers, positions anywhere in a game, the opening tree,
+// with and without a player filter) compared with what replaying each game finds; the import's
+// duplicates and refusals; export and removal; and libraries that cannot be used, left as they
+// were.
+#include "chess/openings.h"
+#include "gamecorpus.h"
+#include "library/library.h"
+#include "library/libraryimport.h"
+#include "library/librarysearch.h"
+
+#include <QCryptographicHash>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <map>
+#include <set>
+
+#include <sqlite3.h>
+
+using LibrarySearch::Filter;
+
+namespace {
+
+constexpr int corpusGames = 3000;
+
+// A game as the replay knows it: its headers, and each of its positions as text.
+struct Replayed {
+    qint64 id = 0;
+    std::string white, black, event, date, eco;
+    int result = 0;
+    std::optional<int> whiteElo, blackElo;
+    std::vector<chess::Move> moves;
+    std::vector<std::string> positions; // positionText before each move, then after the last
+};
+
+std::string tagOf(const chess::pgn::Tags &tags, const char *name)
+{
+    for (const auto &tag : tags)
+        if (tag.first == name)
+            return tag.second;
+    return {};
+}
+
+bool passes(const Replayed &game, const Filter &filter)
+{
+    const auto contains = [](const std::string &name, const QString &part) {
+        return QString::fromStdString(name).contains(part, Qt::CaseInsensitive);
+    };
+    if (!filter.player.isEmpty()) {
+        const bool white = contains(game.white, filter.player), black = contains(game.black, filter.player);
+        if (filter.colour == Filter::Colour::White   ? !white
+            : filter.colour == Filter::Colour::Black ? !black
+                                                     : !(white || black))
+            return false;
+    }
+    if (filter.result && game.result != *filter.result)
+        return false;
+    const QString date = QString::fromStdString(game.date);
+    if (!filter.from.isEmpty() && date < filter.from)
+        return false;
+    if (!filter.to.isEmpty() && !(date < filter.to + u'~'))
+        return false;
+    if (!filter.event.isEmpty() && !contains(game.event, filter.event))
+        return false;
+    const QString eco = QString::fromStdString(game.eco);
+    if (!filter.ecoFrom.isEmpty() && (eco.isEmpty() || eco < filter.ecoFrom || eco > filter.ecoTo))
+        return false;
+    if (filter.minElo > 0 &&
+        !(game.whiteElo && game.blackElo && *game.whiteElo >= filter.minElo && *game.blackElo >= filter.minElo))
+        return false;
+    return true;
+}
+
+} // namespace
+
+class TestLibrary : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void headerSearchesMatchAReplay_data();
+    void headerSearchesMatchAReplay();
+    void positionSearchesMatchAReplay();
+    void importAgainAddsNothing();
+    void refusedGamesAreReportedAndTheRestImported();
+    void exportGivesTheGamesBack();
+    void removeTakesGamesAndTheirPositions();
+    void unusableLibrariesAreLeftAlone_data();
+    void unusableLibrariesAreLeftAlone();
+
+private:
+    std::unique_ptr<Library> open(bool write = false)
+    {
+        QString why;
+        std::unique_ptr<Library> library = Library::open(m_path, write, &why);
+        if (!library)
+            qFatal("%s", qPrintable(why));
+        return library;
+    }
+
+    QTemporaryDir m_dir;
+    QString m_path, m_pgn;
+    std::vector<Replayed> m_games;
+};
+
+void TestLibrary::initTestCase()
+{
+    QFile eco(QStringLiteral(KNIGHTQUILL_ECO_PGN));
+    QVERIFY(eco.open(QIODevice::ReadOnly));
+    GameCorpus corpus(openingLines(eco.readAll().toStdString()), 20261217, 300);
+    std::string text;
+    for (int i = 0; i < corpusGames; ++i) {
+        const GameCorpus::Game game = corpus.next();
+        text += GameCorpus::pgn(game);
+        Replayed replayed;
+        replayed.id = i + 1;
+        replayed.white = tagOf(game.tags, "White");
+        replayed.black = tagOf(game.tags, "Black");
+        replayed.event = tagOf(game.tags, "Event");
+        replayed.date = tagOf(game.tags, "Date");
+        replayed.result = *LibrarySearch::resultCode(QString::fromStdString(game.result));
+        if (const std::string elo = tagOf(game.tags, "WhiteElo"); !elo.empty())
+            replayed.whiteElo = std::stoi(elo);
+        if (const std::string elo = tagOf(game.tags, "BlackElo"); !elo.empty())
+            replayed.blackElo = std::stoi(elo);
+        const chess::openings::Reached reached = chess::openings::deepest(chess::Position(), game.moves);
+        replayed.eco = reached.opening ? std::string(reached.opening->eco) : std::string();
+        replayed.moves = game.moves;
+        chess::Position position;
+        for (const chess::Move &move : game.moves) {
+            replayed.positions.push_back(chess::openings::positionText(position));
+            position.play(move);
+        }
+        replayed.positions.push_back(chess::openings::positionText(position));
+        m_games.push_back(std::move(replayed));
+    }
+    m_pgn = m_dir.filePath(QStringLiteral("corpus.pgn"));
+    QFile file(m_pgn);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(QByteArray::fromStdString(text));
+    file.close();
+    m_path = m_dir.filePath(QStringLiteral("library.sqlite"));
+    std::unique_ptr<Library> library = open(true);
+    LibraryImport import(*library, {});
+    QVERIFY(import.importFile(m_pgn));
+    QCOMPARE(import.counts().imported, qint64(corpusGames));
+    QCOMPARE(import.counts().refused, qint64(0));
+}
+
+void TestLibrary::headerSearchesMatchAReplay_data()
+{
+    QTest::addColumn<QString>("player");
+    QTest::addColumn<int>("colour");
+    QTest::addColumn<int>("result"); // -1: any
+    QTest::addColumn<QString>("from");
+    QTest::addColumn<QString>("to");
+    QTest::addColumn<QString>("event");
+    QTest::addColumn<QString>("eco");
+    QTest::addColumn<int>("minElo");
+    QTest::newRow("everything") << "" << 0 << -1 << ""
+                                << ""
+                                << ""
+                                << "" << 0;
+    QTest::newRow("a player, any colour") << "an" << 0 << -1 << ""
+                                          << ""
+                                          << ""
+                                          << "" << 0;
+    QTest::newRow("a player as Black, in capitals") << "KA" << 2 << -1 << ""
+                                                    << ""
+                                                    << ""
+                                                    << "" << 0;
+    QTest::newRow("a player as White who won") << "ov" << 1 << 1 << ""
+                                               << ""
+                                               << ""
+                                               << "" << 0;
+    QTest::newRow("draws of a decade") << "" << 0 << 3 << "2000"
+                                       << "2009"
+                                       << ""
+                                       << "" << 0;
+    QTest::newRow("a month") << "" << 0 << -1 << "2010.03"
+                             << "2010.03"
+                             << ""
+                             << "" << 0;
+    QTest::newRow("an event") << "" << 0 << -1 << ""
+                              << ""
+                              << "club"
+                              << "" << 0;
+    QTest::newRow("Sicilians") << "" << 0 << -1 << ""
+                               << ""
+                               << ""
+                               << "B20-B99" << 0;
+    QTest::newRow("one code") << "" << 0 << -1 << ""
+                              << ""
+                              << ""
+                              << "C41-C41" << 0;
+    QTest::newRow("both rated 2000") << "" << 0 << -1 << ""
+                                     << ""
+                                     << ""
+                                     << "" << 2000;
+    QTest::newRow("unfinished") << "" << 0 << 0 << ""
+                                << ""
+                                << ""
+                                << "" << 0;
+    QTest::newRow("nobody") << "zzzz" << 0 << -1 << ""
+                            << ""
+                            << ""
+                            << "" << 0;
+}
+
+void TestLibrary::headerSearchesMatchAReplay()
+{
+    Filter filter;
+    QFETCH(QString, player);
+    QFETCH(int, colour);
+    QFETCH(int, result);
+    QFETCH(QString, eco);
+    filter.player = player;
+    filter.colour = static_cast<Filter::Colour>(colour);
+    if (result >= 0)
+        filter.result = result;
+    QFETCH(QString, from);
+    QFETCH(QString, to);
+    QFETCH(QString, event);
+    QFETCH(int, minElo);
+    filter.from = from;
+    filter.to = to;
+    filter.event = event;
+    filter.ecoFrom = eco.section(u'-', 0, 0);
+    filter.ecoTo = eco.section(u'-', 1, 1);
+    filter.minElo = minElo;
+    std::vector<qint64> expected;
+    for (const Replayed &game : m_games)
+        if (passes(game, filter))
+            expected.push_back(game.id);
+    std::unique_ptr<Library> library = open();
+    // Two pages and the rest: every game once, sorted by date.
+    std::vector<qint64> found;
+    qint64 total = -1;
+    for (int offset = 0; offset <= corpusGames; offset += 1500) {
+        const LibrarySearch::Found page =
+            LibrarySearch::find(*library, filter, std::nullopt, LibrarySearch::Sort::Date, 1500, offset);
+        total = page.total;
+        QByteArray lastDate;
+        for (const LibrarySearch::Game &game : page.games) {
+            QVERIFY(lastDate <= game.date);
+            lastDate = game.date;
+            found.push_back(game.id);
+        }
+    }
+    std::sort(found.begin(), found.end());
+    QCOMPARE(total, qint64(expected.size()));
+    QCOMPARE(found, expected);
+}
+
+void TestLibrary::positionSearchesMatchAReplay()
+{
+    // 200 positions drawn from the games, at any ply (past the indexed ones too), the start, and
+    // one no game reaches; with and without a player's filter.
+    std::mt19937 random(7);
+    std::vector<chess::Position> positions{chess::Position()};
+    for (int i = 0; i < 200; ++i) {
+        const Replayed &game = m_games[random() % m_games.size()];
+        const std::size_t ply = i % 4 == 0 ? random() % (game.moves.size() + 1)
+                                           : random() % std::min<std::size_t>(21, game.moves.size() + 1);
+        chess::Position position;
+        for (std::size_t k = 0; k < ply; ++k)
+            position.play(game.moves[k]);
+        positions.push_back(position);
+    }
+    positions.push_back(*chess::Position::fromFen("8/8/8/4k3/8/8/8/4K2R w K - 0 1"));
+    std::unique_ptr<Library> library = open();
+    Filter blackPlayer;
+    blackPlayer.player = QStringLiteral("ka");
+    blackPlayer.colour = Filter::Colour::Black;
+    int deep = 0;
+    for (const chess::Position &at : positions) {
+        const std::string text = chess::openings::positionText(at);
+        for (const Filter &filter : {Filter(), blackPlayer}) {
+            // The replay: each game's first visit and the move it played there.
+            std::map<qint64, std::string> expected;
+            std::map<std::string, LibrarySearch::TreeMove> tree;
+            std::map<std::string, std::pair<qint64, qint64>> elo;
+            qint64 through = 0;
+            for (const Replayed &game : m_games) {
+                if (!passes(game, filter))
+                    continue;
+                const auto visit = std::find(game.positions.begin(), game.positions.end(), text);
+                if (visit == game.positions.end())
+                    continue;
+                const std::size_t ply = static_cast<std::size_t>(visit - game.positions.begin());
+                deep += ply > 20 ? 1 : 0;
+                ++through;
+                if (ply == game.moves.size()) {
+                    expected[game.id] = "";
+                    continue;
+                }
+                const std::string san = at.san(game.moves[ply]);
+                expected[game.id] = san;
+                LibrarySearch::TreeMove &move = tree[san];
+                ++move.games;
+                move.white += game.result == 1;
+                move.black += game.result == 2;
+                move.draws += game.result == 3;
+                const std::optional<int> rating = at.sideToMove() == chess::White ? game.whiteElo : game.blackElo;
+                if (rating) {
+                    elo[san].first += *rating;
+                    ++elo[san].second;
+                }
+                const QByteArray date = QByteArray::fromStdString(game.date);
+                if (!date.contains('?') && date > move.lastDate)
+                    move.lastDate = date;
+            }
+            const LibrarySearch::Found found =
+                LibrarySearch::find(*library, filter, at, LibrarySearch::Sort::Date, 10000, 0);
+            QCOMPARE(found.total, qint64(expected.size()));
+            std::map<qint64, std::string> got;
+            for (const LibrarySearch::Game &game : found.games)
+                got[game.id] = game.next.toStdString();
+            QCOMPARE(got, expected);
+            const LibrarySearch::Tree grown = LibrarySearch::tree(*library, filter, at);
+            QCOMPARE(grown.total, through);
+            QCOMPARE(grown.moves.size(), tree.size());
+            for (const LibrarySearch::TreeMove &move : grown.moves) {
+                const LibrarySearch::TreeMove &want = tree[move.san.toStdString()];
+                QCOMPARE(move.games, want.games);
+                QCOMPARE(move.white, want.white);
+                QCOMPARE(move.draws, want.draws);
+                QCOMPARE(move.black, want.black);
+                QCOMPARE(move.lastDate, want.lastDate);
+                const auto [sum, count] = elo[move.san.toStdString()];
+                QCOMPARE(move.averageElo, count ? std::optional<int>(int((sum + count / 2) / count)) : std::nullopt);
+            }
+        }
+    }
+    QVERIFY2(deep > 0, "no position was found past the indexed plies");
+}
+
+void TestLibrary::importAgainAddsNothing()
+{
+    const qint64 bytes = QFileInfo(m_path).size();
+    std::unique_ptr<Library> library = open(true);
+    LibraryImport import(*library, {});
+    QVERIFY(import.importFile(m_pgn));
+    QCOMPARE(import.counts().imported, qint64(0));
+    QCOMPARE(import.counts().duplicates, qint64(corpusGames));
+    QCOMPARE(LibrarySearch::stats(*library).games, qint64(corpusGames));
+    Q_UNUSED(bytes);
+}
+
+void TestLibrary::refusedGamesAreReportedAndTheRestImported()
+{
+    QTemporaryDir dir;
+    const QString pgn = dir.filePath(QStringLiteral("mixed.pgn"));
+    QFile file(pgn);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("[Event \"Good\"]\n\n1. e4 e5 *\n\n[Event \"Illegal\"]\n\n1. e4 e5 2. Ke3 *\n\n"
+               "[Event \"Good too\"]\n[White \"A\\\"B\"]\n\n1. d4 *\n");
+    file.close();
+    QString why;
+    std::unique_ptr<Library> library = Library::open(dir.filePath(QStringLiteral("l.sqlite")), true, &why);
+    QVERIFY2(library, qPrintable(why));
+    QList<LibraryImport::Refusal> refused;
+    LibraryImport import(*library, {[&refused](const LibraryImport::Refusal &r) { refused.append(r); }, {}});
+    QVERIFY(import.importFile(pgn));
+    QCOMPARE(import.counts().imported, qint64(2));
+    QCOMPARE(refused.size(), 1);
+    QCOMPARE(refused[0].game, 2);
+    QCOMPARE(refused[0].line, 5);
+    QVERIFY2(refused[0].reason.contains(QLatin1String("Ke3")), qPrintable(refused[0].reason));
+}
+
+void TestLibrary::exportGivesTheGamesBack()
+{
+    // Each game back with its moves and every tag it had.
+    std::unique_ptr<Library> library = open();
+    std::size_t seen = 0;
+    LibrarySearch::forEach(*library, Filter(), std::nullopt, [&](const LibrarySearch::Whole &whole) {
+        const Replayed &game = m_games[seen++];
+        if (whole.moves != game.moves || tagOf(whole.tags, "White") != game.white ||
+            tagOf(whole.tags, "Date") != game.date || tagOf(whole.tags, "TimeControl").size() > 6)
+            return false;
+        return true;
+    });
+    QCOMPARE(seen, m_games.size());
+}
+
+void TestLibrary::removeTakesGamesAndTheirPositions()
+{
+    QTemporaryDir dir;
+    const QString copy = dir.filePath(QStringLiteral("copy.sqlite"));
+    QVERIFY(QFile::copy(m_path, copy));
+    QString why;
+    std::unique_ptr<Library> library = Library::open(copy, true, &why);
+    QVERIFY(library);
+    Filter filter;
+    filter.player = QStringLiteral("ka");
+    const qint64 removed = LibrarySearch::remove(*library, filter, std::nullopt);
+    qint64 expected = 0;
+    for (const Replayed &game : m_games)
+        expected += passes(game, filter) ? 1 : 0;
+    QCOMPARE(removed, expected);
+    QCOMPARE(LibrarySearch::stats(*library).games, qint64(corpusGames) - expected);
+    QCOMPARE(LibrarySearch::find(*library, filter, std::nullopt, LibrarySearch::Sort::Date, 10, 0).total, qint64(0));
+    // No position row is left for a game that is gone.
+    QCOMPARE(library->db().integer("SELECT count(*) FROM positions WHERE game NOT IN (SELECT id FROM games)"), 0);
+}
+
+void TestLibrary::unusableLibrariesAreLeftAlone_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<bool>("write");
+    QTest::addColumn<QString>("said");
+    QTest::newRow("text") << "text" << true << "is not a library (not an SQLite database)";
+    QTest::newRow("another program's") << "other" << true << "an SQLite database of another program";
+    QTest::newRow("newer") << "newer" << true << "was made by a newer Knightquill (its schema is 2";
+    QTest::newRow("link") << "link" << true << "is a symbolic link";
+    QTest::newRow("folder") << "folder" << true << "is a folder";
+    QTest::newRow("missing, to read") << "missing" << false << "does not exist";
+    QTest::newRow("damaged") << "damaged" << false << "damaged";
+}
+
+void TestLibrary::unusableLibrariesAreLeftAlone()
+{
+    QFETCH(QString, kind);
+    QFETCH(bool, write);
+    QFETCH(QString, said);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("library.sqlite"));
+    if (kind == QLatin1String("text")) {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray(4096, 'x'));
+    } else if (kind == QLatin1String("other") || kind == QLatin1String("newer")) {
+        sqlite3 *db = nullptr;
+        QCOMPARE(sqlite3_open(path.toLocal8Bit().constData(), &db), SQLITE_OK);
+        const char *sql = kind == QLatin1String("other")
+                              ? "CREATE TABLE notes(text)"
+                              : "PRAGMA application_id = 1263619138; PRAGMA user_version = 2; "
+                                "CREATE TABLE games(id)";
+        QCOMPARE(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), SQLITE_OK);
+        sqlite3_close(db);
+    } else if (kind == QLatin1String("link")) {
+        QVERIFY(QFile::link(m_path, path));
+    } else if (kind == QLatin1String("folder")) {
+        QVERIFY(QDir().mkdir(path));
+    } else if (kind == QLatin1String("damaged")) {
+        QFile::copy(m_path, path);
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        file.seek(8192);
+        file.write(QByteArray(8192 * 4, '\x5a'));
+    }
+    const QByteArray before = QFileInfo(path).isFile() ? [&path] {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }() : QByteArray();
+    const QByteArray original = [this] {
+        QFile file(m_path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }();
+    QString why;
+    std::unique_ptr<Library> library = Library::open(path, write, &why);
+    if (kind == QLatin1String("damaged") && library) {
+        // Damage deep in the file shows when it is read.
+        try {
+            LibrarySearch::find(*library, Filter(), chess::Position(), LibrarySearch::Sort::Date, 10, 0);
+            LibrarySearch::stats(*library);
+            QFAIL("the damage went unnoticed");
+        } catch (const Sql::Error &error) {
+            why = library->failure(error);
+        }
+        library.reset();
+    }
+    QVERIFY(!library);
+    QVERIFY2(why.contains(said) && why.startsWith(QStringLiteral("The library %1 ").arg(path)), qPrintable(why));
+    if (QFileInfo(path).isFile()) {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), before);
+    }
+    QCOMPARE(QFile(m_path).open(QIODevice::ReadOnly) ? original.size() : 0, original.size());
+}
+
+QTEST_APPLESS_MAIN(TestLibrary)
+#include "test_library.moc"

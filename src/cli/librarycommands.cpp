@@ -138,11 +138,12 @@ std::unique_ptr<Library> openLibrary(Parser &p, LibraryOptions &o, bool write)
 {
     const QString path = p.parser.isSet(o.library) ? p.parser.value(o.library) : Library::defaultPath();
     QString why;
-    bool said = false;
-    std::unique_ptr<Library> library = Library::open(path, write, &why, [&said, path](int) {
-        if (!said)
+    // Said once, however long the wait: the library outlives this function, so the flag is its own.
+    auto said = std::make_shared<bool>(false);
+    std::unique_ptr<Library> library = Library::open(path, write, &why, [said, path](int) {
+        if (!*said)
             say(QStringLiteral("The library %1 is in use by another Knightquill; waiting for it.").arg(path));
-        said = true;
+        *said = true;
     });
     if (!library)
         say(why);

@@ -20,7 +20,7 @@ namespace {
 struct LibraryOptions {
     QCommandLineOption library{
         QStringLiteral("library"),
-        QStringLiteral("The library file (by default $XDG_DATA_HOME/knightquill/library.sqlite)."),
+        QStringLiteral("The library file (by default $XDG_DATA_HOME/knightquill/library/library.sqlite)."),
         QStringLiteral("FILE")};
     QCommandLineOption player{QStringLiteral("player"), QStringLiteral("Games of a player: part of a name, any case."),
                               QStringLiteral("NAME")};
@@ -122,8 +122,8 @@ std::optional<chess::Position> positionOf(Parser &p, LibraryOptions &o, int *sta
         return std::nullopt;
     chess::Position at;
     for (const QString &token : parser.value(o.moves).split(u' ', Qt::SkipEmptyParts)) {
-        if (token.endsWith(u'.') || token.contains(QLatin1String("...")))
-            continue; // move numbers
+        if (token.endsWith(u'.') || token.contains(QLatin1String("...")) || LibrarySearch::resultCode(token))
+            continue; // move numbers and a result, as a pasted game has them
         const std::optional<chess::Move> move = at.parseSan(token.toStdString());
         if (!move) {
             *status = p.usage(QStringLiteral("--moves: %1 is not a legal move there.").arg(token));
@@ -159,7 +159,7 @@ int importCommand(const QStringList &arguments)
                  .arg(LibraryImport::batchGames));
     LibraryOptions o;
     QCommandLineOption withSlots(QStringLiteral("slots"),
-                             QStringLiteral("Also the games of the program folder's record slots."));
+                                 QStringLiteral("Also the games of the program folder's record slots."));
     p.parser.addOptions({o.library, withSlots});
     p.parser.addPositionalArgument(QStringLiteral("PGN"), QStringLiteral("The PGN files."), QStringLiteral("PGN..."));
     if (!p.parse(arguments))

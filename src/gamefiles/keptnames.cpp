@@ -81,21 +81,31 @@ chess::pgn::Tags find(const QByteArray &key)
 
 } // namespace
 
-std::optional<ProgramFolder> dataFolder(bool make, QString *why)
+QString dataFolderPath()
 {
     const QString base = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    return base.isEmpty() ? QString() : base + QStringLiteral("/knightquill/library");
+}
+
+std::optional<ProgramFolder> dataFolder(bool make, QString *why)
+{
+    const QString dir = dataFolderPath();
     if (why)
         why->clear();
-    if (base.isEmpty())
+    if (dir.isEmpty())
         return std::nullopt;
-    // The player's own data folder (~/.local/share) is made as any program would make it.
+    // The player's own data folder (~/.local/share) is made as any program would make it; its
+    // knightquill folder (the program folder of a system-wide install) and ours in it are the
+    // player's alone.
     if (make)
-        QDir().mkpath(base);
-    const QString dir = base + QStringLiteral("/knightquill");
+        QDir().mkpath(QFileInfo(QFileInfo(dir).path()).path());
     QString reason;
-    std::optional<ProgramFolder> folder = ProgramFolder::openPrivate(dir, make, &reason);
+    const QString parent = QFileInfo(dir).path();
+    std::optional<ProgramFolder> folder = ProgramFolder::openPrivate(parent, make, &reason);
+    if (folder)
+        folder = ProgramFolder::openPrivate(dir, make, &reason);
     if (!reason.isEmpty() && why)
-        *why = QStringLiteral("the data folder %1 cannot be used (%2)").arg(dir, reason);
+        *why = QStringLiteral("the data folder %1 cannot be used (%2)").arg(folder ? dir : parent, reason);
     return folder;
 }
 

@@ -10,7 +10,8 @@
 
 // The players' names and the event of games imported from PGN into a slot. A record file holds
 // moves only and the program folder keeps exactly its files, so the names are kept in the
-// player's data folder ($XDG_DATA_HOME/knightquill/names.txt), one line a game keyed by the
+// player's data folder ($XDG_DATA_HOME/knightquill/library/names.txt, a folder of its own even
+// where $XDG_DATA_HOME/knightquill is a system-wide install's program folder), one line a game keyed by the
 // SHA-256 of the record file's bytes as imported: an export or a review of the same bytes carries
 // them again, and a game recorded further since its import (other bytes) honestly loses them.
 // The record files and the index stay byte for byte as they always were.
@@ -24,9 +25,10 @@ inline constexpr int maxGames = 2000;
 inline constexpr int maxValueBytes = 200;
 inline constexpr qint64 maxFileBytes = 8 << 20;
 
-// The data folder ($XDG_DATA_HOME/knightquill), held open; with `make`, made when missing (mode
-// 0700). Nothing when it is not there or is refused (a link, another user's, writable by
-// others), which *why then says.
+// Where the data folder is ($XDG_DATA_HOME/knightquill/library), whether it is there or not.
+QString dataFolderPath();
+// The data folder, held open; with `make`, made when missing (mode 0700, and its parent too). Nothing when it is not
+// there or is refused (a link, another user's, writable by others), which *why then says.
 std::optional<ProgramFolder> dataFolder(bool make, QString *why = nullptr);
 
 // Remembers a game's names for the record bytes an import wrote. False when they could not be

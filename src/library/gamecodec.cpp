@@ -33,7 +33,8 @@ std::optional<std::vector<chess::Move>> decodeMoves(const chess::Position &start
     return moves;
 }
 
-std::vector<Indexed> indexed(const chess::Position &start, const std::vector<chess::Move> &moves, int plies)
+std::vector<Indexed> indexed(const chess::Position &start, const std::vector<chess::Move> &moves, int plies,
+                             const QByteArray &encoded)
 {
     std::vector<Indexed> out;
     chess::Position position = start;
@@ -41,7 +42,10 @@ std::vector<Indexed> indexed(const chess::Position &start, const std::vector<che
     const std::size_t last = std::min<std::size_t>(static_cast<std::size_t>(plies), moves.size());
     for (std::size_t ply = 0; ply <= last; ++ply) {
         if (ply > 0 || !standard) {
-            const int next = ply < moves.size() ? position.legalIndex(moves[ply]) : -1;
+            const int next = ply >= moves.size() ? -1
+                             : static_cast<qsizetype>(ply) < encoded.size()
+                                 ? static_cast<unsigned char>(encoded[qsizetype(ply)])
+                                 : position.legalIndex(moves[ply]);
             out.push_back({chess::zobristKey(position), next});
         }
         if (ply < last)

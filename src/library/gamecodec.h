@@ -23,7 +23,10 @@ struct Indexed {
 };
 // The positions of a game's first Library::indexedPlies plies, and the one after them; the
 // start only when it is not the standard start, which every other game shares.
-std::vector<Indexed> indexed(const chess::Position &start, const std::vector<chess::Move> &moves, int plies);
+// `encoded` is the game's moves as encodeMoves gives them, when known: the next moves are read
+// from it rather than found again.
+std::vector<Indexed> indexed(const chess::Position &start, const std::vector<chess::Move> &moves, int plies,
+                             const QByteArray &encoded = QByteArray());
 
 // What a position can still become: its pawns on their home squares (16 bits, White's a2-h2
 // then Black's a7-h7), its pawns and its men. None of them ever grows in a game, except that a

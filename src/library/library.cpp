@@ -1,6 +1,6 @@
 #include "library.h"
 
-#include "storage/programfolder.h"
+#include "gamefiles/keptnames.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -47,8 +47,8 @@ CREATE TABLE positions(key INTEGER NOT NULL, game INTEGER NOT NULL, next INTEGER
 
 QString Library::defaultPath()
 {
-    const QString base = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
-    return base.isEmpty() ? QString() : base + QStringLiteral("/knightquill/library.sqlite");
+    const QString folder = KeptNames::dataFolderPath();
+    return folder.isEmpty() ? QString() : folder + QStringLiteral("/library.sqlite");
 }
 
 std::unique_ptr<Library> Library::open(const QString &path, bool write, QString *why, std::function<void(int)> waiting)
@@ -59,12 +59,11 @@ std::unique_ptr<Library> Library::open(const QString &path, bool write, QString 
     };
     if (path.isEmpty())
         return refuse(QStringLiteral("has no place: there is no data folder (set HOME or XDG_DATA_HOME)"));
-    // The default library's folder is the player's data folder, made private as the kept names'.
+    // The default library's folder is the player's data folder, the kept names' too.
     if (write && path == defaultPath()) {
-        QDir().mkpath(QFileInfo(QFileInfo(path).path()).path());
         QString reason;
-        if (!ProgramFolder::openPrivate(QFileInfo(path).path(), true, &reason) && !reason.isEmpty())
-            return refuse(QStringLiteral("cannot be used: its folder %1 %2").arg(QFileInfo(path).path(), reason));
+        if (!KeptNames::dataFolder(true, &reason) && !reason.isEmpty())
+            return refuse(QStringLiteral("cannot be used: ") + reason);
     }
     struct stat entry;
     const QByteArray local = path.toLocal8Bit();
@@ -114,7 +113,7 @@ std::unique_ptr<Library> Library::open(const QString &path, bool write, QString 
         sql.exec("PRAGMA foreign_keys = ON");
         if (write) {
             sql.exec("PRAGMA synchronous = FULL");
-            sql.exec("PRAGMA cache_size = -32768");
+            sql.exec("PRAGMA cache_size = -65536"); // 64 MB: an import's pages stay in memory
         }
     } catch (const Sql::Error &error) {
         return refuse(error.code == SQLITE_NOTADB

@@ -8,7 +8,8 @@
 #include <memory>
 
 // A player's game library: one SQLite database file, by default
-// $XDG_DATA_HOME/knightquill/library.sqlite, never in the program folder. Opened with its checks:
+// $XDG_DATA_HOME/knightquill/library/library.sqlite, never in the program folder (a folder of its
+// own even where $XDG_DATA_HOME/knightquill is a system-wide install's program folder). Opened with its checks:
 // a link, a file that is no SQLite database or another program's, one of a newer schema, one that
 // cannot be read or written, each refused with a sentence that says so and left as it was.
 //

@@ -129,7 +129,12 @@ bool LibraryImport::add(const chess::pgn::Tags &tags, const std::string &result,
                 continue;
             others += QByteArray::fromStdString(name) + '\0' + QByteArray::fromStdString(value) + '\0';
         }
-        const chess::openings::Reached reached = chess::openings::deepest(start, moves);
+        // No line of the opening table is longer than this: later positions need no look-up.
+        constexpr std::size_t openingPlies = 60;
+        const chess::openings::Reached reached = chess::openings::deepest(
+            start, moves.size() <= openingPlies
+                       ? moves
+                       : std::vector<chess::Move>(moves.begin(), moves.begin() + openingPlies));
         const std::string eco = isEco(ecoTag) ? ecoTag : reached.opening ? std::string(reached.opening->eco) : "";
 
         Sql::Statement &insert = m_sql->insertGame;
@@ -158,23 +163,22 @@ bool LibraryImport::add(const chess::pgn::Tags &tags, const std::string &result,
         }
         insert.step();
         if (m_library.db().changes() == 0) {
-            ++m_counts.duplicates;
+            ++m_pending.duplicates;
         } else {
             const qint64 id = m_library.db().lastInsertId();
-            for (const GameCodec::Indexed &position : GameCodec::indexed(start, moves, Library::indexedPlies)) {
-                Sql::Statement &row = m_sql->insertPosition;
-                row.reset();
-                row.bind(1, static_cast<std::int64_t>(position.key)).bind(2, id);
-                position.next >= 0 ? row.bind(3, position.next) : row.bindNull(3);
-                row.step();
-            }
-            ++m_counts.imported;
+            for (const GameCodec::Indexed &position :
+                 GameCodec::indexed(start, moves, Library::indexedPlies, moveBytes))
+                m_rows.push_back({position.key, id, position.next});
+            ++m_pending.imported;
         }
         if (++m_inBatch >= batchGames)
             return flush();
         return true;
     } catch (const Sql::Error &error) {
         m_batch.reset(); // rolled back: the batch's games are not counted as imported
+        m_rows.clear();
+        m_pending = {};
+        m_inBatch = 0;
         m_error = m_library.failure(error);
         return false;
     }
@@ -185,12 +189,29 @@ bool LibraryImport::flush()
     if (!m_batch)
         return true;
     try {
+        std::sort(m_rows.begin(), m_rows.end(),
+                  [](const Row &a, const Row &b) { return a.key != b.key ? a.key < b.key : a.game < b.game; });
+        Sql::Statement &row = m_sql->insertPosition;
+        for (const Row &position : m_rows) {
+            row.reset();
+            row.bind(1, static_cast<std::int64_t>(position.key)).bind(2, position.game);
+            position.next >= 0 ? row.bind(3, position.next) : row.bindNull(3);
+            row.step();
+        }
+        m_rows.clear();
         m_batch->commit();
         m_batch.reset();
         m_inBatch = 0;
+        // Counted once they are kept.
+        m_counts.imported += m_pending.imported;
+        m_counts.duplicates += m_pending.duplicates;
+        m_pending = {};
         return true;
     } catch (const Sql::Error &error) {
         m_batch.reset();
+        m_rows.clear();
+        m_pending = {};
+        m_inBatch = 0;
         m_error = m_library.failure(error);
         return false;
     }

@@ -50,6 +50,7 @@ public:
     // Commits what is pending.
     bool finish();
 
+    // The games of the batches committed; refusals as they are met.
     const Counts &counts() const { return m_counts; }
     const QString &error() const { return m_error; }
 
@@ -61,11 +62,20 @@ private:
 
     Library &m_library;
     Hooks m_hooks;
-    Counts m_counts;
+    Counts m_counts;  // what committed batches hold
+    Counts m_pending; // the batch being made
     QString m_error;
     struct Statements;
     std::unique_ptr<Statements> m_sql;
     std::unique_ptr<Sql::Transaction> m_batch;
     int m_inBatch = 0;
+    // The batch's position rows, written sorted by key when it is committed: the index is then
+    // walked in order, not jumped about in.
+    struct Row {
+        std::uint64_t key;
+        qint64 game;
+        int next;
+    };
+    std::vector<Row> m_rows;
     QHash<QByteArray, qint64> m_names;
 };

@@ -53,11 +53,13 @@ def main():
 
     # The default library, in the player's data folder.
     done = run(["library", "import", corpus])
-    default = os.path.join(home, "data", "knightquill", "library.sqlite")
+    default = os.path.join(home, "data", "knightquill", "library", "library.sqlite")
     check("import into the default library: the count line", done.returncode == 0 and os.path.exists(default) and
           done.stderr.decode().strip().splitlines()[-1].startswith(f"{games} games imported, 0 already there, 0 left out"),
           done.stderr[-300:])
     check("the data folder is the player's alone", oct(os.stat(os.path.dirname(default)).st_mode & 0o777) == "0o700")
+    check("the data folder holds the library in a folder of its own, no file beside the program's",
+          sorted(os.listdir(os.path.join(home, "data", "knightquill"))) == ["library"], os.listdir(os.path.join(home, "data", "knightquill")))
 
     stats = json.loads(run(["library", "stats", "--json"]).stdout)
     check("stats: every game, and its size", stats["games"] == games and stats["bytes"] > 0, stats)

@@ -263,7 +263,7 @@ void TestFileFaults::keptNamesAreAFilesOwnText()
     // A later import of the same bytes replaces the line; a file that is not ours is begun anew.
     QVERIFY(KeptNames::save(bytes, {{"White", "Tal"}}));
     QCOMPARE(KeptNames::load(bytes), (chess::pgn::Tags{{"White", "Tal"}}));
-    QFile file(data.filePath(QStringLiteral("knightquill/names.txt")));
+    QFile file(data.filePath(QStringLiteral("knightquill/library/names.txt")));
     QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
     file.write("garbage\n" + QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex() + "\tWhite=X\n");
     file.close();

@@ -1,0 +1,173 @@
+#!/usr/bin/env python3
+"""The game library's figures: import rate and memory beside pgn-check and pgn-extract reading
+the same file, the library's bytes a game and how they split, and the searches' times (p95 over
+positions drawn from the games), on corpora of 100,000 and 1,000,000 games made once into the
+build folder. Every search runs as the command a player types, so its figure includes starting
+the program: `knightquill --version` is measured beside it.
+Usage: bench/libraryspeed.py <build folder> [--games N,...] [--write-notes]"""
+
+import json
+import os
+import random
+import sqlite3
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+ROOT = os.path.dirname(HERE)
+ECO = "/usr/share/pgn-extract/eco.pgn"
+
+
+def timed(command, env=None):
+    started = time.monotonic()
+    done = subprocess.run(["/usr/bin/time", "-f", "%M"] + command, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                          env=env)
+    seconds = time.monotonic() - started
+    peak_kb = int(done.stderr.decode().strip().splitlines()[-1])
+    return seconds, peak_kb / 1024, done
+
+
+def p95(values):
+    values = sorted(values)
+    return values[min(len(values) - 1, int(len(values) * 0.95))] * 1000
+
+
+def positions_from(corpus, count, deep, seed):
+    """FENs of positions of the corpus's games: within the first 20 plies, or past them."""
+    sys.path.insert(0, HERE)
+    rng = random.Random(seed)
+    fens = []
+    with open(corpus, encoding="latin-1") as f:
+        text = f.read(20_000_000)
+    games = [g for g in text.split("\n\n[Event") if "1. " in g][:-1]
+    for game in rng.sample(games, min(len(games), count * 3)):
+        moves = [t for t in game.split("\n\n", 1)[-1].split() if not t[0].isdigit() and t != "*"]
+        if deep and len(moves) <= 24:
+            continue
+        ply = rng.randint(21, len(moves) - 2) if deep else rng.randint(1, min(20, len(moves)))
+        fens.append(" ".join(moves[:ply]))
+        if len(fens) == count:
+            break
+    return fens
+
+
+def library_figures(build, sizes=(100_000, 1_000_000)):
+    program = os.path.join(build, "program", "knightquill")
+    maker = os.path.join(build, "bench", "bench_corpus")
+    if not os.path.exists(maker):
+        maker = os.path.join(build, "tests", "kq_corpus")  # a build with the tests, not the benchmarks
+    folder = os.path.join(build, "library-corpus")
+    os.makedirs(folder, exist_ok=True)
+    work = tempfile.mkdtemp(prefix="knightquill-library-bench-")
+    env = dict(os.environ, HOME=work, XDG_DATA_HOME=os.path.join(work, "data"))
+    figures = {}
+    for games in sizes:
+        corpus = os.path.join(folder, f"corpus-{games}.pgn")
+        if not os.path.exists(corpus):
+            subprocess.run([maker, ECO, str(games), "1", corpus + ".part", "3000"], check=True)
+            os.rename(corpus + ".part", corpus)
+        check_s, check_mb, _ = timed([program, "pgn-check", corpus])
+        extract_s, _, _ = timed(["/usr/games/pgn-extract", "-s", "-o", "/dev/null", corpus])
+        library = os.path.join(work, f"library-{games}.sqlite")
+        import_s, import_mb, done = timed([program, "library", "import", "--library", library, corpus], env)
+        db = sqlite3.connect(library)
+        split = {}
+        try:
+            for name, size in db.execute("SELECT name, sum(pgsize) FROM dbstat GROUP BY name"):
+                part = ("positions" if name.startswith("positions") or "autoindex_positions" in name else
+                        "games" if name == "games" else "header indexes" if name.startswith(("games_", "sqlite_autoindex_games"))
+                        else "names" if "names" in name else "other")
+                split[part] = split.get(part, 0) + size
+        except sqlite3.OperationalError:
+            pass
+        total = os.path.getsize(library)
+        plies = db.execute("SELECT sum(plies) FROM games").fetchone()[0]
+        moves = db.execute("SELECT sum(length(moves)) FROM games").fetchone()[0]
+        db.close()
+
+        def query(arguments):
+            started = time.monotonic()
+            subprocess.run([program, "library"] + arguments + ["--library", library], stdout=subprocess.DEVNULL,
+                           stderr=subprocess.DEVNULL, env=env, check=True)
+            return time.monotonic() - started
+
+        start = [0.0]
+        start_times = []
+        for _ in range(20):
+            started = time.monotonic()
+            subprocess.run([program, "--version"], stdout=subprocess.DEVNULL, env=env)
+            start_times.append(time.monotonic() - started)
+        early = positions_from(corpus, 200, False, 1)
+        # Each search past the indexed plies replays the games that may reach it: fewer of them on
+        # the larger corpus, so the run stays within minutes.
+        deep = positions_from(corpus, 50 if games <= 100_000 else 10, True, 2)
+        figures[games] = {
+            "import_rate": games / import_s, "import_mb": import_mb, "check_rate": games / check_s,
+            "extract_rate": games / extract_s, "bytes_a_game": total / games, "split": {k: v / games for k, v in split.items()},
+            "bytes_a_ply": moves / plies,
+            "start_ms": statistics.median(start_times) * 1000,
+            "early_p95_ms": p95([query(["find", "--moves", m, "--limit", "20"]) for m in early]),
+            "deep_p95_ms": p95([query(["find", "--moves", m, "--limit", "20"]) for m in deep]),
+            "tree_p95_ms": p95([query(["tree", "--moves", m]) for m in early[:100]]),
+            "tree_player_p95_ms": p95([query(["tree", "--moves", m, "--player", "ka", "--colour", "black"])
+                                       for m in early[:100]]),
+            "header_ms": p95([query(["find", "--player", "ka", "--colour", "white"]) for _ in range(20)]),
+            "stats_ms": p95([query(["stats"]) for _ in range(20)]),
+        }
+        print(json.dumps({games: figures[games]}), flush=True)
+    return figures
+
+
+def table(figures):
+    lines = ["| measure | 100,000 games | 1,000,000 games | reference | aim |", "|---|---|---|---|---|"]
+    sizes = sorted(figures)
+
+    def row(name, key, fmt, reference="", aim=""):
+        cells = [fmt.format(figures[n][key]) if n in figures else "-" for n in (100_000, 1_000_000)]
+        lines.append(f"| {name} | {cells[0]} | {cells[1]} | {reference} | {aim} |")
+
+    last = figures[sizes[-1]]
+    row("import (games/s)", "import_rate", "{:,.0f}",
+        f"pgn-check {last['check_rate']:,.0f}/s, pgn-extract {last['extract_rate']:,.0f}/s", ">= 100,000")
+    row("import peak memory (MB)", "import_mb", "{:.0f}", "", "<= 128")
+    row("library bytes a game", "bytes_a_game", "{:.0f}", "", "<= 250")
+    row("moves: bytes a ply", "bytes_a_ply", "{:.2f}", "", "<= 1.2")
+    row("position, first 20 plies: find, p95 (ms)", "early_p95_ms", "{:.0f}",
+        f"program start {last['start_ms']:.0f} ms", "<= 50")
+    row("position past ply 20: find, p95 (ms)", "deep_p95_ms", "{:.0f}", "", "<= 500")
+    row("opening tree, p95 (ms)", "tree_p95_ms", "{:.0f}", "", "<= 100")
+    row("opening tree of a player as Black, p95 (ms)", "tree_player_p95_ms", "{:.0f}", "", "<= 100")
+    row("header search, player and colour (ms)", "header_ms", "{:.0f}", "", "<= 20")
+    row("stats (ms)", "stats_ms", "{:.0f}", "", "<= 50")
+    split = " ".join(f"{k} {v:.0f}" for k, v in sorted(last["split"].items()))
+    return "\n".join(lines) + f"\n\nBytes a game by part ({sizes[-1]:,} games): {split}.\n"
+
+
+def write_notes(text):
+    path = os.path.join(ROOT, "docs", "performance.md")
+    notes = open(path).read()
+    begin, end = "<!-- library table: bench/libraryspeed.py writes it -->\n", "<!-- end of library table -->\n"
+    if begin not in notes:
+        notes += "\n" + begin + end
+    head, rest = notes.split(begin, 1)
+    tail = rest.split(end, 1)[1]
+    with open(path, "w") as f:
+        f.write(head + begin + f"Measured {time.strftime('%Y-%m-%d')}.\n\n" + text + end + tail)
+
+
+def main():
+    build = os.path.abspath(sys.argv[1])
+    sizes = (100_000, 1_000_000)
+    if "--games" in sys.argv:
+        sizes = tuple(int(n) for n in sys.argv[sys.argv.index("--games") + 1].split(","))
+    text = table(library_figures(build, sizes))
+    print(text)
+    if "--write-notes" in sys.argv:
+        write_notes(text)
+
+
+if __name__ == "__main__":
+    main()

@@ -23,6 +23,7 @@ inline constexpr std::size_t maxPlies = 10000;
 inline constexpr std::size_t maxTokenLength = 255; // a move or a tag name
 inline constexpr std::size_t maxTagValueLength = 4096;
 inline constexpr std::size_t maxTags = 1000;
+inline constexpr std::size_t maxAnnotatedBytes = 1 << 20;
 
 // One game as read: its tags and the moves of its main line, in SAN as written.
 struct Game {
@@ -31,6 +32,10 @@ struct Game {
     std::string result = "*";
     int skippedVariations = 0; // every "( ... )", nested ones too, left out
     int line = 1;              // where the game starts in the file
+    // The move text as written, comments ({} and ;), NAGs and variations with it, when the game
+    // has any of them (empty when it has none, or when it is past maxAnnotatedBytes): what a
+    // library keeps besides the main line. Tokens are kept, spacing is not.
+    std::string annotated;
     // Why the game is past a bound (empty when it is not), quoting at most a few dozen
     // characters of what was too long: "more than 10000 plies".
     std::string refused;
@@ -77,7 +82,11 @@ private:
     bool m_started = false; // the current game holds a tag or a move
     bool m_inMoves = false; // the current game's move text has begun
     bool m_lineStart = true;
-    bool m_keep = true; // false while a game is read past
+    bool m_keep = true;         // false while a game is read past
+    bool m_annotations = false; // the current game has a comment, a NAG or a variation
+    bool m_noteOff = false;     // its annotations passed maxAnnotatedBytes: none are kept
+    // Adds a token to the current game's annotated move text, within its bound.
+    void note(std::string_view token);
     int m_depth = 0, m_line = 1;
 };
 

@@ -89,8 +89,28 @@ template <typename Keep> std::size_t Reader::readRun(std::string &into, std::siz
     return length;
 }
 
+void Reader::note(std::string_view token)
+{
+    if (!m_keep || m_noteOff)
+        return;
+    std::string &text = m_game.annotated;
+    if (text.size() + token.size() + 1 > maxAnnotatedBytes) {
+        // The main line is still read; only its annotations are too long to keep.
+        std::string().swap(text);
+        m_noteOff = true;
+        return;
+    }
+    if (!text.empty() && text.back() != '(' && token != ")")
+        text += ' ';
+    text += token;
+}
+
 void Reader::finish()
 {
+    // Only a game with annotations keeps its move text: the main line says the rest.
+    if (!m_annotations || m_noteOff)
+        m_game.annotated.clear();
+    m_annotations = m_noteOff = false;
     if (m_started)
         m_ready = std::move(m_game);
     m_game = Game{};
@@ -143,10 +163,18 @@ void Reader::step()
     }
     if (c == '{') {
         const int opened = m_line;
-        while (more() && peek() != '}')
-            m_line += m_data[m_at++] == '\n';
+        std::string comment = "{";
+        ++m_at;
+        while (more() && peek() != '}') {
+            const char taken = m_data[m_at++];
+            m_line += taken == '\n';
+            if (comment.size() <= maxAnnotatedBytes)
+                comment += taken == '\n' || taken == '\r' || taken == '\t' ? ' ' : taken;
+        }
         if (more()) {
             ++m_at;
+            note(comment + '}');
+            m_annotations = true;
         } else {
             // A file cut short inside a comment: what followed it is lost, and the game with it.
             refuse(concat("the text ends inside a comment opened on line ", std::to_string(opened)));
@@ -155,8 +183,16 @@ void Reader::step()
         return;
     }
     if (c == ';') {
-        while (more() && peek() != '\n')
-            ++m_at;
+        // A rest-of-line comment is kept as a braced one: its line end would not survive.
+        std::string comment = "{";
+        ++m_at;
+        while (more() && peek() != '\n') {
+            const char taken = m_data[m_at++];
+            if (comment.size() <= maxAnnotatedBytes && taken != '}' && taken != '\r')
+                comment += taken == '\t' ? ' ' : taken;
+        }
+        note(comment + '}');
+        m_annotations = true;
         return;
     }
     if (c == '[' && m_depth == 0) {
@@ -207,17 +243,29 @@ void Reader::step()
         ++m_game.skippedVariations;
         ++m_depth;
         ++m_at;
+        note("(");
+        m_annotations = true;
         return;
     }
     if (c == ')') {
+        if (m_depth > 0)
+            note(")");
         m_depth = m_depth > 0 ? m_depth - 1 : 0;
         ++m_at;
         return;
     }
     if (c == '$') {
+        std::string nag = "$";
         ++m_at;
         while (more() && std::isdigit(static_cast<unsigned char>(peek())))
-            ++m_at;
+            if (nag.size() < 8)
+                nag += m_data[m_at++];
+            else
+                ++m_at;
+        if (nag.size() > 1) {
+            note(nag);
+            m_annotations = true;
+        }
         return;
     }
     if (!symbolChar(c)) {
@@ -226,6 +274,8 @@ void Reader::step()
     }
     std::string symbol;
     const std::size_t symbolLength = readRun(symbol, maxTokenLength, symbolChar);
+    if (symbolLength <= maxTokenLength)
+        note(symbol);
     if (m_depth > 0)
         return;
     if (symbolLength > maxTokenLength) {

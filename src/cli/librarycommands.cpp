@@ -278,11 +278,7 @@ int findCommand(const QStringList &arguments)
         } else if (p.parser.isSet(pgn)) {
             for (const LibrarySearch::Game &game : found.games)
                 if (const std::optional<LibrarySearch::Whole> whole = LibrarySearch::whole(*library, game.id)) {
-                    std::vector<chess::pgn::WrittenMove> moves;
-                    for (const chess::Move &move : whole->moves)
-                        moves.push_back({move, "", "", {}, {}});
-                    const std::string text =
-                        chess::pgn::writeGame(whole->tags, whole->start, moves, "", whole->result) + "\n";
+                    const std::string text = LibrarySearch::pgnOf(*whole);
                     std::fwrite(text.data(), 1, text.size(), stdout);
                 }
         } else {
@@ -367,12 +363,8 @@ int exportCommand(const QStringList &arguments)
     qint64 games = 0;
     try {
         LibrarySearch::forEach(*library, *filter, at, [&text, &games](const LibrarySearch::Whole &whole) {
-            std::vector<chess::pgn::WrittenMove> moves;
-            for (const chess::Move &move : whole.moves)
-                moves.push_back({move, "", "", {}, {}});
-            if (games++ > 0)
-                text += '\n';
-            text += QByteArray::fromStdString(chess::pgn::writeGame(whole.tags, whole.start, moves, "", whole.result));
+            ++games;
+            text += QByteArray::fromStdString(LibrarySearch::pgnOf(whole)); // each ends with a blank line
             return true;
         });
     } catch (const Sql::Error &error) {

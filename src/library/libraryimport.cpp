@@ -1,6 +1,7 @@
 #include "libraryimport.h"
 
 #include "chess/openings.h"
+#include "chess/plaintext.h"
 #include "gamecodec.h"
 #include "gamefiles/pgntransfer.h"
 #include "gamefiles/recording.h"
@@ -63,7 +64,7 @@ struct LibraryImport::Statements {
           selectName(db, "SELECT id FROM names WHERE name = ?1"),
           insertGame(db, "INSERT INTO games(white, black, event, site, date, round, result, white_elo, black_elo, eco, "
                          "opening, plies, start, moves, tags, text, dup, sig) "
-                         "VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15, NULL, ?16, ?17) "
+                         "VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15, ?18, ?16, ?17) "
                          "ON CONFLICT(dup) DO NOTHING"),
           insertPosition(db, "INSERT INTO positions(key, game, next) VALUES(?1, ?2, ?3) ON CONFLICT DO NOTHING")
     {
@@ -95,7 +96,7 @@ qint64 LibraryImport::nameId(const std::string &name)
 }
 
 bool LibraryImport::add(const chess::pgn::Tags &tags, const std::string &result, const chess::Position &start,
-                        const std::vector<chess::Move> &moves)
+                        const std::vector<chess::Move> &moves, const std::string &annotated)
 {
     try {
         if (!m_batch)
@@ -124,8 +125,10 @@ bool LibraryImport::add(const chess::pgn::Tags &tags, const std::string &result,
         const std::string ecoTag = tagOf(tags, "ECO");
         QByteArray others;
         for (const auto &[name, value] : tags) {
-            if (std::find(std::begin(roster), std::end(roster), name) != std::end(roster) ||
-                (name == "WhiteElo" && whiteElo) || (name == "BlackElo" && blackElo) || (name == "ECO" && isEco(value)))
+            // The start is its own column: SetUp and FEN come back with it.
+            if (std::find(std::begin(roster), std::end(roster), name) != std::end(roster) || name == "SetUp" ||
+                name == "FEN" || (name == "WhiteElo" && whiteElo) || (name == "BlackElo" && blackElo) ||
+                (name == "ECO" && isEco(value)))
                 continue;
             others += QByteArray::fromStdString(name) + '\0' + QByteArray::fromStdString(value) + '\0';
         }
@@ -152,6 +155,12 @@ bool LibraryImport::add(const chess::pgn::Tags &tags, const std::string &result,
         standard ? insert.bindNull(13) : insert.bind(13, QByteArray::fromStdString(fen));
         insert.bindBlob(14, moveBytes);
         others.isEmpty() ? insert.bindNull(15) : insert.bindBlob(15, others);
+        // Comments, NAGs and variations as the file wrote them, as plain text.
+        if (annotated.empty())
+            insert.bindNull(18);
+        else
+            insert.bindBlob(18, QByteArray::fromStdString(
+                                    chess::plainText(annotated, chess::Spaces::Space, chess::Encoding::Utf8OrLatin1)));
         insert.bind(16, static_cast<std::int64_t>(dup));
         if (moves.size() > static_cast<std::size_t>(Library::indexedPlies)) {
             chess::Position at = start;
@@ -241,7 +250,7 @@ bool LibraryImport::importFile(const QString &path)
                 m_hooks.refused({path, number, game->line, QString::fromStdString(played.error)});
             continue;
         }
-        if (!add(game->tags, game->result, played.start, played.moves))
+        if (!add(game->tags, game->result, played.start, played.moves, game->annotated))
             return false;
         if (m_hooks.progress && (number % 1000 == 0) && pgn.bytesRead() != told) {
             told = pgn.bytesRead();
@@ -282,7 +291,7 @@ bool LibraryImport::importSlots(const ProgramFolder &folder)
         for (const chess::pgn::WrittenMove &move : exported.game.moves)
             moves.push_back(move.move);
         const std::string result = tagOf(exported.tags, "Result");
-        if (!add(exported.tags, result, exported.game.start, moves))
+        if (!add(exported.tags, result, exported.game.start, moves, std::string()))
             return false;
     }
     return flush();

@@ -56,7 +56,7 @@ public:
 
 private:
     bool add(const chess::pgn::Tags &tags, const std::string &result, const chess::Position &start,
-             const std::vector<chess::Move> &moves);
+             const std::vector<chess::Move> &moves, const std::string &annotated);
     qint64 nameId(const std::string &name);
     bool flush();
 

@@ -217,6 +217,7 @@ std::optional<Whole> wholeOf(const Sql::Statement &rows)
     const QList<QByteArray> others = rows.blob(15).split('\0');
     for (qsizetype i = 0; i + 1 < others.size(); i += 2)
         whole.tags.emplace_back(others[i].toStdString(), others[i + 1].toStdString());
+    whole.annotated = rows.blob(16).toStdString();
     return whole;
 }
 
@@ -334,8 +335,8 @@ void forEach(Library &library, const Filter &filter, const std::optional<chess::
         collectHits(library, *at);
     const Where where = whereOf(filter);
     const QByteArray from = at ? QByteArray(" FROM hits h JOIN games g ON g.id = h.game") : QByteArray(" FROM games g");
-    Sql::Statement rows(db, "SELECT " + gameColumns + ", g.start, g.moves, g.tags" + from + nameJoins + " WHERE " +
-                                where.sql + " ORDER BY g.id");
+    Sql::Statement rows(db, "SELECT " + gameColumns + ", g.start, g.moves, g.tags, g.text" + from + nameJoins +
+                                " WHERE " + where.sql + " ORDER BY g.id");
     where.bindTo(rows);
     while (rows.step()) {
         const std::optional<Whole> whole = wholeOf(rows);
@@ -348,8 +349,8 @@ void forEach(Library &library, const Filter &filter, const std::optional<chess::
 
 std::optional<Whole> whole(Library &library, qint64 id)
 {
-    Sql::Statement rows(library.db(), "SELECT " + gameColumns + ", g.start, g.moves, g.tags FROM games g" + nameJoins +
-                                          " WHERE g.id = ?1");
+    Sql::Statement rows(library.db(), "SELECT " + gameColumns + ", g.start, g.moves, g.tags, g.text FROM games g" +
+                                          nameJoins + " WHERE g.id = ?1");
     rows.bind(1, id);
     return rows.step() ? wholeOf(rows) : std::nullopt;
 }
@@ -392,6 +393,38 @@ qint64 remove(Library &library, const Filter &filter, const std::optional<chess:
             "SELECT event FROM games)");
     transaction.commit();
     return static_cast<qint64>(ids.size());
+}
+
+std::string pgnOf(const Whole &game)
+{
+    std::vector<chess::pgn::WrittenMove> moves;
+    if (game.annotated.empty()) {
+        for (const chess::Move &move : game.moves)
+            moves.push_back({move, "", "", {}, {}});
+        return chess::pgn::writeGame(game.tags, game.start, moves, "", game.result);
+    }
+    // The game's own move text, wrapped before 80 columns (a comment breaks at its spaces, as PGN
+    // allows), its result the Result tag's.
+    std::string text = chess::pgn::tagSection(game.tags, game.start);
+    std::vector<std::string> words;
+    for (std::size_t at = 0; at < game.annotated.size();) {
+        const std::size_t end = std::min(game.annotated.find(' ', at), game.annotated.size());
+        if (end > at)
+            words.push_back(game.annotated.substr(at, end - at));
+        at = end + 1;
+    }
+    while (!words.empty() && resultCode(QString::fromStdString(words.back())))
+        words.pop_back();
+    words.push_back(game.result);
+    std::string line;
+    for (const std::string &word : words) {
+        if (!line.empty() && line.size() + 1 + word.size() > 79) {
+            text += line + '\n';
+            line.clear();
+        }
+        line += (line.empty() ? "" : " ") + word;
+    }
+    return text + line + "\n\n";
 }
 
 } // namespace LibrarySearch

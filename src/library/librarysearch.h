@@ -74,7 +74,11 @@ struct Whole {
     chess::Position start;
     std::vector<chess::Move> moves;
     std::string result;
+    std::string annotated; // the move text with its comments and variations, when it had any
 };
+// A game whole as PGN: its own move text when it had annotations, else its moves; ends with a
+// blank line, as chess::pgn::writeGame's.
+std::string pgnOf(const Whole &game);
 // Calls `each` for every such game in id order; false from `each` stops.
 void forEach(Library &library, const Filter &filter, const std::optional<chess::Position> &at,
              const std::function<bool(const Whole &)> &each);

@@ -85,6 +85,7 @@ private slots:
     void importAgainAddsNothing();
     void refusedGamesAreReportedAndTheRestImported();
     void exportGivesTheGamesBack();
+    void annotatedGamesKeepTheirText();
     void removeTakesGamesAndTheirPositions();
     void unusableLibrariesAreLeftAlone_data();
     void unusableLibrariesAreLeftAlone();
@@ -383,6 +384,42 @@ void TestLibrary::exportGivesTheGamesBack()
         return true;
     });
     QCOMPARE(seen, m_games.size());
+}
+
+void TestLibrary::annotatedGamesKeepTheirText()
+{
+    // Comments ({} and ;), NAGs and nested variations come back as the file had them, wrapped
+    // before 80 columns; a game from a set-up position keeps one SetUp/FEN pair; a game without
+    // annotations is written from its moves.
+    QTemporaryDir dir;
+    const QString pgn = dir.filePath(QStringLiteral("annotated.pgn"));
+    QFile file(pgn);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(
+        "[Event \"A\"]\n[Result \"1-0\"]\n[Annotator \"Someone\"]\n\n1. e4 {best by test} e5 $1 (1... c5 2. Nf3 ; "
+        "sharp\n) 2. Nf3 {A comment long enough to be broken over two lines of the export, at a space} Nc6 "
+        "(2... d6 {Philidor} (2... f5?! 3. exf5)) 3. Bb5 1-0\n\n"
+        "[Event \"B\"]\n[SetUp \"1\"]\n[FEN \"4k3/8/8/8/8/8/4P3/4K3 w - - 0 1\"]\n\n1. e4 Kd7 *\n");
+    file.close();
+    QString why;
+    std::unique_ptr<Library> library = Library::open(dir.filePath(QStringLiteral("l.sqlite")), true, &why);
+    QVERIFY2(library, qPrintable(why));
+    LibraryImport import(*library, {});
+    QVERIFY(import.importFile(pgn));
+    std::string written;
+    LibrarySearch::forEach(*library, Filter(), std::nullopt, [&written](const LibrarySearch::Whole &whole) {
+        written += LibrarySearch::pgnOf(whole);
+        return true;
+    });
+    QCOMPARE(
+        QByteArray::fromStdString(written),
+        QByteArray("[Event \"A\"]\n[Site \"?\"]\n[Date \"????.??.??\"]\n[Round \"?\"]\n[White \"?\"]\n[Black \"?\"]\n"
+                   "[Result \"1-0\"]\n[Annotator \"Someone\"]\n\n"
+                   "1. e4 {best by test} e5 $1 (1... c5 2. Nf3 { sharp}) 2. Nf3 {A comment long\n"
+                   "enough to be broken over two lines of the export, at a space} Nc6 (2... d6\n"
+                   "{Philidor} (2... f5?! 3. exf5)) 3. Bb5 1-0\n\n"
+                   "[Event \"B\"]\n[Site \"?\"]\n[Date \"????.??.??\"]\n[Round \"?\"]\n[White \"?\"]\n[Black \"?\"]\n"
+                   "[Result \"*\"]\n[SetUp \"1\"]\n[FEN \"4k3/8/8/8/8/8/4P3/4K3 w - - 0 1\"]\n\n1. e4 Kd7 *\n\n"));
 }
 
 void TestLibrary::removeTakesGamesAndTheirPositions()

@@ -43,6 +43,20 @@ CREATE TABLE positions(key INTEGER NOT NULL, game INTEGER NOT NULL, next INTEGER
   PRIMARY KEY(key, game)) WITHOUT ROWID;
 )sql";
 
+// Each schema from the one before it; migrations[n] makes schema n + 2 from schema n + 1.
+const char *const migrations[] = {
+    // 2: what stats says, kept as games come and go rather than counted over every game.
+    R"sql(
+CREATE TABLE totals(games INTEGER NOT NULL, plies INTEGER NOT NULL);
+INSERT INTO totals SELECT count(*), coalesce(sum(plies), 0) FROM games;
+CREATE TRIGGER games_added AFTER INSERT ON games BEGIN
+  UPDATE totals SET games = games + 1, plies = plies + NEW.plies; END;
+CREATE TRIGGER games_removed AFTER DELETE ON games BEGIN
+  UPDATE totals SET games = games - 1, plies = plies - OLD.plies; END;
+)sql",
+};
+static_assert(std::size(migrations) == Library::schema - 1);
+
 } // namespace
 
 QString Library::defaultPath()
@@ -109,6 +123,19 @@ std::unique_ptr<Library> Library::open(const QString &path, bool write, QString 
                                          "was left as it was")
                               .arg(version)
                               .arg(schema));
+        } else if (version < 1) {
+            return refuse(QStringLiteral("has no schema Knightquill knows (%1); it was left as it was").arg(version));
+        } else if (version < schema) {
+            // An older library is brought up to this schema once, in one transaction; one this
+            // program may not write stays as it is and is refused.
+            if (!write) {
+                library.reset();
+                library = open(path, true, why, waiting);
+                if (!library)
+                    return nullptr;
+                return open(path, false, why, waiting);
+            }
+            library->migrate(static_cast<int>(version));
         }
         sql.exec("PRAGMA foreign_keys = ON");
         if (write) {
@@ -130,6 +157,16 @@ void Library::create()
     Sql::Transaction transaction(*m_db);
     m_db->exec(schemaSql);
     m_db->exec(("PRAGMA application_id = " + std::to_string(applicationId)).c_str());
+    m_db->exec("PRAGMA user_version = 1");
+    transaction.commit();
+    migrate(1);
+}
+
+void Library::migrate(int from)
+{
+    Sql::Transaction transaction(*m_db);
+    for (int version = from; version < schema; ++version)
+        m_db->exec(migrations[version - 1]);
     m_db->exec(("PRAGMA user_version = " + std::to_string(schema)).c_str());
     transaction.commit();
 }

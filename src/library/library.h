@@ -13,7 +13,7 @@
 // a link, a file that is no SQLite database or another program's, one of a newer schema, one that
 // cannot be read or written, each refused with a sentence that says so and left as it was.
 //
-// The layout (schema 1), chosen by what the searches need and what a game costs:
+// The layout (schema 2), chosen by what the searches need and what a game costs:
 //   names(id, name)       every player's and event's name once (most games share them);
 //   games(id, white, black, event → names; site, date, round, result, white_elo, black_elo, eco,
 //         opening, plies, start (a FEN, only for a game that does not start from the start),
@@ -23,10 +23,12 @@
 //         can still reach after its 20th ply: its pawns at home, its pawns and its men));
 //   positions(key, game, next), without row ids: each position of the first 20 plies of a game,
 //         by a Zobrist key, with the move played from it, so a position's games and its opening
-//         tree are one index range away.
+//         tree are one index range away;
+//   totals(games, plies), kept by triggers: what stats says at once (schema 2).
+// A library of an older schema is brought up to this one when it is opened (one transaction).
 class Library {
 public:
-    static constexpr int schema = 1;
+    static constexpr int schema = 2;
     static constexpr int indexedPlies = 20;
 
     // Where the library is when none is named; empty when there is no data folder.
@@ -47,6 +49,8 @@ public:
 private:
     Library(QString path, std::unique_ptr<Sql::Connection> db) : m_path(std::move(path)), m_db(std::move(db)) {}
     void create();
+    // Brings a library of an older schema up to this one, in one transaction.
+    void migrate(int from);
 
     QString m_path;
     std::unique_ptr<Sql::Connection> m_db;

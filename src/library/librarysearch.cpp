@@ -310,7 +310,7 @@ Stats stats(Library &library)
 {
     Sql::Connection &db = library.db();
     Stats out;
-    Sql::Statement totals(db, "SELECT count(*), coalesce(sum(plies), 0) FROM games");
+    Sql::Statement totals(db, "SELECT games, plies FROM totals");
     if (totals.step()) {
         out.games = totals.integer(0);
         out.plies = totals.integer(1);

@@ -87,6 +87,7 @@ private slots:
     void exportGivesTheGamesBack();
     void annotatedGamesKeepTheirText();
     void removeTakesGamesAndTheirPositions();
+    void olderSchemaIsBroughtUp();
     void unusableLibrariesAreLeftAlone_data();
     void unusableLibrariesAreLeftAlone();
 
@@ -443,6 +444,32 @@ void TestLibrary::removeTakesGamesAndTheirPositions()
     QCOMPARE(library->db().integer("SELECT count(*) FROM positions WHERE game NOT IN (SELECT id FROM games)"), 0);
 }
 
+void TestLibrary::olderSchemaIsBroughtUp()
+{
+    // A library of schema 1 (no totals) opened to read: brought up to this schema once, its
+    // totals counted from its games.
+    QTemporaryDir dir;
+    const QString copy = dir.filePath(QStringLiteral("old.sqlite"));
+    QVERIFY(QFile::copy(m_path, copy));
+    sqlite3 *db = nullptr;
+    QCOMPARE(sqlite3_open(copy.toLocal8Bit().constData(), &db), SQLITE_OK);
+    QCOMPARE(sqlite3_exec(db,
+                          "DROP TRIGGER games_added; DROP TRIGGER games_removed; DROP TABLE totals; "
+                          "PRAGMA user_version = 1",
+                          nullptr, nullptr, nullptr),
+             SQLITE_OK);
+    sqlite3_close(db);
+    QString why;
+    std::unique_ptr<Library> library = Library::open(copy, false, &why);
+    QVERIFY2(library, qPrintable(why));
+    QCOMPARE(library->db().integer("PRAGMA user_version"), Library::schema);
+    QCOMPARE(LibrarySearch::stats(*library).games, qint64(corpusGames));
+    qint64 plies = 0;
+    for (const Replayed &game : m_games)
+        plies += qint64(game.moves.size());
+    QCOMPARE(LibrarySearch::stats(*library).plies, plies);
+}
+
 void TestLibrary::unusableLibrariesAreLeftAlone_data()
 {
     QTest::addColumn<QString>("kind");
@@ -450,7 +477,7 @@ void TestLibrary::unusableLibrariesAreLeftAlone_data()
     QTest::addColumn<QString>("said");
     QTest::newRow("text") << "text" << true << "is not a library (not an SQLite database)";
     QTest::newRow("another program's") << "other" << true << "an SQLite database of another program";
-    QTest::newRow("newer") << "newer" << true << "was made by a newer Knightquill (its schema is 2";
+    QTest::newRow("newer") << "newer" << true << "was made by a newer Knightquill (its schema is 3";
     QTest::newRow("link") << "link" << true << "is a symbolic link";
     QTest::newRow("folder") << "folder" << true << "is a folder";
     QTest::newRow("missing, to read") << "missing" << false << "does not exist";
@@ -473,7 +500,7 @@ void TestLibrary::unusableLibrariesAreLeftAlone()
         QCOMPARE(sqlite3_open(path.toLocal8Bit().constData(), &db), SQLITE_OK);
         const char *sql = kind == QLatin1String("other")
                               ? "CREATE TABLE notes(text)"
-                              : "PRAGMA application_id = 1263619138; PRAGMA user_version = 2; "
+                              : "PRAGMA application_id = 1263619138; PRAGMA user_version = 3; "
                                 "CREATE TABLE games(id)";
         QCOMPARE(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), SQLITE_OK);
         sqlite3_close(db);

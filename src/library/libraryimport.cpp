@@ -8,6 +8,11 @@
 
 #include <sqlite3.h>
 
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <thread>
+
 namespace {
 
 constexpr const char *roster[] = {"Event", "Site", "Date", "Round", "White", "Black", "Result"};
@@ -95,88 +100,107 @@ qint64 LibraryImport::nameId(const std::string &name)
     return id;
 }
 
-bool LibraryImport::add(const chess::pgn::Tags &tags, const std::string &result, const chess::Position &start,
-                        const std::vector<chess::Move> &moves, const std::string &annotated)
+// A game made ready for the library: everything the writer needs, worked out away from it.
+struct LibraryImport::Prepared {
+    std::string values[7]; // the roster
+    int code = 0;
+    QByteArray moves;
+    std::string fen; // empty for the standard start
+    std::uint64_t dup = 0;
+    std::optional<int> whiteElo, blackElo;
+    QByteArray others, annotated;
+    std::string eco, opening;
+    qint64 plies = 0;
+    std::optional<std::uint32_t> sig;
+    std::vector<GameCodec::Indexed> positions;
+    // A game left out instead, and where the file's reading is.
+    std::optional<Refusal> refused;
+    qint64 bytesRead = 0, size = 0;
+};
+
+LibraryImport::Prepared LibraryImport::prepare(const chess::pgn::Tags &tags, const std::string &result,
+                                               const chess::Position &start, const std::vector<chess::Move> &moves,
+                                               const std::string &annotated)
+{
+    Prepared game;
+    for (int i = 0; i < 7; ++i)
+        game.values[i] = tagOf(tags, roster[i]);
+    const std::string &resultTag = game.values[6];
+    game.code = resultCode(resultTag.empty() ? result : resultTag);
+    game.moves = GameCodec::encodeMoves(start, moves);
+    game.fen = start == chess::Position() ? std::string() : start.fen();
+    game.plies = static_cast<qint64>(moves.size());
+
+    // The same roster and the same moves: the same game.
+    game.dup = 14695981039346656037ull;
+    for (const std::string &value : game.values)
+        fnv(game.dup, value.data(), value.size() + 1);
+    fnv(game.dup, game.fen.data(), game.fen.size() + 1);
+    fnv(game.dup, game.moves.constData(), static_cast<std::size_t>(game.moves.size()));
+
+    // Every other tag, in its order; the ratings and the ECO code live in their columns when
+    // the column holds them exactly, the start in its own (SetUp and FEN come back with it).
+    game.whiteElo = eloOf(tagOf(tags, "WhiteElo"));
+    game.blackElo = eloOf(tagOf(tags, "BlackElo"));
+    const std::string ecoTag = tagOf(tags, "ECO");
+    for (const auto &[name, value] : tags) {
+        if (std::find(std::begin(roster), std::end(roster), name) != std::end(roster) || name == "SetUp" ||
+            name == "FEN" || (name == "WhiteElo" && game.whiteElo) || (name == "BlackElo" && game.blackElo) ||
+            (name == "ECO" && isEco(value)))
+            continue;
+        game.others += QByteArray::fromStdString(name) + '\0' + QByteArray::fromStdString(value) + '\0';
+    }
+    // No line of the opening table is longer than this: later positions need no look-up.
+    constexpr std::size_t openingPlies = 60;
+    const chess::openings::Reached reached = chess::openings::deepest(
+        start,
+        moves.size() <= openingPlies ? moves : std::vector<chess::Move>(moves.begin(), moves.begin() + openingPlies));
+    game.eco = isEco(ecoTag) ? ecoTag : reached.opening ? std::string(reached.opening->eco) : "";
+    game.opening = reached.opening ? reached.opening->text() : std::string();
+    // Comments, NAGs and variations as the file wrote them, as plain text.
+    if (!annotated.empty())
+        game.annotated =
+            QByteArray::fromStdString(chess::plainText(annotated, chess::Spaces::Space, chess::Encoding::Utf8OrLatin1));
+    if (moves.size() > static_cast<std::size_t>(Library::indexedPlies)) {
+        chess::Position at = start;
+        for (int ply = 0; ply < Library::indexedPlies; ++ply)
+            at.play(moves[static_cast<std::size_t>(ply)]);
+        game.sig = GameCodec::signature(at);
+    }
+    game.positions = GameCodec::indexed(start, moves, Library::indexedPlies, game.moves);
+    return game;
+}
+
+bool LibraryImport::write(const Prepared &game)
 {
     try {
         if (!m_batch)
             m_batch = std::make_unique<Sql::Transaction>(m_library.db());
-        std::string values[7];
-        for (int i = 0; i < 7; ++i)
-            values[i] = tagOf(tags, roster[i]);
-        const std::string &resultTag = values[6];
-        const int code = resultCode(resultTag.empty() ? result : resultTag);
-        const QByteArray moveBytes = GameCodec::encodeMoves(start, moves);
-        const bool standard = start == chess::Position();
-        const std::string fen = standard ? std::string() : start.fen();
-
-        // The same roster and the same moves: the same game.
-        std::uint64_t dup = 14695981039346656037ull;
-        for (const std::string &value : values) {
-            fnv(dup, value.data(), value.size() + 1);
-        }
-        fnv(dup, fen.data(), fen.size() + 1);
-        fnv(dup, moveBytes.constData(), static_cast<std::size_t>(moveBytes.size()));
-
-        // Every other tag, in its order; the ratings and the ECO code live in their columns when
-        // the column holds them exactly.
-        const std::optional<int> whiteElo = eloOf(tagOf(tags, "WhiteElo"));
-        const std::optional<int> blackElo = eloOf(tagOf(tags, "BlackElo"));
-        const std::string ecoTag = tagOf(tags, "ECO");
-        QByteArray others;
-        for (const auto &[name, value] : tags) {
-            // The start is its own column: SetUp and FEN come back with it.
-            if (std::find(std::begin(roster), std::end(roster), name) != std::end(roster) || name == "SetUp" ||
-                name == "FEN" || (name == "WhiteElo" && whiteElo) || (name == "BlackElo" && blackElo) ||
-                (name == "ECO" && isEco(value)))
-                continue;
-            others += QByteArray::fromStdString(name) + '\0' + QByteArray::fromStdString(value) + '\0';
-        }
-        // No line of the opening table is longer than this: later positions need no look-up.
-        constexpr std::size_t openingPlies = 60;
-        const chess::openings::Reached reached = chess::openings::deepest(
-            start, moves.size() <= openingPlies
-                       ? moves
-                       : std::vector<chess::Move>(moves.begin(), moves.begin() + openingPlies));
-        const std::string eco = isEco(ecoTag) ? ecoTag : reached.opening ? std::string(reached.opening->eco) : "";
-
+        const std::string *values = game.values;
         Sql::Statement &insert = m_sql->insertGame;
         insert.reset();
         insert.bind(1, nameId(values[4])).bind(2, nameId(values[5])).bind(3, nameId(values[0]));
         insert.bind(4, QByteArray::fromStdString(values[1].empty() ? "?" : values[1]));
         insert.bind(5, QByteArray::fromStdString(values[2].empty() ? "????.??.??" : values[2]));
         insert.bind(6, QByteArray::fromStdString(values[3].empty() ? "?" : values[3]));
-        insert.bind(7, code);
-        whiteElo ? insert.bind(8, *whiteElo) : insert.bindNull(8);
-        blackElo ? insert.bind(9, *blackElo) : insert.bindNull(9);
-        insert.bind(10, QByteArray::fromStdString(eco));
-        insert.bind(11, reached.opening ? QByteArray::fromStdString(reached.opening->text()) : QByteArray(""));
-        insert.bind(12, static_cast<std::int64_t>(moves.size()));
-        standard ? insert.bindNull(13) : insert.bind(13, QByteArray::fromStdString(fen));
-        insert.bindBlob(14, moveBytes);
-        others.isEmpty() ? insert.bindNull(15) : insert.bindBlob(15, others);
-        // Comments, NAGs and variations as the file wrote them, as plain text.
-        if (annotated.empty())
-            insert.bindNull(18);
-        else
-            insert.bindBlob(18, QByteArray::fromStdString(
-                                    chess::plainText(annotated, chess::Spaces::Space, chess::Encoding::Utf8OrLatin1)));
-        insert.bind(16, static_cast<std::int64_t>(dup));
-        if (moves.size() > static_cast<std::size_t>(Library::indexedPlies)) {
-            chess::Position at = start;
-            for (int ply = 0; ply < Library::indexedPlies; ++ply)
-                at.play(moves[static_cast<std::size_t>(ply)]);
-            insert.bind(17, GameCodec::signature(at));
-        } else {
-            insert.bindNull(17);
-        }
+        insert.bind(7, game.code);
+        game.whiteElo ? insert.bind(8, *game.whiteElo) : insert.bindNull(8);
+        game.blackElo ? insert.bind(9, *game.blackElo) : insert.bindNull(9);
+        insert.bind(10, QByteArray::fromStdString(game.eco));
+        insert.bind(11, QByteArray::fromStdString(game.opening));
+        insert.bind(12, game.plies);
+        game.fen.empty() ? insert.bindNull(13) : insert.bind(13, QByteArray::fromStdString(game.fen));
+        insert.bindBlob(14, game.moves);
+        game.others.isEmpty() ? insert.bindNull(15) : insert.bindBlob(15, game.others);
+        insert.bind(16, static_cast<std::int64_t>(game.dup));
+        game.sig ? insert.bind(17, *game.sig) : insert.bindNull(17);
+        game.annotated.isEmpty() ? insert.bindNull(18) : insert.bindBlob(18, game.annotated);
         insert.step();
         if (m_library.db().changes() == 0) {
             ++m_pending.duplicates;
         } else {
             const qint64 id = m_library.db().lastInsertId();
-            for (const GameCodec::Indexed &position :
-                 GameCodec::indexed(start, moves, Library::indexedPlies, moveBytes))
+            for (const GameCodec::Indexed &position : game.positions)
                 m_rows.push_back({position.key, id, position.next});
             ++m_pending.imported;
         }
@@ -233,41 +257,93 @@ bool LibraryImport::finish()
 
 bool LibraryImport::importFile(const QString &path)
 {
-    PgnTransfer::PgnFile pgn;
+    auto pgn = std::make_unique<PgnTransfer::PgnFile>();
     QString why;
-    if (!pgn.open(path, &why)) {
+    if (!pgn->open(path, &why)) {
         m_error = QStringLiteral("%1 could not be read (%2).").arg(path, why);
         return false;
     }
-    int number = 0;
-    qint64 told = -1;
-    while (std::optional<chess::pgn::Game> game = pgn.next()) {
-        ++number;
-        const chess::pgn::Played played = chess::pgn::play(*game);
-        if (!played.error.empty()) {
+    // One thread reads, plays and encodes the games; this one writes them. The queue between
+    // them is bounded, so memory stays the same whatever the file's size.
+    struct Queue {
+        std::mutex mutex;
+        std::condition_variable changed;
+        std::deque<Prepared> games;
+        bool ended = false;
+        bool stop = false;
+        QString readError;
+    } queue;
+    constexpr std::size_t queued = 256;
+    std::thread reader([&queue, &pgn, path] {
+        int number = 0;
+        while (std::optional<chess::pgn::Game> read = pgn->next()) {
+            ++number;
+            const chess::pgn::Played played = chess::pgn::play(*read);
+            Prepared game = played.error.empty()
+                                ? prepare(read->tags, read->result, played.start, played.moves, read->annotated)
+                                : Prepared();
+            if (!played.error.empty())
+                game.refused = Refusal{path, number, read->line, QString::fromStdString(played.error)};
+            game.bytesRead = pgn->bytesRead();
+            game.size = pgn->size();
+            std::unique_lock lock(queue.mutex);
+            queue.changed.wait(lock, [&queue] { return queue.games.size() < queued || queue.stop; });
+            if (queue.stop)
+                return;
+            queue.games.push_back(std::move(game));
+            queue.changed.notify_all();
+        }
+        std::lock_guard lock(queue.mutex);
+        queue.readError = pgn->readError();
+        queue.ended = true;
+        queue.changed.notify_all();
+    });
+    const auto stopReading = [&queue, &reader] {
+        {
+            std::lock_guard lock(queue.mutex);
+            queue.stop = true;
+            queue.changed.notify_all();
+        }
+        reader.join();
+    };
+    qint64 written = 0;
+    for (;;) {
+        Prepared game;
+        {
+            std::unique_lock lock(queue.mutex);
+            queue.changed.wait(lock, [&queue] { return !queue.games.empty() || queue.ended; });
+            if (queue.games.empty())
+                break;
+            game = std::move(queue.games.front());
+            queue.games.pop_front();
+            queue.changed.notify_all();
+        }
+        if (game.refused) {
             ++m_counts.refused;
             if (m_hooks.refused)
-                m_hooks.refused({path, number, game->line, QString::fromStdString(played.error)});
+                m_hooks.refused(*game.refused);
             continue;
         }
-        if (!add(game->tags, game->result, played.start, played.moves, game->annotated))
+        if (!write(game)) {
+            stopReading();
             return false;
-        if (m_hooks.progress && (number % 1000 == 0) && pgn.bytesRead() != told) {
-            told = pgn.bytesRead();
-            if (!m_hooks.progress(path, told, pgn.size())) {
-                m_error = QStringLiteral("The import was stopped.");
-                return flush() && false;
-            }
+        }
+        if (m_hooks.progress && ++written % 1000 == 0 && !m_hooks.progress(path, game.bytesRead, game.size)) {
+            stopReading();
+            m_error = QStringLiteral("The import was stopped.");
+            flush();
+            return false;
         }
     }
-    if (const QString failed = pgn.readError(); !failed.isEmpty()) {
-        m_error =
-            QStringLiteral("%1 could not be read to its end (%2); the games before were imported.").arg(path, failed);
+    reader.join();
+    if (!queue.readError.isEmpty()) {
+        m_error = QStringLiteral("%1 could not be read to its end (%2); the games before were imported.")
+                      .arg(path, queue.readError);
         flush();
         return false;
     }
     if (m_hooks.progress)
-        m_hooks.progress(path, pgn.size(), pgn.size());
+        m_hooks.progress(path, pgn->size(), pgn->size());
     return flush();
 }
 
@@ -291,7 +367,7 @@ bool LibraryImport::importSlots(const ProgramFolder &folder)
         for (const chess::pgn::WrittenMove &move : exported.game.moves)
             moves.push_back(move.move);
         const std::string result = tagOf(exported.tags, "Result");
-        if (!add(exported.tags, result, exported.game.start, moves, std::string()))
+        if (!write(prepare(exported.tags, result, exported.game.start, moves, std::string())))
             return false;
     }
     return flush();

@@ -16,7 +16,8 @@ class ProgramFolder;
 // kill at any moment leaves the library with whole games of the batches committed, and the same
 // file imported again adds what is missing. A game already there (the same Seven Tag Roster and
 // the same moves) is counted and left; a game with an illegal move or past a bound of the reader
-// is reported and left.
+// is reported and left. A file is read, played and encoded on a thread of its own while this one
+// writes.
 class LibraryImport {
 public:
     static constexpr int batchGames = 2000;
@@ -55,8 +56,13 @@ public:
     const QString &error() const { return m_error; }
 
 private:
-    bool add(const chess::pgn::Tags &tags, const std::string &result, const chess::Position &start,
-             const std::vector<chess::Move> &moves, const std::string &annotated);
+    struct Prepared;
+    // A game worked out for the library (its moves encoded, its positions keyed, its opening
+    // named): no SQLite, so another thread may do it.
+    static Prepared prepare(const chess::pgn::Tags &tags, const std::string &result, const chess::Position &start,
+                            const std::vector<chess::Move> &moves, const std::string &annotated);
+    // Adds a prepared game to the batch; false when the library failed (the batch is rolled back).
+    bool write(const Prepared &game);
     qint64 nameId(const std::string &name);
     bool flush();
 

@@ -77,6 +77,18 @@ Where whereOf(const Filter &filter)
     return where;
 }
 
+// A game's start: the standard one where the column holds none.
+std::optional<chess::Position> startOf(const QByteArray &fen)
+{
+    return fen.isEmpty() ? std::optional(chess::Position()) : chess::Position::fromFen(fen.toStdString());
+}
+
+// The games searched: all of them, or those through the position collected in `hits`.
+QByteArray fromOf(bool position)
+{
+    return position ? QByteArray(" FROM hits h JOIN games g ON g.id = h.game") : QByteArray(" FROM games g");
+}
+
 // The games through a position, in a temporary table hits(game, next): the index's rows for the
 // first plies, every game that starts from the standard start when it is that position, and the
 // games that may still reach it later, replayed.
@@ -105,8 +117,7 @@ void collectHits(Library &library, const chess::Position &at)
     std::vector<std::pair<qint64, int>> found; // game, the next move's byte or -1
     while (candidates.step()) {
         const QByteArray fen = candidates.text(1);
-        const std::optional<chess::Position> start =
-            fen.isEmpty() ? std::optional(chess::Position()) : chess::Position::fromFen(fen.toStdString());
+        const std::optional<chess::Position> start = startOf(fen);
         const QByteArray moves = candidates.blob(2);
         if (!start)
             continue;
@@ -194,8 +205,7 @@ std::optional<Whole> wholeOf(const Sql::Statement &rows)
     const Game game = gameOf(rows);
     Whole whole;
     const QByteArray fen = rows.text(13);
-    const std::optional<chess::Position> start =
-        fen.isEmpty() ? std::optional(chess::Position()) : chess::Position::fromFen(fen.toStdString());
+    const std::optional<chess::Position> start = startOf(fen);
     const std::optional<std::vector<chess::Move>> moves =
         start ? GameCodec::decodeMoves(*start, rows.blob(14)) : std::nullopt;
     if (!moves)
@@ -242,7 +252,7 @@ Found find(Library &library, const Filter &filter, const std::optional<chess::Po
 {
     Sql::Connection &db = library.db();
     const Where where = whereOf(filter);
-    const QByteArray from = at ? QByteArray(" FROM hits h JOIN games g ON g.id = h.game") : QByteArray(" FROM games g");
+    const QByteArray from = fromOf(at.has_value());
     if (at)
         collectHits(library, *at);
     Found found;
@@ -334,7 +344,7 @@ void forEach(Library &library, const Filter &filter, const std::optional<chess::
     if (at)
         collectHits(library, *at);
     const Where where = whereOf(filter);
-    const QByteArray from = at ? QByteArray(" FROM hits h JOIN games g ON g.id = h.game") : QByteArray(" FROM games g");
+    const QByteArray from = fromOf(at.has_value());
     Sql::Statement rows(db, "SELECT " + gameColumns + ", g.start, g.moves, g.tags, g.text" + from + nameJoins +
                                 " WHERE " + where.sql + " ORDER BY g.id");
     where.bindTo(rows);
@@ -361,7 +371,7 @@ qint64 remove(Library &library, const Filter &filter, const std::optional<chess:
     if (at)
         collectHits(library, *at);
     const Where where = whereOf(filter);
-    const QByteArray from = at ? QByteArray(" FROM hits h JOIN games g ON g.id = h.game") : QByteArray(" FROM games g");
+    const QByteArray from = fromOf(at.has_value());
     Sql::Transaction transaction(db);
     std::vector<qint64> ids;
     {
@@ -372,8 +382,7 @@ qint64 remove(Library &library, const Filter &filter, const std::optional<chess:
             const qint64 id = rows.integer(0);
             ids.push_back(id);
             const QByteArray fen = rows.text(1);
-            const std::optional<chess::Position> start =
-                fen.isEmpty() ? std::optional(chess::Position()) : chess::Position::fromFen(fen.toStdString());
+            const std::optional<chess::Position> start = startOf(fen);
             const std::optional<std::vector<chess::Move>> moves =
                 start ? GameCodec::decodeMoves(*start, rows.blob(2)) : std::nullopt;
             if (!moves)

@@ -83,6 +83,10 @@ int importCommand(const QStringList &arguments)
         say(import.error());
         status = NotHandled;
     }
+    if (!failed && !import.finish()) {
+        say(import.error());
+        status = NotHandled;
+    }
     const LibraryImport::Counts &counts = import.counts();
     if (told > 1000)
         say(QStringLiteral("… and %1 more games left out.").arg(told - 1000));

@@ -96,6 +96,7 @@ qint64 LibraryImport::nameId(const std::string &name)
     m_sql->selectName.reset();
     m_sql->selectName.bind(1, text);
     const qint64 id = m_sql->selectName.step() ? m_sql->selectName.integer(0) : 0;
+    m_sql->selectName.reset(); // no read left open: the WAL is checkpointed as batches commit
     m_names.insert(text, id);
     return id;
 }
@@ -252,7 +253,15 @@ bool LibraryImport::flush()
 
 bool LibraryImport::finish()
 {
-    return flush();
+    if (!flush())
+        return false;
+    try {
+        // The WAL given back: the batches are in the database file.
+        m_library.db().exec("PRAGMA wal_checkpoint(TRUNCATE)");
+    } catch (const Sql::Error &) {
+        // A reader holds it: SQLite checkpoints later; nothing is lost.
+    }
+    return true;
 }
 
 bool LibraryImport::importFile(const QString &path)

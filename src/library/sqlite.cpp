@@ -125,8 +125,13 @@ bool Statement::step()
     const int code = sqlite3_step(m_stmt);
     if (code == SQLITE_ROW)
         return true;
-    if (code == SQLITE_DONE)
+    if (code == SQLITE_DONE) {
+        // Done: its read of the database ends now, not at the next use. A statement left open
+        // holds a read transaction, and the WAL cannot be checkpointed past it: it would grow
+        // with every batch of an import.
+        sqlite3_reset(m_stmt);
         return false;
+    }
     sqlite3_reset(m_stmt);
     fail(m_db.handle(), code);
 }

@@ -115,6 +115,23 @@ def main():
     check("importing again brings back only what was removed",
           f"{club} games imported, {games - club} already there" in again.stderr.decode(), again.stderr[-200:])
 
+    # The write-ahead log stays the size of a batch or so while an import runs (a statement left
+    # open once kept it from being checkpointed, and it grew without bound), and is given back at
+    # the end.
+    bounded = os.path.join(work, "bounded.sqlite")
+    process = subprocess.Popen([args.program, "library", "import", "--library", bounded, corpus],
+                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, env=env)
+    largest = 0
+    while process.poll() is None:
+        try:
+            largest = max(largest, os.path.getsize(bounded + "-wal"))
+        except OSError:
+            pass
+        time.sleep(0.02)
+    check("the WAL stays bounded during an import and is given back after it",
+          process.returncode == 0 and 0 < largest < 32 << 20 and
+          (not os.path.exists(bounded + "-wal") or os.path.getsize(bounded + "-wal") == 0), largest)
+
     # Kill -9 at random moments: each time the library opens, holds whole batches, and a last
     # import finishes the job.
     killed = os.path.join(work, "killed.sqlite")

@@ -96,6 +96,21 @@ std::unique_ptr<Library> Library::open(const QString &path, bool write, QString 
     } catch (const Sql::Error &error) {
         return refuse(QStringLiteral("cannot be opened (%1)").arg(QString::fromUtf8(error.what())));
     }
+    if (!write) {
+        // A library in a folder the player may not write cannot get the WAL's shared-memory file
+        // beside it; with no WAL there, nobody is writing it, and it is read as it stands.
+        try {
+            db->integer("PRAGMA application_id");
+        } catch (const Sql::Error &error) {
+            if ((error.code != SQLITE_READONLY && error.code != SQLITE_CANTOPEN) || QFileInfo::exists(path + "-wal"))
+                return refuse(reasonOf(error));
+            try {
+                db = std::make_unique<Sql::Connection>(path, false, false, true);
+            } catch (const Sql::Error &again) {
+                return refuse(QStringLiteral("cannot be opened (%1)").arg(QString::fromUtf8(again.what())));
+            }
+        }
+    }
     if (waiting) {
         db->onBusy([waiting, said = -1000](int waited) mutable {
             if (waited - said >= 1000) {

@@ -1,5 +1,7 @@
 #include "sqlite.h"
 
+#include <QUrl>
+
 #include <sqlite3.h>
 
 #include <thread>
@@ -27,11 +29,14 @@ int busy(void *self, int count)
 
 } // namespace
 
-Connection::Connection(const QString &path, bool write, bool create)
+Connection::Connection(const QString &path, bool write, bool create, bool immutable)
 {
     const int flags = (write ? SQLITE_OPEN_READWRITE : SQLITE_OPEN_READONLY) |
-                      (write && create ? SQLITE_OPEN_CREATE : 0) | SQLITE_OPEN_NOFOLLOW | SQLITE_OPEN_NOMUTEX;
-    const int code = sqlite3_open_v2(path.toLocal8Bit().constData(), &m_db, flags, nullptr);
+                      (write && create ? SQLITE_OPEN_CREATE : 0) | SQLITE_OPEN_NOFOLLOW | SQLITE_OPEN_NOMUTEX |
+                      (immutable ? SQLITE_OPEN_URI : 0);
+    const QByteArray name =
+        immutable ? "file:" + QUrl::toPercentEncoding(path, "/") + "?immutable=1" : path.toLocal8Bit();
+    const int code = sqlite3_open_v2(name.constData(), &m_db, flags, nullptr);
     if (code != SQLITE_OK) {
         const Error error(code & 0xff, m_db ? sqlite3_errmsg(m_db) : sqlite3_errstr(code));
         sqlite3_close_v2(m_db);

@@ -24,8 +24,9 @@ class Statement;
 
 class Connection {
 public:
-    // Opens a file; `write` to change it (never made here: `create` makes a missing one).
-    Connection(const QString &path, bool write, bool create);
+    // Opens a file; `write` to change it (`create` makes a missing one). `immutable` reads a
+    // file nobody can be writing (one on a read-only folder), without the WAL's shared memory.
+    Connection(const QString &path, bool write, bool create, bool immutable = false);
     ~Connection();
     Connection(const Connection &) = delete;
     Connection &operator=(const Connection &) = delete;

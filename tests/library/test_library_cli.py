@@ -191,6 +191,32 @@ def main():
           done.returncode == 2 and (b"disk" in done.stderr or b"could not be written" in done.stderr) and
           held >= 0 and held % 2000 == 0 and held < games, (done.returncode, done.stderr[-300:], held))
 
+    # A library the player may only read: an import says it cannot be written and changes nothing;
+    # a search still works. Run as another user when the tests run as root, whom no file mode stops.
+    shared = tempfile.mkdtemp(prefix="knightquill-readonly-")
+    os.chmod(shared, 0o755)
+    readonly, small = os.path.join(shared, "library.sqlite"), os.path.join(shared, "small.pgn")
+    subprocess.run([args.corpus, args.eco, "50", "9", small, "20"], check=True)
+    os.chmod(small, 0o644)
+    run(["library", "import", "--library", readonly, small])
+    os.chmod(readonly, 0o444)
+    with open(readonly, "rb") as f:
+        before = f.read()
+    other = ["setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"] if os.geteuid() == 0 else []
+    more = os.path.join(shared, "more.pgn")
+    subprocess.run([args.corpus, args.eco, "50", "10", more, "20"], check=True)
+    os.chmod(more, 0o644)
+    as_reader = dict(env, HOME=shared)
+    done = subprocess.run(other + [args.program, "library", "import", "--library", readonly, more],
+                          stdout=subprocess.PIPE, stderr=subprocess.PIPE, env=as_reader, timeout=60)
+    found = subprocess.run(other + [args.program, "library", "find", "--library", readonly, "--json"],
+                           stdout=subprocess.PIPE, stderr=subprocess.PIPE, env=as_reader, timeout=60)
+    with open(readonly, "rb") as f:
+        after = f.read()
+    check("a read-only library: the import is refused with a message, the file unchanged, a search works",
+          done.returncode == 2 and b"cannot be written" in done.stderr and before == after and
+          found.returncode == 0 and json.loads(found.stdout)["total"] == 50, (done.stderr, found.stderr))
+
     # Files that are no library, and usage.
     notes = os.path.join(work, "notes.sqlite")
     sqlite3.connect(notes).execute("CREATE TABLE notes(text)")

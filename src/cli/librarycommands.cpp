@@ -139,7 +139,7 @@ int findCommand(const QStringList &arguments)
     std::unique_ptr<Library> library = openLibrary(p, o, false);
     if (!library)
         return NotHandled;
-    try {
+    return guarded(*library, [&] {
         const LibrarySearch::Found found =
             LibrarySearch::find(*library, *filter, at, static_cast<LibrarySearch::Sort>(sortIndex), pageSize, skip);
         if (p.parser.isSet(o.json)) {
@@ -159,11 +159,7 @@ int findCommand(const QStringList &arguments)
                 print(LibraryOutput::gameLine(game));
         }
         std::fflush(stdout);
-    } catch (const Sql::Error &error) {
-        say(library->failure(error));
-        return NotHandled;
-    }
-    return Success;
+    });
 }
 
 int treeCommand(const QStringList &arguments)
@@ -188,7 +184,7 @@ int treeCommand(const QStringList &arguments)
     std::unique_ptr<Library> library = openLibrary(p, o, false);
     if (!library)
         return NotHandled;
-    try {
+    return guarded(*library, [&] {
         const LibrarySearch::Tree tree = LibrarySearch::tree(*library, *filter, at.value_or(chess::Position()));
         if (p.parser.isSet(o.json)) {
             const QByteArray json = LibraryOutput::treeJson(tree);
@@ -199,11 +195,7 @@ int treeCommand(const QStringList &arguments)
             for (const LibrarySearch::TreeMove &move : tree.moves)
                 print(LibraryOutput::treeLine(move));
         }
-    } catch (const Sql::Error &error) {
-        say(library->failure(error));
-        return NotHandled;
-    }
-    return Success;
+    });
 }
 
 int exportCommand(const QStringList &arguments)
@@ -231,16 +223,14 @@ int exportCommand(const QStringList &arguments)
         return NotHandled;
     QByteArray text;
     qint64 games = 0;
-    try {
-        LibrarySearch::forEach(*library, *filter, at, [&text, &games](const LibrarySearch::Whole &whole) {
-            ++games;
-            text += QByteArray::fromStdString(LibrarySearch::pgnOf(whole)); // each ends with a blank line
-            return true;
-        });
-    } catch (const Sql::Error &error) {
-        say(library->failure(error));
+    if (guarded(*library, [&] {
+            LibrarySearch::forEach(*library, *filter, at, [&text, &games](const LibrarySearch::Whole &whole) {
+                ++games;
+                text += QByteArray::fromStdString(LibrarySearch::pgnOf(whole)); // each ends with a blank line
+                return true;
+            });
+        }) != Success)
         return NotHandled;
-    }
     if (!writeOutput(p.parser.value(output), text))
         return NotHandled;
     say(QStringLiteral("%1 games written to %2.").arg(games).arg(p.parser.value(output)));
@@ -257,7 +247,7 @@ int statsCommand(const QStringList &arguments)
     std::unique_ptr<Library> library = openLibrary(p, o, false);
     if (!library)
         return NotHandled;
-    try {
+    return guarded(*library, [&] {
         const LibrarySearch::Stats stats = LibrarySearch::stats(*library);
         if (p.parser.isSet(o.json)) {
             const QByteArray json = LibraryOutput::statsJson(stats);
@@ -274,11 +264,7 @@ int statsCommand(const QStringList &arguments)
                       .arg(stats.bytes)
                       .arg(stats.games > 0 ? stats.bytes / stats.games : 0));
         }
-    } catch (const Sql::Error &error) {
-        say(library->failure(error));
-        return NotHandled;
-    }
-    return Success;
+    });
 }
 
 int removeCommand(const QStringList &arguments)
@@ -303,20 +289,19 @@ int removeCommand(const QStringList &arguments)
     std::unique_ptr<Library> library = openLibrary(p, o, true);
     if (!library)
         return NotHandled;
-    try {
-        const LibrarySearch::Found found =
-            LibrarySearch::find(*library, *filter, at, LibrarySearch::Sort::Date, 10000, 0);
-        const qint64 removed = LibrarySearch::remove(*library, *filter, at);
-        for (const LibrarySearch::Game &game : found.games)
-            print(QStringLiteral("removed ") + LibraryOutput::gameLine(game));
-        if (removed > qint64(found.games.size()))
-            print(QStringLiteral("… and %1 more").arg(removed - qint64(found.games.size())));
-        say(QStringLiteral("%1 games removed.").arg(removed));
-    } catch (const Sql::Error &error) {
-        say(library->failure(error) + QStringLiteral(" Nothing was removed."));
-        return NotHandled;
-    }
-    return Success;
+    return guarded(
+        *library,
+        [&] {
+            const LibrarySearch::Found found =
+                LibrarySearch::find(*library, *filter, at, LibrarySearch::Sort::Date, 10000, 0);
+            const qint64 removed = LibrarySearch::remove(*library, *filter, at);
+            for (const LibrarySearch::Game &game : found.games)
+                print(QStringLiteral("removed ") + LibraryOutput::gameLine(game));
+            if (removed > qint64(found.games.size()))
+                print(QStringLiteral("… and %1 more").arg(removed - qint64(found.games.size())));
+            say(QStringLiteral("%1 games removed.").arg(removed));
+        },
+        QStringLiteral("Nothing was removed."));
 }
 
 } // namespace

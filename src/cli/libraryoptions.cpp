@@ -99,4 +99,15 @@ std::unique_ptr<Library> openLibrary(Parser &p, LibraryOptions &o, bool write)
     return library;
 }
 
+int guarded(Library &library, const std::function<void()> &work, const QString &after)
+{
+    try {
+        work();
+    } catch (const Sql::Error &error) {
+        say(library.failure(error) + (after.isEmpty() ? QString() : u' ' + after));
+        return NotHandled;
+    }
+    return Success;
+}
+
 } // namespace Cli

@@ -6,6 +6,7 @@
 
 #include <QCommandLineOption>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -56,5 +57,9 @@ std::optional<LibrarySearch::Filter> filterOf(Parser &p, LibraryOptions &o, int 
 std::optional<chess::Position> positionOf(Parser &p, LibraryOptions &o, int *status);
 // The library of --library or the default one; nothing, with the reason said, when it cannot be used.
 std::unique_ptr<Library> openLibrary(Parser &p, LibraryOptions &o, bool write);
+
+// Runs a command's work on the library: Success, or NotHandled with the library's failure said
+// (and `after`, a sentence more, when given).
+int guarded(Library &library, const std::function<void()> &work, const QString &after = QString());
 
 } // namespace Cli

@@ -9,6 +9,9 @@
 #include "helpwindows/frmhelp.h"
 #include "helpwindows/frmhelp1.h"
 #include "indexwindow/form7.h"
+#include "library/library.h"
+#include "librarywindow/libraryform.h"
+#include "moves/typedmove.h"
 #include "version.h"
 #include "widgets/twips.h"
 
@@ -140,6 +143,8 @@ MDIForm1::MDIForm1(AppContext &context, QWidget *parent) : QMainWindow(parent), 
     addFrameEntry("mnuStart", QStringLiteral("Start"), &MDIForm1::openBoard);
     addFrameEntry("mnuRes", QStringLiteral("Resources"), &MDIForm1::openResources);
     addFrameEntry("mnuabout", QStringLiteral("About"), &MDIForm1::openAbout);
+    // Later entries go before Exit, which stays last.
+    addFrameEntry("mnuLibrary", QStringLiteral("Library"), &MDIForm1::openLibrary);
     QAction *exit = new QAction(QStringLiteral("Exit"), this);
     exit->setObjectName(QStringLiteral("mnuExit"));
     connect(exit, &QAction::triggered, this, &QWidget::close);
@@ -202,6 +207,11 @@ Form5 *MDIForm1::resources() const
 FrmAbout *MDIForm1::about() const
 {
     return m_about;
+}
+
+LibraryForm *MDIForm1::library() const
+{
+    return m_library;
 }
 
 void MDIForm1::closeEvent(QCloseEvent *event)
@@ -347,5 +357,24 @@ void MDIForm1::openAbout()
         if (m_welcome)
             closeChild(m_welcome);
         return new FrmAbout(m_context);
+    });
+}
+
+void MDIForm1::openLibrary()
+{
+    openChild<LibraryForm>(m_library, [this] {
+        LibraryForm::Hooks hooks;
+        hooks.boardPosition = [this]() -> std::optional<chess::Position> {
+            if (!m_board)
+                return std::nullopt;
+            return TypedMove::positionOf(m_context.state);
+        };
+        auto *form = new LibraryForm(m_context, Library::defaultPath(), hooks);
+        connect(form, &LibraryForm::gameOpened, this, [this](qint64 id, const LibrarySearch::Whole &game) {
+            openBoard();
+            if (m_board)
+                m_board->showLibraryGame(id, game);
+        });
+        return form;
     });
 }

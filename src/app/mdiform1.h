@@ -20,6 +20,7 @@ class FrmHelp1;
 class Form8;
 class Form5;
 class FrmAbout;
+class LibraryForm;
 
 // The main frame: holds every other window as a child, carries the main menu, and puts the
 // active child's own menu in its menu bar while that child has one.
@@ -39,6 +40,7 @@ public:
     Form8 *recordingHelp() const;
     Form5 *resources() const;
     FrmAbout *about() const;
+    LibraryForm *library() const;
 
 public slots:
     void openWelcome();
@@ -49,6 +51,7 @@ public slots:
     void openRecordingHelp();
     void openResources();
     void openAbout();
+    void openLibrary();
     // Closes a child window; the only way a child goes, short of the end of the application.
     void closeChild(ChildForm *form);
 
@@ -73,4 +76,5 @@ private:
     QPointer<Form8> m_recPlay;
     QPointer<Form5> m_resources;
     QPointer<FrmAbout> m_about;
+    QPointer<LibraryForm> m_library;
 };

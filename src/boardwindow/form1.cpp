@@ -8,6 +8,7 @@
 #include "gamefiles/recording.h"
 #include "gamesmenu.h"
 #include "keyboardplay.h"
+#include "library/library.h"
 #include "moves/drophandler.h"
 #include "moves/typedmove.h"
 #include "movespanel.h"
@@ -72,9 +73,11 @@ void Form1::buildMenus()
     m_games = addMenu("mnuGames", QStringLiteral("Games"));
     new GamesMenu(m_games, m_context,
                   {[this] { return listPosition(m_combo1); }, [this] { return listPosition(m_combo2); },
-                   [this] { fillLists(); }, [this] { return pictureView(); }});
+                   [this] { fillLists(); }, [this] { return pictureView(); },
+                   [this] { return m_moves ? m_moves->libraryGame() : nullptr; }});
     // How the board is shown, for the rest of the run.
-    m_view->addEntries(addMenu("mnuView", QStringLiteral("View")));
+    m_viewMenu = addMenu("mnuView", QStringLiteral("View"));
+    m_view->addEntries(m_viewMenu);
     connect(addMenuEntry("mnuKeyboard", QStringLiteral("Keyboard")), &QAction::triggered, this,
             [this] { m_context.boxes.inform(keyboardHelp()); });
     // The window's own Exit stays its last entry.
@@ -120,6 +123,8 @@ void Form1::buildParts()
                              {[this] { return listPosition(m_combo1); },
                               [this] { return m_frame2->isVisibleTo(this) || m_frame3->isVisibleTo(this); },
                               [this](const QString &text) { setStatus(text); }});
+    m_tree = new TreePanel(this, m_viewMenu, m_context, Library::defaultPath(),
+                           {[this](const QString &san) { typeMove(san); }});
     m_review = new ReviewPanel(
         this, m_games, m_context, *m_moves,
         {[this](const QString &text) { setStatus(text); }, [this](int i) { return square(i)->geometry(); }});
@@ -306,6 +311,19 @@ void Form1::load()
     m_moves->refresh();
 }
 
+void Form1::showLibraryGame(qint64 id, const LibrarySearch::Whole &game)
+{
+    // "Select Game" lets go of its choice: the list shows the library game instead.
+    if (listPosition(m_combo1) >= 0 || m_combo1->currentIndex() >= 0) {
+        m_combo1->setCurrentIndex(-1);
+        m_combo1->setEditText(QStringLiteral("Select Game"));
+    }
+    m_moves->showLibraryGame(LibraryGame::of(id, game));
+    setStatus(QStringLiteral("%1: %2 moves listed; the arrows in the list step through it")
+                  .arg(m_moves->libraryGame()->heading)
+                  .arg(m_moves->game().size()));
+}
+
 void Form1::resetBoardClicked()
 {
     // The journal is made to exist but never changed here; a folder that cannot be written is
@@ -324,6 +342,8 @@ void Form1::clearSquare(int index)
     control->clear();
     control->setShownPicture(QString());
     m_view->describe(index);
+    if (m_tree)
+        m_tree->boardChanged();
 }
 
 void Form1::showSquare(int index, const QString &imageName)
@@ -349,6 +369,8 @@ void Form1::showSquare(int index, const QString &imageName)
     square(index)->setPixmap(pixmap);
     square(index)->setShownPicture(imageName);
     m_view->describe(index);
+    if (m_tree)
+        m_tree->boardChanged();
 }
 
 bool Form1::eventFilter(QObject *watched, QEvent *event)

@@ -8,6 +8,7 @@
 #include "pictures/picturecommands.h"
 #include "reviewpanel.h"
 #include "squaresview.h"
+#include "treepanel.h"
 #include "widgets/childform.h"
 
 #include <QPoint>
@@ -60,6 +61,9 @@ public:
     void stepTo(int index) { m_moves->stepTo(index); }
     int step() const { return m_moves->step(); }
 
+    // Lists a game of the library and puts the board at its start; nothing is written.
+    void showLibraryGame(qint64 id, const LibrarySearch::Whole &game);
+
     // The line under the board that says each move in words; screen readers hear it change.
     QString status() const { return m_keyboard->status(); }
     // A typed move, as Return in the "Move:" box carries it out.
@@ -69,6 +73,8 @@ public:
 
     // The review of the listed game on a chess engine, and the analysis of the board.
     ReviewPanel *review() const { return m_review; }
+    // The opening tree of the library beside the moves list.
+    TreePanel *tree() const { return m_tree; }
 
     // What "Save Board Picture..." draws: the squares as shown, flipped and labelled as shown.
     PictureCommands::View pictureView() const { return m_view->pictureView(devicePixelRatioF()); }
@@ -106,8 +112,10 @@ private:
     MovesPanel *m_moves = nullptr;
     KeyboardPlay *m_keyboard = nullptr;
     ReviewPanel *m_review = nullptr;
+    TreePanel *m_tree = nullptr;
     OpeningNews m_openingNews;
     QMenu *m_games = nullptr;
+    QMenu *m_viewMenu = nullptr;
 
     QGroupBox *m_frame2 = nullptr;
     QGroupBox *m_frame3 = nullptr;

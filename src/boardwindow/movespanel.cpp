@@ -12,6 +12,7 @@
 
 #include "movesmodel.h"
 
+#include <QBuffer>
 #include <QFile>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -75,6 +76,12 @@ MovesPanel::MovesPanel(QWidget *form, AppContext &context, BoardView &view, Hook
     m_opening->setTextFormat(Qt::PlainText);
     m_opening->setFont(plainFont());
     placeTwips(m_opening, 15000, 570, 3900, 255);
+    // Above it, a library game's players and event: what tells it from a slot's game.
+    m_heading = new QLabel(form);
+    m_heading->setObjectName(QStringLiteral("libraryGameHeading"));
+    m_heading->setTextFormat(Qt::PlainText);
+    m_heading->setFont(plainFont());
+    placeTwips(m_heading, 15000, 300, 3900, 255);
 
     auto *toList = new QShortcut(QKeySequence(QStringLiteral("Ctrl+L")), form);
     toList->setContext(Qt::WindowShortcut);
@@ -136,9 +143,34 @@ void MovesPanel::dropGame()
         ::malloc_trim(0);
 }
 
+void MovesPanel::showLibraryGame(const LibraryGame &game)
+{
+    stopFill();
+    m_file.clear();
+    m_read = {};
+    m_readBytes = 0;
+    m_review = nullptr;
+    m_model->setReview(nullptr);
+    dropGame();
+    m_library = std::make_unique<LibraryGame>(game);
+    m_heading->setText(m_library->heading);
+    m_heading->setToolTip(m_library->heading);
+    m_heading->setAccessibleName(QStringLiteral("Library game: ") + m_library->heading);
+    QBuffer records(&m_library->records);
+    records.open(QIODevice::ReadOnly);
+    m_game->readFile(records);
+    showList();
+    stepTo(-1);
+}
+
 void MovesPanel::refresh()
 {
     stopFill();
+    if (m_library) {
+        m_library.reset();
+        m_heading->clear();
+        m_heading->setAccessibleName(QString());
+    }
     const int chosen = m_hooks.chosenGame();
     m_file = chosen >= 0 ? Recording::recordFileNameFor(chosen) : m_context.state.recordFileName;
     m_read = {};
@@ -238,7 +270,7 @@ void MovesPanel::showList()
     const QString widest = rows > 0 ? m_model->index(rows - 1, 0).data().toString() : QString();
     m_table->setColumnWidth(0, std::max(34, m_table->fontMetrics().horizontalAdvance(widest) + 12));
     showOpening(m_game->chessMoves());
-    m_status->setText(m_file.isEmpty() ? QString() : m_game->status());
+    m_status->setText(m_file.isEmpty() && !m_library ? QString() : m_game->status());
     m_step = -2;
     if (m_game->size() > 0)
         m_table->scrollToBottom();
@@ -287,7 +319,8 @@ void MovesPanel::showMove(int index)
 
 void MovesPanel::recordsChanged()
 {
-    if (m_hooks.chosenGame() >= 0)
+    // A game chosen or a library game stays listed while the board is played on.
+    if (m_hooks.chosenGame() >= 0 || m_library)
         return;
     // The file being recorded gained a record: only that is read, unless the file changed
     // otherwise.
@@ -322,7 +355,7 @@ void MovesPanel::stepTo(int index)
                                    "promotion first"));
         return;
     }
-    if (m_file.isEmpty() || index < -1 || index >= m_game->size())
+    if ((m_file.isEmpty() && !m_library) || index < -1 || index >= m_game->size())
         return;
     const RecordStore &records = m_game->records();
     const int recordEnd = index < 0 ? m_game->startRecords() : m_game->entry(index).recordEnd;

@@ -2,6 +2,7 @@
 
 #include "gamefiles/listedgame.h"
 #include "gamefiles/moverecord.h"
+#include "librarygame.h"
 
 #include <QObject>
 #include <QTimer>
@@ -42,8 +43,13 @@ public:
     // A long game file is being read.
     bool reading() const { return static_cast<bool>(m_fill); }
     int step() const { return m_step; }
-    // The game file the list shows; empty when none.
+    // The game file the list shows; empty when none (a library game among them).
     const QString &file() const { return m_file; }
+    // The library game the list shows, when it shows one instead of a game file.
+    const LibraryGame *libraryGame() const { return m_library.get(); }
+    // Lists a game of the library: its records are made in memory and never written; the list
+    // steps through it as through a game file's. Choosing a game in "Select Game" lists that one.
+    void showLibraryGame(const LibraryGame &game);
 
     // Shows a review's marks and evaluations beside the moves (null: none). The review belongs to
     // the caller and stays while it is shown; showReview() shows what it holds now.
@@ -103,13 +109,15 @@ private:
     MovesModel *m_model = nullptr;
     QLabel *m_status = nullptr;
     QLabel *m_opening = nullptr;
+    QLabel *m_heading = nullptr;    // a library game's players and event
     QString m_file;                 // the game file the list shows
     ProgramFolder::Identity m_read; // the file as it was when its records were read
     qint64 m_readBytes = 0;         // where its last whole record ends
     std::unique_ptr<ListedGame> m_game;
-    std::shared_ptr<Fill> m_fill; // the reading on another thread, while it runs
-    QTimer m_progress;            // says how far it is
-    int m_step = -2;              // the entry stepped to; -1 the start, -2 none
+    std::unique_ptr<LibraryGame> m_library; // the library game listed, if any
+    std::shared_ptr<Fill> m_fill;           // the reading on another thread, while it runs
+    QTimer m_progress;                      // says how far it is
+    int m_step = -2;                        // the entry stepped to; -1 the start, -2 none
     const Review *m_review = nullptr;
     bool m_follow = false;     // the list scrolls to each move the review judges
     qsizetype m_followed = -1; // the last move it scrolled to

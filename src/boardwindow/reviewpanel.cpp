@@ -207,9 +207,19 @@ GameReview::Settings ReviewPanel::settings() const
     return s;
 }
 
+ChessGame::Exported ReviewPanel::libraryExported(const LibraryGame &game)
+{
+    ChessGame::Exported exported;
+    exported.start = game.whole.start;
+    for (const chess::Move &move : game.whole.moves)
+        exported.moves.push_back({move, "", "", {}, {}});
+    return exported;
+}
+
 bool ReviewPanel::prepare(bool quiet)
 {
-    const QString file = m_moves.file();
+    const LibraryGame *library = m_moves.libraryGame();
+    const QString file = library ? library->heading : m_moves.file();
     const auto tell = [this, quiet](const QString &text) {
         if (!quiet)
             m_context.boxes.inform(text);
@@ -217,7 +227,15 @@ bool ReviewPanel::prepare(bool quiet)
     };
     if (file.isEmpty())
         return tell(QStringLiteral("Choose a game in \"Select Game\", or start recording one, then review it."));
-    const PgnTransfer::ForReview read = PgnTransfer::readForReview(m_context.folder, file, QString());
+    PgnTransfer::ForReview read;
+    if (library) {
+        // A library game is read whole already; its records, made in memory, key its kept review
+        // as a slot's file of the same moves would.
+        read.exported.game = libraryExported(*library);
+        read.bytes = library->records;
+    } else {
+        read = PgnTransfer::readForReview(m_context.folder, file, QString());
+    }
     if (!read.tooLong.isEmpty())
         return tell(read.tooLong);
     const PgnTransfer::Export &exported = read.exported;
@@ -295,8 +313,11 @@ void ReviewPanel::cancelReview()
 
 void ReviewPanel::showKept()
 {
-    const QString file = m_moves.file();
-    if (m_shown && file == m_file && m_context.folder.readAll(file, PgnTransfer::maxReviewFileBytes) == m_recordBytes) {
+    const LibraryGame *library = m_moves.libraryGame();
+    const QString file = library ? library->heading : m_moves.file();
+    const QByteArray bytes =
+        library ? library->records : m_context.folder.readAll(file, PgnTransfer::maxReviewFileBytes);
+    if (m_shown && file == m_file && bytes == m_recordBytes) {
         m_moves.setReview(&m_reviewer.review()); // the same game, listed anew
         return;
     }
@@ -365,10 +386,15 @@ void ReviewPanel::exportReviewed()
         m_context.boxes.inform(QStringLiteral("Review the game first: Games, Review Game."));
         return;
     }
-    const int position = m_file.mid(2, 3).toInt();
-    const QString title = PgnTransfer::gameTitle(m_context.folder, position);
-    const PgnTransfer::Export exported =
-        PgnTransfer::exportGame(m_context.folder, m_file, title, PgnTransfer::maxReviewMoves);
+    PgnTransfer::Export exported;
+    if (const LibraryGame *library = m_moves.libraryGame(); library && library->heading == m_file) {
+        exported.game = libraryExported(*library);
+        exported.tags = library->whole.tags; // every tag the library game has
+    } else {
+        const int position = m_file.mid(2, 3).toInt();
+        const QString title = PgnTransfer::gameTitle(m_context.folder, position);
+        exported = PgnTransfer::exportGame(m_context.folder, m_file, title, PgnTransfer::maxReviewMoves);
+    }
     const QString path = m_context.boxes.chooseFile(true, QStringLiteral("Export Reviewed Game to PGN"),
                                                     QStringLiteral("PGN files (*.pgn);;All files (*)"));
     if (path.isEmpty() || !m_context.writeChosenFile(path, QByteArray::fromStdString(AnnotatedPgn::write(

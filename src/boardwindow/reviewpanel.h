@@ -1,5 +1,6 @@
 #pragma once
 
+#include "gamefiles/chessgame.h"
 #include "review/gamereview.h"
 
 #include <QObject>
@@ -12,6 +13,7 @@ class BoardArrow;
 class ReviewSummary;
 class EvalGraphWidget;
 class MovesPanel;
+struct LibraryGame;
 class QAction;
 class QLabel;
 class QMenu;
@@ -70,9 +72,12 @@ private:
     MovesPanel &m_moves;
     Hooks m_hooks;
     GameReview m_reviewer;
-    bool m_shown = false;     // the list shows m_reviewer's review
-    bool m_kept = false;      // it came from the kept reviews
-    QString m_file;           // the record file reviewed
+    bool m_shown = false; // the list shows m_reviewer's review
+    bool m_kept = false;  // it came from the kept reviews
+    // A library game's moves as a record file's export gives them.
+    static ChessGame::Exported libraryExported(const LibraryGame &game);
+
+    QString m_file;           // the record file reviewed (a library game's heading)
     QByteArray m_recordBytes; // its bytes when the review started
     QString m_lookedUp;       // the file last looked up in the kept reviews
     QString m_engine;         // the engine's program

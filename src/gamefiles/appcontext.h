@@ -46,6 +46,12 @@ struct AppContext {
         int jobs = 0;
         int startMs = 0; // for the engine's start and "isready": 0 for the engine's own bounds
     } reviewOptions;
+    // The player's own name and colour for the opening tree's "My games", asked once and kept
+    // for the run only.
+    struct TreeOptions {
+        QString myName;
+        int myColour = 0; // 0 either, 1 White, 2 Black
+    } treeOptions;
 
     // Opens a file of the program folder for reading. A link or a special file under its name is
     // reported in a message box naming it; a missing file is left to the caller.

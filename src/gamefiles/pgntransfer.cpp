@@ -159,10 +159,14 @@ QString titleFromTags(const chess::pgn::Game &game)
     const QString year = known("Date").left(4);
     if (year.size() == 4 && year.toInt() > 0)
         parts.append(year);
-    QString title = parts.isEmpty() ? QStringLiteral("Imported game") : parts.join(QStringLiteral(", "));
+    return indexTitle(parts.isEmpty() ? QStringLiteral("Imported game") : parts.join(QStringLiteral(", ")));
+}
+
+QString indexTitle(QString title)
+{
     // The index holds one byte a character: anything past Latin-1 becomes "?".
     for (QChar &c : title) {
-        if (c.unicode() > 0xff || c.unicode() < 0x20)
+        if (c.unicode() > 0xff || c.unicode() < 0x20 || c.unicode() == 0x7f)
             c = u'?';
     }
     return title.left(60);
@@ -186,7 +190,7 @@ bool slotHoldsAGame(const ProgramFolder &folder, int slot)
 }
 
 Imported importGame(const ProgramFolder &folder, const chess::pgn::Game &game, int number, int slot, QString *error,
-                    QString *namesNotKept)
+                    QString *namesNotKept, const QString &title)
 {
     if (slot < 0 || slot > 59) {
         *error = QStringLiteral("the slot must be a game number from 0 to 59");
@@ -210,7 +214,8 @@ Imported importGame(const ProgramFolder &folder, const chess::pgn::Game &game, i
         bytes += MoveRecords::formatRecord(record);
 
     // The slot's line in the index, every other line byte for byte as it was.
-    const QString line = QStringLiteral("%1").arg(slot, 3, 10, QLatin1Char('0')) + titleFromTags(game);
+    const QString line = QStringLiteral("%1").arg(slot, 3, 10, QLatin1Char('0')) +
+                         (title.isEmpty() ? titleFromTags(game) : indexTitle(title));
     const ProgramFolder::Identity readFrom = folder.identify(indexName);
     const GameIndex::Head head = GameIndex::readHead(folder, slot + 1, GameIndex::listedLineChars);
     QList<ProgramFolder::Piece> pieces;

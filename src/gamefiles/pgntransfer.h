@@ -92,6 +92,9 @@ QString variationsLeftOut(int count);
 QString tagText(const std::string &bytes);
 // "White - Black, Event, 1999": the slot's title in the index, from the game's tags.
 QString titleFromTags(const chess::pgn::Game &game);
+// A title as the index can hold it: Latin-1 without control characters (others become "?"), at
+// most 60 characters.
+QString indexTitle(QString title);
 // A line for the list of a file's games: players, event, date and result.
 QString describe(const chess::pgn::Game &game, int number);
 
@@ -104,10 +107,10 @@ enum class Imported {
 // Imports game number `number` (from 1) of a file into a slot (0 to 59): its record file gets
 // the records of the main line, the slot's line in "GIndex.dat" a title, and the player's data
 // folder the game's names (KeptNames), which a later export carries again. Names that could not
-// be kept are said in *namesNotKept. Nothing is written when
+// be kept are said in *namesNotKept. `title` replaces the one made from the tags. Nothing is written when
 // a move is not legal or the index is a link or a special file; a missing index is not created.
 Imported importGame(const ProgramFolder &folder, const chess::pgn::Game &game, int number, int slot, QString *error,
-                    QString *namesNotKept = nullptr);
+                    QString *namesNotKept = nullptr, const QString &title = QString());
 // True when the slot's record file holds at least one record.
 bool slotHoldsAGame(const ProgramFolder &folder, int slot);
 

@@ -337,7 +337,7 @@ bool LibraryImport::importFile(const QString &path)
             stopReading();
             return false;
         }
-        if (m_hooks.progress && ++written % 1000 == 0 && !m_hooks.progress(path, game.bytesRead, game.size)) {
+        if (m_hooks.progress && ++written % 100 == 0 && !m_hooks.progress(path, game.bytesRead, game.size)) {
             stopReading();
             m_error = QStringLiteral("The import was stopped.");
             flush();

@@ -158,19 +158,41 @@ std::optional<chess::Move> nextMove(const chess::Position &at, const QByteArray 
     return ok ? at.legalAt(index) : std::nullopt;
 }
 
-const char *orderOf(Sort sort)
+QByteArray orderOf(Sort sort, bool descending)
 {
+    QList<QByteArray> terms;
     switch (sort) {
     case Sort::Player:
-        return "wn.name, bn.name, g.date, g.id";
+        terms = {"wn.name", "bn.name", "g.date"};
+        break;
     case Sort::Eco:
-        return "g.eco, g.date, g.id";
+        terms = {"g.eco", "g.date"};
+        break;
     case Sort::Event:
-        return "en.name, g.date, g.id";
+        terms = {"en.name", "g.date"};
+        break;
+    case Sort::White:
+        terms = {"wn.name"};
+        break;
+    case Sort::Black:
+        terms = {"bn.name"};
+        break;
+    case Sort::Result:
+        terms = {"g.result"};
+        break;
+    case Sort::Plies:
+        terms = {"g.plies"};
+        break;
     case Sort::Date:
+        terms = {"g.date"};
         break;
     }
-    return "g.date, g.id";
+    // The id last, so that equal keys keep one order from page to page.
+    terms.append("g.id");
+    if (descending)
+        for (QByteArray &term : terms)
+            term += " DESC";
+    return terms.join(", ");
 }
 
 const QByteArray gameColumns = "g.id, wn.name, bn.name, en.name, g.site, g.date, g.round, g.eco, g.opening, g.result, "
@@ -247,31 +269,42 @@ std::optional<int> resultCode(const QString &text)
     return std::nullopt;
 }
 
-Found find(Library &library, const Filter &filter, const std::optional<chess::Position> &at, Sort sort, int limit,
-           int offset)
+qint64 count(Library &library, const Filter &filter, const std::optional<chess::Position> &at)
 {
-    Sql::Connection &db = library.db();
     const Where where = whereOf(filter);
-    const QByteArray from = fromOf(at.has_value());
     if (at)
         collectHits(library, *at);
-    Found found;
-    {
-        Sql::Statement count(db, "SELECT count(*)" + from + " WHERE " + where.sql);
-        where.bindTo(count);
-        found.total = count.step() ? count.integer(0) : 0;
-    }
-    Sql::Statement page(db, "SELECT " + gameColumns + (at ? ", h.next" : ", NULL") + from + nameJoins + " WHERE " +
-                                where.sql + " ORDER BY " + orderOf(sort) + " LIMIT ? OFFSET ?");
+    Sql::Statement count(library.db(), "SELECT count(*)" + fromOf(at.has_value()) + " WHERE " + where.sql);
+    where.bindTo(count);
+    return count.step() ? count.integer(0) : 0;
+}
+
+std::vector<Game> page(Library &library, const Filter &filter, const std::optional<chess::Position> &at, Sort sort,
+                       bool descending, int limit, int offset)
+{
+    const Where where = whereOf(filter);
+    Sql::Statement page(library.db(), "SELECT " + gameColumns + (at ? ", h.next" : ", NULL") + fromOf(at.has_value()) +
+                                          nameJoins + " WHERE " + where.sql + " ORDER BY " + orderOf(sort, descending) +
+                                          " LIMIT ? OFFSET ?");
     where.bindTo(page);
     page.bind(int(where.values.size()) + 1, limit).bind(int(where.values.size()) + 2, offset);
+    std::vector<Game> games;
     while (page.step()) {
         Game game = gameOf(page);
         if (at && !page.isNull(13))
             if (const std::optional<chess::Move> next = nextMove(*at, page.text(13)))
                 game.next = QString::fromStdString(at->san(*next));
-        found.games.push_back(std::move(game));
+        games.push_back(std::move(game));
     }
+    return games;
+}
+
+Found find(Library &library, const Filter &filter, const std::optional<chess::Position> &at, Sort sort, int limit,
+           int offset)
+{
+    Found found;
+    found.total = count(library, filter, at);
+    found.games = page(library, filter, at, sort, false, limit, offset);
     return found;
 }
 

@@ -25,7 +25,8 @@ struct Filter {
     QString ecoFrom, ecoTo;    // "B20", "B99"
     int minElo = 0;            // both players rated at least this
 };
-enum class Sort { Date, Player, Eco, Event };
+// Player: White's name, then Black's; the others by one column. Ties go by date, then by id.
+enum class Sort { Date, Player, Eco, Event, White, Black, Result, Plies };
 
 // A result's word, and back: "1-0" for 1.
 const char *resultText(int code);
@@ -47,6 +48,12 @@ struct Found {
 // ply), counted and a page of them, sorted.
 Found find(Library &library, const Filter &filter, const std::optional<chess::Position> &at, Sort sort, int limit,
            int offset);
+// The same in two steps, as a list that shows a page at a time asks: the count (which, for a
+// position, collects its games on this connection), then any page of them, on the same
+// connection and with the same filter and position.
+qint64 count(Library &library, const Filter &filter, const std::optional<chess::Position> &at);
+std::vector<Game> page(Library &library, const Filter &filter, const std::optional<chess::Position> &at, Sort sort,
+                       bool descending, int limit, int offset);
 
 struct TreeMove {
     QString san, uci;

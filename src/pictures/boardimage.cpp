@@ -1,13 +1,13 @@
 #include "boardimage.h"
 
 #include "board/board.h"
-#include "gif.h"
 #include "board/initialposition.h"
-#include "squarecolours.h"
 #include "gamefiles/chessgame.h"
 #include "gamefiles/movelist.h"
 #include "gamefiles/moverecord.h"
+#include "gif.h"
 #include "session/module1.h"
+#include "squarecolours.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -27,17 +27,12 @@ Position positionOf(const Board &board)
 
 namespace {
 
-// Plays a record file on a reset board, handing each whole record to `played` after it is
-// applied.
-template <class Played>
-Game replay(const ProgramFolder &folder, const QString &recordFile, int maxRecords, Module1 &state, Played played)
+// Plays records on a reset board, handing each whole record to `played` after it is applied.
+template <class Played> Game replay(QIODevice &file, int maxRecords, Module1 &state, Played played)
 {
     Game game;
-    std::unique_ptr<QFile> file = folder.openForReading(recordFile, &game.problem);
-    if (!file)
-        return game;
     resetBoard(state.board, nullptr);
-    MoveRecords::Reader reader(*file);
+    MoveRecords::Reader reader(file);
     MoveRecord record;
     for (;;) {
         const MoveRecords::ReadResult read = reader.next(record);
@@ -60,6 +55,15 @@ Game replay(const ProgramFolder &folder, const QString &recordFile, int maxRecor
 
 } // namespace
 
+// The same from a record file of the program folder.
+template <class Played>
+Game replay(const ProgramFolder &folder, const QString &recordFile, int maxRecords, Module1 &state, Played played)
+{
+    Game game;
+    std::unique_ptr<QFile> file = folder.openForReading(recordFile, &game.problem);
+    return file ? replay(*file, maxRecords, state, played) : game;
+}
+
 Game playGame(const ProgramFolder &folder, const QString &recordFile, int maxRecords)
 {
     Module1 state;
@@ -72,13 +76,27 @@ Game playGame(const ProgramFolder &folder, const QString &recordFile, int maxRec
 Animation animate(const ProgramFolder &folder, const QString &recordFile, const Options &options, double delay,
                   const std::function<bool(int done, int total)> &progress)
 {
+    ProgramFolder::Problem problem = ProgramFolder::Problem::None;
+    std::unique_ptr<QFile> file = folder.openForReading(recordFile, &problem);
+    if (!file) {
+        Animation animation;
+        animation.game.problem = problem;
+        animation.error = QStringLiteral("there is no game to animate");
+        return animation;
+    }
+    return animate(folder, *file, options, delay, progress);
+}
+
+Animation animate(const ProgramFolder &folder, QIODevice &recordBytes, const Options &options, double delay,
+                  const std::function<bool(int done, int total)> &progress)
+{
     Animation animation;
     // Which records end a frame: a chess move takes at most two records, so a bounded number of
     // them is enough for every frame an animation can hold.
     QList<MoveRecord> records;
     Module1 state;
     Game &game = animation.game;
-    game = replay(folder, recordFile, 2 * maxFrames + Board::SquareCount, state,
+    game = replay(recordBytes, 2 * maxFrames + Board::SquareCount, state,
                   [&](const MoveRecord &record) { records.append(record); });
     if (game.problem != ProgramFolder::Problem::None) {
         animation.error = QStringLiteral("there is no game to animate");

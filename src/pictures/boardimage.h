@@ -16,6 +16,8 @@ class Board;
 // Pictures of the board without a window: the board as it stands, or a recorded game position by
 // position, drawn from the same square pictures the board window shows. The board window's menu
 // and the command line both use it.
+class QIODevice;
+
 namespace BoardImage {
 
 // The picture name of each of the 64 squares; an empty name shows the square's own colour.
@@ -62,6 +64,10 @@ struct Animation {
 // `progress`, when given, hears of every frame drawn (each is drawn twice: once to choose the
 // colours, once to write it) and stops the work by returning false.
 Animation animate(const ProgramFolder &folder, const QString &recordFile, const Options &options, double delay,
+                  const std::function<bool(int done, int total)> &progress = {});
+// The same from records that are no file of the program folder (a library game's); the folder
+// gives the pictures.
+Animation animate(const ProgramFolder &folder, QIODevice &records, const Options &options, double delay,
                   const std::function<bool(int done, int total)> &progress = {});
 // Delays a GIF can keep, in seconds; a GIF counts hundredths.
 inline constexpr double minDelay = 0.02;

@@ -1,7 +1,9 @@
 #include "picturecommands.h"
 
-#include "gamefiles/recording.h"
+#include <QBuffer>
+
 #include "gamefiles/appcontext.h"
+#include "gamefiles/recording.h"
 
 #include <QFileInfo>
 
@@ -75,22 +77,30 @@ void saveBoardPicture(AppContext &context, const View &view)
                                  .arg(image.height()));
 }
 
-void saveGameAnimation(AppContext &context, int chosenPosition, const View &view)
+void saveGameAnimation(AppContext &context, int chosenPosition, const View &view, const QByteArray *shownRecords,
+                       const QString &shownName)
 {
-    if (chosenPosition < 0) {
+    if (chosenPosition < 0 && !shownRecords) {
         context.boxes.inform(QStringLiteral("Choose the game to animate in \"Select Game\" first."));
         return;
     }
-    const QString file = Recording::recordFileNameFor(chosenPosition);
-    ProgramFolder::Problem problem = context.folder.inspect(file);
-    if (problem != ProgramFolder::Problem::None && problem != ProgramFolder::Problem::Missing) {
-        context.reportRefused(file, problem);
-        return;
-    }
-    const BoardImage::Game game = BoardImage::playGame(context.folder, file, 1);
-    if (game.records < 1) {
-        context.boxes.inform(QStringLiteral("The game file %1 holds no move to animate.").arg(file));
-        return;
+    const QString file = shownRecords ? shownName : Recording::recordFileNameFor(chosenPosition);
+    if (shownRecords) {
+        if (shownRecords->isEmpty()) {
+            context.boxes.inform(QStringLiteral("The game %1 holds no move to animate.").arg(file));
+            return;
+        }
+    } else {
+        ProgramFolder::Problem problem = context.folder.inspect(file);
+        if (problem != ProgramFolder::Problem::None && problem != ProgramFolder::Problem::Missing) {
+            context.reportRefused(file, problem);
+            return;
+        }
+        const BoardImage::Game game = BoardImage::playGame(context.folder, file, 1);
+        if (game.records < 1) {
+            context.boxes.inform(QStringLiteral("The game file %1 holds no move to animate.").arg(file));
+            return;
+        }
     }
     const int choice = chooseSize(context, view);
     if (choice < 0)
@@ -105,9 +115,13 @@ void saveGameAnimation(AppContext &context, int chosenPosition, const View &view
         return;
     const std::unique_ptr<MessageBoxes::Progress> progress =
         context.boxes.progress(QStringLiteral("Drawing the animation of %1\u2026").arg(file));
+    const auto step = [&](int done, int total) { return progress->step(done, total); };
+    QByteArray records = shownRecords ? *shownRecords : QByteArray();
+    QBuffer buffer(&records);
+    buffer.open(QIODevice::ReadOnly);
     const BoardImage::Animation animation =
-        BoardImage::animate(context.folder, file, optionsFor(choice, view), tenths / 10.0,
-                            [&](int done, int total) { return progress->step(done, total); });
+        shownRecords ? BoardImage::animate(context.folder, buffer, optionsFor(choice, view), tenths / 10.0, step)
+                     : BoardImage::animate(context.folder, file, optionsFor(choice, view), tenths / 10.0, step);
     if (animation.cancelled) {
         context.boxes.inform(QStringLiteral("The animation of %1 was cancelled; no file was written.").arg(file));
         return;

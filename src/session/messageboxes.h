@@ -5,6 +5,7 @@
 #include <QStringList>
 
 #include <memory>
+#include <optional>
 
 // Every message of the application goes through this interface, so that tests can read the texts
 // and answer the questions.
@@ -26,6 +27,12 @@ public:
     virtual bool ask(const QString &text) = 0;
     // A file to open or to save, chosen by the player; empty when the choice was cancelled.
     virtual QString chooseFile(bool save, const QString &caption, const QString &filter) = 0;
+    // Several files to open; empty when the choice was cancelled.
+    virtual QStringList chooseFiles(const QString &caption, const QString &filter) = 0;
+    // A line of text, `value` offered; nothing when the question was cancelled.
+    virtual std::optional<QString> askText(const QString &caption, const QString &value) = 0;
+    // A message with an OK button and a longer text the player can read whole and copy.
+    virtual void informWithDetails(const QString &text, const QString &details) = 0;
     // One entry of a list, counted from 0; -1 when the choice was cancelled.
     virtual int chooseItem(const QString &caption, const QStringList &items) = 0;
     // A number from min to max; -1 when the choice was cancelled.
@@ -49,6 +56,24 @@ public:
     {
         shown.append(caption);
         return files.isEmpty() ? QString() : files.takeFirst();
+    }
+    QStringList chooseFiles(const QString &caption, const QString &) override
+    {
+        shown.append(caption);
+        return fileLists.isEmpty() ? QStringList() : fileLists.takeFirst();
+    }
+    std::optional<QString> askText(const QString &caption, const QString &value) override
+    {
+        shown.append(caption);
+        offeredTexts.append(value);
+        if (texts.isEmpty())
+            return std::nullopt;
+        return texts.takeFirst();
+    }
+    void informWithDetails(const QString &text, const QString &more) override
+    {
+        shown.append(text);
+        details.append(more);
     }
     int chooseItem(const QString &caption, const QStringList &items) override
     {
@@ -81,9 +106,13 @@ public:
     QStringList shown; // messages, questions and the captions of choices, in order
     QStringList asked; // questions only
     QList<bool> answers;
-    QStringList files;   // the files chosen, in order
-    QList<int> picks;    // the entries and numbers chosen, in order
-    QStringList offered; // the entries of the last list offered
+    QStringList files;            // the files chosen, in order
+    QList<QStringList> fileLists; // the files chosen together, in order
+    QStringList texts;            // the texts typed, in order
+    QStringList offeredTexts;     // the texts offered to type over
+    QStringList details;          // the longer texts beside messages
+    QList<int> picks;             // the entries and numbers chosen, in order
+    QStringList offered;          // the entries of the last list offered
     QStringList progressTexts;
     QList<QPair<int, int>> steps;
     int cancelAt = -1;

@@ -4,6 +4,7 @@
 
 #include <QFileDialog>
 #include <QInputDialog>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QProgressDialog>
 #include <QSettings>
@@ -40,6 +41,30 @@ QString QtMessageBoxes::chooseFile(bool save, const QString &caption, const QStr
     keepNoSettings();
     return save ? QFileDialog::getSaveFileName(m_parent, caption, QString(), filter)
                 : QFileDialog::getOpenFileName(m_parent, caption, QString(), filter);
+}
+
+QStringList QtMessageBoxes::chooseFiles(const QString &caption, const QString &filter)
+{
+    keepNoSettings();
+    return QFileDialog::getOpenFileNames(m_parent, caption, QString(), filter);
+}
+
+std::optional<QString> QtMessageBoxes::askText(const QString &caption, const QString &value)
+{
+    bool ok = false;
+    const QString text = QInputDialog::getText(m_parent, applicationTitle(), caption, QLineEdit::Normal, value, &ok);
+    if (!ok)
+        return std::nullopt;
+    return text;
+}
+
+void QtMessageBoxes::informWithDetails(const QString &text, const QString &details)
+{
+    QMessageBox box(QMessageBox::NoIcon, applicationTitle(), text, QMessageBox::Ok, m_parent);
+    box.setTextFormat(Qt::PlainText);
+    // The details are a plain text box of their own, which the player can select and copy whole.
+    box.setDetailedText(details);
+    box.exec();
 }
 
 int QtMessageBoxes::chooseItem(const QString &caption, const QStringList &items)

@@ -14,6 +14,9 @@ public:
     void inform(const QString &text) override;
     bool ask(const QString &text) override;
     QString chooseFile(bool save, const QString &caption, const QString &filter) override;
+    QStringList chooseFiles(const QString &caption, const QString &filter) override;
+    std::optional<QString> askText(const QString &caption, const QString &value) override;
+    void informWithDetails(const QString &text, const QString &details) override;
     int chooseItem(const QString &caption, const QStringList &items) override;
     int chooseNumber(const QString &caption, int min, int max, int value) override;
     std::unique_ptr<Progress> progress(const QString &text) override;

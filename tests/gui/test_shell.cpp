@@ -1,24 +1,24 @@
-#include "boardwindow/form1.h"
-#include "boardwindow/squarelabel.h"
-#include "helpwindows/frmabout.h"
-#include "gamefiles/appcontext.h"
 #include "app/frmwelcome.h"
 #include "app/mdiform1.h"
-#include "widgets/qtmessageboxes.h"
+#include "boardwindow/form1.h"
+#include "boardwindow/squarelabel.h"
+#include "gamefiles/appcontext.h"
+#include "helpwindows/frmabout.h"
 #include "shellfixture.h"
+#include "widgets/qtmessageboxes.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QProgressDialog>
-#include <QTimer>
-#include <QApplication>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTest>
+#include <QTimer>
 
 namespace {
 
@@ -66,7 +66,8 @@ void scrollToEnd(QScrollArea *scroll)
     QVERIFY2(scroll->viewport()->rect().contains(shown.bottomRight()), "the end of the text can be scrolled into view");
 }
 
-const QStringList frameMenu{"Help", "Index Editor", "Recording / Play Back", "Start", "Resources", "About", "Exit"};
+const QStringList frameMenu{"Help",    "Index Editor", "Recording / Play Back", "Start", "Resources", "About",
+                            "Library", "Exit"};
 
 } // namespace
 

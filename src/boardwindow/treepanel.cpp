@@ -1,0 +1,245 @@
+#include "treepanel.h"
+
+#include "gamefiles/appcontext.h"
+#include "library/libraryworker.h"
+#include "moves/typedmove.h"
+#include "treemodel.h"
+#include "widgets/intoview.h"
+#include "widgets/twips.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLocale>
+#include <QMenu>
+#include <QTableView>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr int treeKind = 0;
+
+} // namespace
+
+TreePanel::TreePanel(QWidget *form, QMenu *view, AppContext &context, QString libraryPath, Hooks hooks)
+    : QObject(form), m_context(context), m_path(std::move(libraryPath)), m_hooks(std::move(hooks))
+{
+    // To the right of the moves list, as high as it.
+    m_box = new QWidget(form);
+    m_box->setObjectName(QStringLiteral("openingTree"));
+    placeTwips(m_box, 19140, 240, 4500, 7560);
+    auto *layout = new QVBoxLayout(m_box);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto *top = new QHBoxLayout;
+    auto *caption = new QLabel(QStringLiteral("Opening &tree:"), m_box);
+    caption->setFont(plainFont());
+    caption->setTextFormat(Qt::PlainText);
+    m_filter = new QComboBox(m_box);
+    m_filter->setObjectName(QStringLiteral("treeFilter"));
+    m_filter->setAccessibleName(QStringLiteral("Games of the opening tree"));
+    m_filter->addItems({QStringLiteral("All games"), QStringLiteral("My games")});
+    caption->setBuddy(m_filter);
+    top->addWidget(caption);
+    top->addWidget(m_filter, 1);
+    layout->addLayout(top);
+
+    m_table = new QTableView(m_box);
+    m_table->setObjectName(QStringLiteral("treeMoves"));
+    m_table->setAccessibleName(QStringLiteral("Moves played from this position"));
+    m_model = new TreeModel(m_table);
+    m_table->setModel(m_model);
+    m_table->setItemDelegateForColumn(TreeModel::Results, new ResultBarDelegate(m_table));
+    m_table->verticalHeader()->hide();
+    m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_table->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_table->setTabKeyNavigation(false);
+    m_table->setFont(plainFont());
+    m_table->setWordWrap(false);
+    m_table->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    m_table->verticalHeader()->setDefaultSectionSize(m_table->fontMetrics().height() + 6);
+    m_table->setColumnWidth(TreeModel::Move, 46);
+    m_table->setColumnWidth(TreeModel::Games, 50);
+    m_table->setColumnWidth(TreeModel::Results, 112);
+    m_table->setColumnWidth(TreeModel::Elo, 38);
+    m_table->horizontalHeader()->setStretchLastSection(true);
+    m_table->installEventFilter(this);
+    layout->addWidget(m_table, 1);
+
+    m_status = new QLabel(m_box);
+    m_status->setObjectName(QStringLiteral("treeStatus"));
+    m_status->setTextFormat(Qt::PlainText);
+    m_status->setWordWrap(true);
+    m_status->setFont(plainFont());
+    layout->addWidget(m_status);
+    m_box->hide();
+
+    m_action = view->addAction(QStringLiteral("Opening Tree"));
+    m_action->setObjectName(QStringLiteral("mnuTree"));
+    m_action->setCheckable(true);
+    m_action->setShortcut(QKeySequence(QStringLiteral("Ctrl+T")));
+    m_action->setShortcutContext(Qt::WindowShortcut);
+    form->addAction(m_action);
+    connect(m_action, &QAction::triggered, this, &TreePanel::setShown);
+
+    connect(m_table, &QTableView::clicked, this, [this](const QModelIndex &index) { playRow(index.row()); });
+    connect(m_filter, &QComboBox::activated, this, &TreePanel::chooseFilter);
+    m_changed.setSingleShot(true);
+    m_changed.setInterval(0);
+    connect(&m_changed, &QTimer::timeout, this, &TreePanel::refresh);
+    m_slow.setSingleShot(true);
+    m_slow.setInterval(150);
+    connect(&m_slow, &QTimer::timeout, this,
+            [this] { setStatus(QStringLiteral("Searching the library for this position\u2026")); });
+}
+
+TreePanel::~TreePanel() = default;
+
+bool TreePanel::shown() const
+{
+    return !m_box->isHidden();
+}
+
+void TreePanel::setShown(bool shown)
+{
+    m_action->setChecked(shown);
+    m_box->setVisible(shown);
+    if (!shown) {
+        if (m_worker)
+            m_worker->cancel(1u << treeKind);
+        m_slow.stop();
+        return;
+    }
+    if (!m_worker)
+        m_worker = std::make_unique<LibraryWorker>(m_path);
+    else
+        m_worker->reopen(); // an import may have made or changed the library meanwhile
+    m_asked.reset();
+    refresh();
+    m_table->setFocus(Qt::ShortcutFocusReason);
+    // On a small screen the panel may stand outside the window's view.
+    scrollIntoView({m_box});
+    emit treeShown();
+}
+
+void TreePanel::boardChanged()
+{
+    if (shown())
+        m_changed.start();
+}
+
+void TreePanel::chooseFilter(int index)
+{
+    AppContext::TreeOptions &mine = m_context.treeOptions;
+    if (index == 1 && mine.myName.isEmpty()) {
+        const std::optional<QString> name = m_context.boxes.askText(
+            QStringLiteral("Your name, as the White and Black tags of your games give it:"), QString());
+        const int colour = name && !name->trimmed().isEmpty()
+                               ? m_context.boxes.chooseItem(QStringLiteral("Your games as which colour?"),
+                                                            {QStringLiteral("White and Black"), QStringLiteral("White"),
+                                                             QStringLiteral("Black")})
+                               : -1;
+        if (colour < 0) {
+            m_filter->setCurrentIndex(0);
+            return;
+        }
+        mine.myName = name->trimmed().left(200);
+        mine.myColour = colour;
+    }
+    if (index == 1)
+        m_filter->setItemText(1, QStringLiteral("My games (%1)").arg(mine.myName));
+    m_asked.reset();
+    refresh();
+}
+
+void TreePanel::refresh()
+{
+    if (!shown() || !m_worker)
+        return;
+    const std::optional<chess::Position> at = TypedMove::positionOf(m_context.state);
+    if (!at) {
+        m_worker->cancel(1u << treeKind);
+        m_slow.stop();
+        m_model->clear();
+        m_asked.reset();
+        setStatus(QStringLiteral("The board shows no chess position"));
+        return;
+    }
+    if (m_asked && *m_asked == *at && m_askedFilter == m_filter->currentIndex())
+        return;
+    m_asked = at;
+    m_askedFilter = m_filter->currentIndex();
+    LibrarySearch::Filter filter;
+    if (m_askedFilter == 1) {
+        filter.player = m_context.treeOptions.myName;
+        filter.colour = static_cast<LibrarySearch::Filter::Colour>(m_context.treeOptions.myColour);
+    }
+    m_since.start();
+    m_slow.start();
+    auto tree = std::make_shared<LibrarySearch::Tree>();
+    m_worker->run(
+        treeKind,
+        [filter, position = *at, tree](Library &library) { *tree = LibrarySearch::tree(library, filter, position); },
+        [this, tree](const QString &failure) {
+            m_slow.stop();
+            m_lastAnswerMs = m_since.elapsed();
+            if (!failure.isEmpty()) {
+                m_model->clear();
+                const bool none = failure.contains(QStringLiteral("does not exist")) ||
+                                  failure.contains(QStringLiteral("no such file"));
+                setStatus(none ? QStringLiteral("The library holds no game yet: import PGN files in the Library "
+                                                "window")
+                               : failure);
+                emit treeShown();
+                return;
+            }
+            const qint64 total = tree->total;
+            const qsizetype moves = tree->moves.size();
+            m_model->setTree(std::move(*tree));
+            const QLocale english(QLocale::English);
+            if (total == 0)
+                setStatus(QStringLiteral("No game of the library reached this position"));
+            else
+                setStatus(QStringLiteral("%1 reached this position; %2 played from it")
+                              .arg(total == 1 ? QStringLiteral("1 game")
+                                              : QStringLiteral("%1 games").arg(english.toString(total)),
+                                   moves == 1 ? QStringLiteral("1 move")
+                                              : QStringLiteral("%1 moves").arg(english.toString(moves))));
+            if (m_model->rowCount() > 0 && !m_table->currentIndex().isValid())
+                m_table->setCurrentIndex(m_model->index(0, 0));
+            emit treeShown();
+        });
+}
+
+void TreePanel::playRow(int row)
+{
+    const LibrarySearch::Tree &tree = m_model->tree();
+    if (row < 0 || row >= static_cast<int>(tree.moves.size()))
+        return;
+    m_hooks.play(tree.moves[static_cast<std::size_t>(row)].san);
+}
+
+void TreePanel::setStatus(const QString &text)
+{
+    m_status->setText(text);
+    m_status->setAccessibleName(text);
+}
+
+QString TreePanel::status() const
+{
+    return m_status->text();
+}
+
+bool TreePanel::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_table && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            playRow(m_table->currentIndex().row());
+            return true;
+        }
+    }
+    return QObject::eventFilter(watched, event);
+}

@@ -1,0 +1,78 @@
+#pragma once
+
+#include "chess/position.h"
+
+#include <QElapsedTimer>
+#include <QObject>
+#include <QTimer>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class LibraryWorker;
+class QAction;
+class QComboBox;
+class QLabel;
+class QMenu;
+class QTableView;
+class QWidget;
+class TreeModel;
+struct AppContext;
+
+// The opening tree beside the moves list: the moves the library's games played from the
+// position the board shows, whatever put it there (a drop, a typed move, a step), searched on the
+// library's own thread, each new position cancelling the search before it. A move chosen (a
+// click, Enter) is played as a typed move is, through the same move handler. Shown from the View
+// menu and by Ctrl+T; the board window's scroll area reaches it on a small screen.
+class TreePanel : public QObject {
+    Q_OBJECT
+public:
+    struct Hooks {
+        std::function<void(const QString &san)> play; // a move played as a typed move is
+    };
+
+    TreePanel(QWidget *form, QMenu *view, AppContext &context, QString libraryPath, Hooks hooks);
+    ~TreePanel() override;
+
+    QWidget *widget() const { return m_box; }
+    QTableView *table() const { return m_table; }
+    const TreeModel *model() const { return m_model; }
+    QString status() const;
+    bool shown() const;
+    void setShown(bool shown);
+    // The board changed: the tree follows once the change is whole.
+    void boardChanged();
+    // Milliseconds from the last change of the board to its tree on the screen.
+    qint64 lastAnswerMs() const { return m_lastAnswerMs; }
+
+signals:
+    // The tree of the position shown is on the screen.
+    void treeShown();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void refresh();
+    void chooseFilter(int index);
+    void playRow(int row);
+    void setStatus(const QString &text);
+
+    AppContext &m_context;
+    QString m_path;
+    Hooks m_hooks;
+    std::unique_ptr<LibraryWorker> m_worker; // made when the tree is first shown
+    QWidget *m_box = nullptr;
+    QComboBox *m_filter = nullptr;
+    QTableView *m_table = nullptr;
+    TreeModel *m_model = nullptr;
+    QLabel *m_status = nullptr;
+    QAction *m_action = nullptr;
+    QTimer m_changed; // gathers the squares of one change into one search
+    QTimer m_slow;    // says that a search takes long
+    std::optional<chess::Position> m_asked;
+    int m_askedFilter = -1;
+    QElapsedTimer m_since;
+    qint64 m_lastAnswerMs = -1;
+};

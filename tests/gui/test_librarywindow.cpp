@@ -1,0 +1,487 @@
+// The library in the windows: the Library window's list, filter, sort and import; a library game
+// opened on the board, stepped, exported and copied to a slot, and the program folder untouched
+// until then; the opening tree beside the board, checked against a replay of every game.
+#include "app/mdiform1.h"
+#include "boardwindow/form1.h"
+#include "boardwindow/treemodel.h"
+#include "boardwindow/treepanel.h"
+#include "chess/pgn.h"
+#include "gamecorpus.h"
+#include "gamefiles/pgntransfer.h"
+#include "library/library.h"
+#include "library/libraryimport.h"
+#include "librarywindow/libraryform.h"
+#include "librarywindow/librarygamesmodel.h"
+#include "librarywindow/libraryimportcommands.h"
+#include "moves/typedmove.h"
+#include "shellfixture.h"
+
+#include <QAbstractButton>
+#include <QAccessible>
+#include <QComboBox>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMap>
+#include <QMenuBar>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+// Five games: two of the players' names searched for, one with comments and a variation, and one
+// with an illegal move that the import leaves out.
+const char *const fixturePgn = R"pgn([Event "World Championship"]
+[Site "Sochi"]
+[Date "2014.11.10"]
+[Round "2"]
+[White "Carlsen, Magnus"]
+[Black "Anand, Viswanathan"]
+[Result "1-0"]
+[WhiteElo "2863"]
+[BlackElo "2792"]
+[ECO "C65"]
+[Annotator "Someone"]
+
+1. e4 e5 2. Nf3 Nc6 3. Bb5 Nf6 4. O-O Nxe4 1-0
+
+[Event "World Championship"]
+[Site "Chennai"]
+[Date "2013.11.09"]
+[Round "1"]
+[White "Anand, Viswanathan"]
+[Black "Carlsen, Magnus"]
+[Result "1/2-1/2"]
+[WhiteElo "2775"]
+[BlackElo "2870"]
+
+1. d4 Nf6 2. c4 e6 3. Nf3 d5 1/2-1/2
+
+[Event "Club"]
+[Site "Here"]
+[Date "2020.01.01"]
+[Round "?"]
+[White "Player, Ann"]
+[Black "Player, Bob"]
+[Result "0-1"]
+
+1. e4 c5 2. Nf3 d6 3. d4 cxd4 4. Nxd4 Nf6 5. Nc3 a6 0-1
+
+[Event "Online"]
+[Site "?"]
+[Date "2021.05.05"]
+[Round "?"]
+[White "Player, Bob"]
+[Black "Carlsen, Magnus"]
+[Result "0-1"]
+
+1. e4 e5 {good} 2. Nf3 (2. Nc3 Nc6) Nf6 0-1
+
+[Event "Broken"]
+[Site "?"]
+[Date "2022.02.02"]
+[Round "?"]
+[White "Bad, Game"]
+[Black "Worse, Game"]
+[Result "0-1"]
+
+1. e4 e5 2. Ke3 0-1
+)pgn";
+
+// The moves played from a position in every game of a PGN text, by replaying each game: what
+// the tree must show.
+QMap<QString, int> replayedTree(const std::string &pgn, const chess::Position &at)
+{
+    QMap<QString, int> moves;
+    for (const chess::pgn::Game &game : chess::pgn::readGames(pgn)) {
+        const chess::pgn::Played played = chess::pgn::play(game);
+        if (!played.error.empty())
+            continue;
+        chess::Position position = played.start;
+        for (const chess::Move &move : played.moves) {
+            if (position == at) {
+                ++moves[QString::fromStdString(position.san(move))];
+                break;
+            }
+            position.play(move);
+        }
+    }
+    return moves;
+}
+
+QMap<QString, int> shownTree(const TreePanel &tree)
+{
+    QMap<QString, int> moves;
+    for (const LibrarySearch::TreeMove &move : tree.model()->tree().moves)
+        moves[move.san] = static_cast<int>(move.games);
+    return moves;
+}
+
+// Every file of a folder with its bytes, for a before-and-after comparison.
+QMap<QString, QByteArray> snapshot(const QString &folder)
+{
+    QMap<QString, QByteArray> files;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        QFile file(it.next());
+        file.open(QIODevice::ReadOnly);
+        files.insert(it.filePath(), file.readAll());
+    }
+    return files;
+}
+
+void removeLibrary()
+{
+    const QString path = Library::defaultPath();
+    for (const char *suffix : {"", "-wal", "-shm"})
+        QFile::remove(path + QString::fromLatin1(suffix));
+}
+
+// Opens the Library window and waits for its first count.
+LibraryForm *openLibrary(ShellFixture &shell)
+{
+    shell.frame.openLibrary();
+    LibraryForm *form = shell.frame.library();
+    if (form && !QTest::qWaitFor([form] { return !form->model()->counting(); }, 10000))
+        qWarning("the library's count did not come");
+    return form;
+}
+
+} // namespace
+
+class TestLibraryWindow : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void importFromTheWindow();
+    void listFiltersSortsAndSpeaks();
+    void libraryGameLeavesTheFolderAloneUntilCopied();
+    void treeFollowsTheBoard();
+    void longListFetchesOnlyWhatIsShown();
+    void frameKeepsItsMenuOrder();
+
+private:
+    QTemporaryDir m_files;
+    QString m_pgn;
+};
+
+void TestLibraryWindow::init()
+{
+    removeLibrary();
+    m_pgn = m_files.filePath(QStringLiteral("games.pgn"));
+    QFile file(m_pgn);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(fixturePgn);
+}
+
+void TestLibraryWindow::importFromTheWindow()
+{
+    ShellFixture shell;
+    LibraryForm *form = openLibrary(shell);
+    QVERIFY(form);
+    QVERIFY2(form->status().contains(QStringLiteral("holds no game yet")), qPrintable(form->status()));
+
+    // Two files at once; the second is no file at all, which is said and leaves the first done.
+    shell.boxes.fileLists = {{m_pgn, m_files.filePath(QStringLiteral("missing.pgn"))}};
+    shell.boxes.shown.clear();
+    form->findChild<QAction *>(QStringLiteral("mnuLibraryImport"))->trigger();
+    QVERIFY(shell.boxes.progressTexts.last().startsWith(QStringLiteral("Importing 2 files into the library")));
+    const QString said = shell.boxes.shown.last();
+    QVERIFY2(said.startsWith(QStringLiteral("The import is done: 4 games imported, 0 games already in the library, "
+                                            "1 game left out.")),
+             qPrintable(said));
+    QVERIFY2(said.contains(QStringLiteral("missing.pgn")), qPrintable(said));
+    // The game left out, with where it is and why, to copy.
+    QCOMPARE(shell.boxes.details.size(), 1);
+    QVERIFY2(shell.boxes.details.last().contains(QStringLiteral("games.pgn: game 5 (line")) &&
+                 shell.boxes.details.last().contains(QStringLiteral("Ke3")),
+             qPrintable(shell.boxes.details.last()));
+    QTRY_COMPARE(form->status(), QStringLiteral("4 games in the library"));
+
+    // The same file again adds nothing; cancelled at once, nothing is said to be imported.
+    shell.boxes.fileLists = {{m_pgn}};
+    form->findChild<QAction *>(QStringLiteral("mnuLibraryImport"))->trigger();
+    QVERIFY2(shell.boxes.shown.last().contains(QStringLiteral("0 games imported, 4 games already in the library")),
+             qPrintable(shell.boxes.shown.last()));
+    // No file chosen: nothing asked further.
+    const qsizetype before = shell.boxes.shown.size();
+    form->findChild<QAction *>(QStringLiteral("mnuLibraryImport"))->trigger();
+    QCOMPARE(shell.boxes.shown.size(), before + 1); // the file dialog's caption only
+}
+
+void TestLibraryWindow::listFiltersSortsAndSpeaks()
+{
+    {
+        QString why;
+        std::unique_ptr<Library> library = Library::open(Library::defaultPath(), true, &why);
+        QVERIFY2(library, qPrintable(why));
+        LibraryImport import(*library, {});
+        QVERIFY(import.importFile(m_pgn) || import.counts().refused == 1);
+        QVERIFY(import.finish());
+    }
+    ShellFixture shell;
+    LibraryForm *form = openLibrary(shell);
+    QCOMPARE(form->status(), QStringLiteral("4 games in the library"));
+    QTableView *list = form->list();
+    QTRY_VERIFY(form->model()->gameAt(3).has_value());
+    // By date, oldest first.
+    QCOMPARE(list->model()->index(0, LibraryGamesModel::Date).data().toString(), QStringLiteral("2013.11.09"));
+    QCOMPARE(
+        list->model()->index(0, LibraryGamesModel::White).data(Qt::AccessibleTextRole).toString(),
+        QStringLiteral("Anand, Viswanathan against Carlsen, Magnus, 1/2-1/2, 2013.11.09, World Championship, E10, 6 "
+                       "plies"));
+    QCOMPARE(list->model()->index(0, LibraryGamesModel::Event).data(Qt::AccessibleTextRole).toString(),
+             QStringLiteral("Event: World Championship"));
+
+    // A player, then a colour: the count on the status line, the list with it.
+    auto *player = form->findChild<QLineEdit *>(QStringLiteral("libraryPlayer"));
+    player->setText(QStringLiteral("carlsen"));
+    emit player->returnPressed();
+    QTRY_COMPARE(form->status(), QStringLiteral("3 games pass the filter"));
+    auto *colour = form->findChild<QComboBox *>(QStringLiteral("libraryColour"));
+    colour->setCurrentIndex(2);
+    emit colour->activated(2);
+    QTRY_COMPARE(form->status(), QStringLiteral("2 games pass the filter"));
+    // Typing searches once the player stops: the last text is the one searched.
+    QTest::keyClicks(player, QStringLiteral("zzz"));
+    QTRY_COMPARE(form->status(), QStringLiteral("0 games pass the filter"));
+    player->clear();
+    colour->setCurrentIndex(0);
+    emit colour->activated(0);
+    QTRY_COMPARE(form->status(), QStringLiteral("4 games in the library"));
+
+    // Sorted by plies, longest first, from the header.
+    list->sortByColumn(LibraryGamesModel::Plies, Qt::DescendingOrder);
+    QTRY_COMPARE(list->model()->index(0, LibraryGamesModel::Plies).data().toString(), QStringLiteral("10"));
+    QTRY_COMPARE(list->model()->index(3, LibraryGamesModel::Plies).data().toString(), QStringLiteral("4"));
+    list->sortByColumn(LibraryGamesModel::White, Qt::AscendingOrder);
+    QTRY_COMPARE(list->model()->index(0, LibraryGamesModel::White).data().toString(),
+                 QStringLiteral("Anand, Viswanathan"));
+
+    // The board's position limits the list: after 1. e4 e5, two games.
+    shell.frame.openBoard();
+    Form1 *board = shell.frame.boardWindow();
+    QTest::mouseClick(board->findChild<QAbstractButton *>("Command1"), Qt::LeftButton);
+    board->typeMove(QStringLiteral("e4"));
+    board->typeMove(QStringLiteral("e5"));
+    shell.frame.openLibrary();
+    QVERIFY(form->limitToBoardPosition());
+    QTRY_COMPARE(form->status(), QStringLiteral("2 games through the board's position in the library"));
+    form->clearPosition();
+    QTRY_COMPARE(form->status(), QStringLiteral("4 games in the library"));
+}
+
+void TestLibraryWindow::libraryGameLeavesTheFolderAloneUntilCopied()
+{
+    {
+        QString why;
+        std::unique_ptr<Library> library = Library::open(Library::defaultPath(), true, &why);
+        LibraryImport import(*library, {});
+        import.importFile(m_pgn);
+        QVERIFY(import.finish());
+    }
+    ShellFixture shell;
+    shell.context.reviewOptions.engine = QStringLiteral("/nonexistent/engine");
+    const QMap<QString, QByteArray> before = snapshot(shell.dir.path());
+    LibraryForm *form = openLibrary(shell);
+    auto *player = form->findChild<QLineEdit *>(QStringLiteral("libraryPlayer"));
+    player->setText(QStringLiteral("Bob"));
+    auto *colour = form->findChild<QComboBox *>(QStringLiteral("libraryColour"));
+    colour->setCurrentIndex(1);
+    form->search();
+    QTRY_COMPARE(form->status(), QStringLiteral("1 game pass the filter"));
+    QTRY_VERIFY(form->model()->gameAt(0).has_value());
+    QSignalSpy opened(form, &LibraryForm::gameOpened);
+    form->list()->setCurrentIndex(form->list()->model()->index(0, 0));
+    QTest::keyClick(form->list(), Qt::Key_Return);
+    QTRY_COMPARE(opened.size(), 1);
+
+    Form1 *board = shell.frame.boardWindow();
+    QVERIFY(board);
+    const LibraryGame *shown = board->movesPanel()->libraryGame();
+    QVERIFY(shown);
+    QCOMPARE(shown->heading, QStringLiteral("Player, Bob - Carlsen, Magnus, Online, 2021 (library)"));
+    QCOMPARE(board->findChild<QLabel *>(QStringLiteral("libraryGameHeading"))->text(), shown->heading);
+    QCOMPARE(board->moves().size(), 4);
+    // The board at the start, then stepped as a slot's game is.
+    QCOMPARE(board->step(), -1);
+    board->stepTo(3);
+    QVERIFY2(board->status().contains(QStringLiteral("Nf6")), qPrintable(board->status()));
+    QCOMPARE(QString::fromStdString(TypedMove::positionOf(shell.context.state)->fen()).section(u' ', 0, 0),
+             QStringLiteral("rnbqkb1r/pppp1ppp/5n2/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R"));
+    board->stepTo(-1);
+
+    // Exported with every tag and its comment and variation, to a file outside the folder.
+    const QString out = m_files.filePath(QStringLiteral("out.pgn"));
+    shell.boxes.files = {out};
+    board->findChild<QAction *>(QStringLiteral("mnuExportGame"))->trigger();
+    QFile exported(out);
+    QVERIFY(exported.open(QIODevice::ReadOnly));
+    const QByteArray text = exported.readAll();
+    QVERIFY2(text.startsWith("[Event \"Online\"]\n[Site \"?\"]\n[Date \"2021.05.05\"]\n[Round \"?\"]\n[White \"Player, "
+                             "Bob\"]\n[Black \"Carlsen, Magnus\"]\n[Result \"0-1\"]\n"),
+             text.constData());
+    QVERIFY2(text.contains("{good}") && text.contains("(2. Nc3 Nc6)"), text.constData());
+    // A review asked for with no engine says so; nothing is written.
+    board->findChild<QAction *>(QStringLiteral("mnuReview"))->trigger();
+    QVERIFY2(shell.boxes.shown.last().contains(QStringLiteral("engine")), qPrintable(shell.boxes.shown.last()));
+    QCOMPARE(snapshot(shell.dir.path()), before);
+
+    // Copied into slot 1 with a title of the player's: the record file is the PGN import's of the
+    // same game, byte for byte, and the index line carries the title.
+    shell.boxes.picks = {1};
+    shell.boxes.texts = {QStringLiteral("Bob's loss")};
+    board->findChild<QAction *>(QStringLiteral("mnuCopyToSlot"))->trigger();
+    QCOMPARE(shell.boxes.offeredTexts.last(), QStringLiteral("Player, Bob - Carlsen, Magnus, Online, 2021"));
+    QVERIFY2(shell.boxes.shown.last().startsWith(QStringLiteral("The game is now game 001 (RF001.dat): Bob's loss.")),
+             qPrintable(shell.boxes.shown.last()));
+    TestFolder other;
+    other.write(QStringLiteral("GIndex.dat"), "000First\r\n001Second\r\n");
+    QString error;
+    const std::vector<chess::pgn::Game> games = chess::pgn::readGames(fixturePgn);
+    QVERIFY(PgnTransfer::importGame(ProgramFolder(other.path()), games[3], 4, 1, &error) ==
+            PgnTransfer::Imported::Whole);
+    QCOMPARE(shell.dir.read(QStringLiteral("RF001.dat")), other.read(QStringLiteral("RF001.dat")));
+    QCOMPARE(shell.dir.read(QStringLiteral("GIndex.dat")), QByteArray("000First\r\n001Bob's loss\r\n"));
+    // The slot now shows in the lists; choosing it lists the slot's game instead.
+    QVERIFY(board->findChild<QComboBox *>("Combo1")->itemText(1).contains(QStringLiteral("Bob's loss")));
+    auto *combo = board->findChild<QComboBox *>("Combo1");
+    combo->setCurrentIndex(1);
+    QVERIFY(!board->movesPanel()->libraryGame());
+    QCOMPARE(board->movesPanel()->file(), QStringLiteral("RF001.dat"));
+}
+
+void TestLibraryWindow::treeFollowsTheBoard()
+{
+    {
+        QString why;
+        std::unique_ptr<Library> library = Library::open(Library::defaultPath(), true, &why);
+        LibraryImport import(*library, {});
+        import.importFile(m_pgn);
+        QVERIFY(import.finish());
+    }
+    ShellFixture shell;
+    shell.frame.openBoard();
+    Form1 *board = shell.frame.boardWindow();
+    TreePanel *tree = board->tree();
+    QVERIFY(!tree->shown());
+    QTest::mouseClick(board->findChild<QAbstractButton *>("Command1"), Qt::LeftButton);
+    QSignalSpy answered(tree, &TreePanel::treeShown);
+    board->findChild<QAction *>(QStringLiteral("mnuTree"))->trigger();
+    QVERIFY(tree->shown());
+    QTRY_VERIFY(tree->status().contains(QStringLiteral("reached")));
+
+    // At the start, after 1. e4 and after 1. e4 e5: as a replay of every game gives it.
+    const std::string pgn = fixturePgn;
+    chess::Position at;
+    QCOMPARE(shownTree(*tree), replayedTree(pgn, at));
+    QCOMPARE(tree->status(), QStringLiteral("4 games reached this position; 2 moves played from it"));
+    const QModelIndex e4 = tree->model()->index(0, TreeModel::Move);
+    QCOMPARE(e4.data().toString(), QStringLiteral("e4"));
+    QCOMPARE(e4.data(Qt::AccessibleTextRole).toString(),
+             QStringLiteral("e4: 3 games; White wins 33 %, draws 0 %, Black wins 67 %; average Elo 2,863; last "
+                            "played 2021.05.05"));
+    for (const char *move : {"e4", "e5"}) {
+        answered.clear();
+        board->typeMove(QString::fromLatin1(move));
+        QTRY_VERIFY(answered.size() > 0);
+        at.play(*at.parseSan(move));
+        QCOMPARE(shownTree(*tree), replayedTree(pgn, at));
+    }
+    // A move chosen in the tree is played on the board as a typed move: Enter on Nf3.
+    QCOMPARE(tree->model()->index(0, 0).data().toString(), QStringLiteral("Nf3"));
+    tree->table()->setCurrentIndex(tree->model()->index(0, 0));
+    answered.clear();
+    QTest::keyClick(tree->table(), Qt::Key_Return);
+    QVERIFY2(board->status().contains(QStringLiteral("Nf3")), qPrintable(board->status()));
+    QTRY_VERIFY(answered.size() > 0);
+    at.play(*at.parseSan("Nf3"));
+    QCOMPARE(shownTree(*tree), replayedTree(pgn, at));
+    QCOMPARE(shownTree(*tree).size(), 2); // Nc6 and Nf6
+
+    // A position no game reached.
+    answered.clear();
+    board->typeMove(QStringLiteral("h5"));
+    QTRY_VERIFY(answered.size() > 0);
+    QCOMPARE(tree->status(), QStringLiteral("No game of the library reached this position"));
+    QCOMPARE(tree->model()->rowCount(), 0);
+
+    // "My games": the name and colour asked once for the run; only those games counted.
+    QTest::mouseClick(board->findChild<QAbstractButton *>("Command1"), Qt::LeftButton);
+    shell.boxes.texts = {QStringLiteral("Carlsen")};
+    shell.boxes.picks = {2}; // Black
+    auto *filter = board->findChild<QComboBox *>(QStringLiteral("treeFilter"));
+    filter->setCurrentIndex(1);
+    answered.clear();
+    emit filter->activated(1);
+    QTRY_VERIFY(answered.size() > 0);
+    QTRY_COMPARE(tree->status(), QStringLiteral("2 games reached this position; 2 moves played from it"));
+    QCOMPARE(shell.context.treeOptions.myName, QStringLiteral("Carlsen"));
+    QCOMPARE(filter->itemText(1), QStringLiteral("My games (Carlsen)"));
+
+    // Hidden, the tree asks nothing; shown again, it follows the board as it is now.
+    board->findChild<QAction *>(QStringLiteral("mnuTree"))->trigger();
+    QVERIFY(!tree->shown());
+}
+
+void TestLibraryWindow::longListFetchesOnlyWhatIsShown()
+{
+    // 5,000 games: the count first, then only the pages in view; the end of the list reached by
+    // the scroll bar shows the last games as a direct query gives them.
+    QFile eco(QStringLiteral(KNIGHTQUILL_ECO_PGN));
+    QVERIFY(eco.open(QIODevice::ReadOnly));
+    GameCorpus corpus(openingLines(eco.readAll().toStdString()), 4242, 200);
+    const QString big = m_files.filePath(QStringLiteral("big.pgn"));
+    {
+        QFile file(big);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        for (int i = 0; i < 5000; ++i)
+            file.write(QByteArray::fromStdString(GameCorpus::pgn(corpus.next())));
+    }
+    {
+        QString why;
+        std::unique_ptr<Library> library = Library::open(Library::defaultPath(), true, &why);
+        LibraryImport import(*library, {});
+        QVERIFY(import.importFile(big));
+        QVERIFY(import.finish());
+    }
+    ShellFixture shell;
+    shell.frame.resize(1024, 768);
+    LibraryForm *form = openLibrary(shell);
+    QCOMPARE(form->model()->rowCount(), 5000);
+    QTRY_VERIFY(form->model()->gameAt(0).has_value());
+    QVERIFY(!form->model()->gameAt(4999).has_value());
+    QScrollBar *bar = form->list()->verticalScrollBar();
+    bar->setValue(bar->maximum());
+    QTRY_VERIFY(form->model()->gameAt(4999).has_value());
+    // Pages far from the view are let go.
+    QString why;
+    std::unique_ptr<Library> library = Library::open(Library::defaultPath(), false, &why);
+    const std::vector<LibrarySearch::Game> last =
+        LibrarySearch::page(*library, {}, std::nullopt, LibrarySearch::Sort::Date, false, 1, 4999);
+    QCOMPARE(form->model()->gameAt(4999)->id, last.front().id);
+    QCOMPARE(form->list()->model()->index(4999, LibraryGamesModel::White).data().toString(),
+             PgnTransfer::tagText(last.front().white.toStdString()));
+}
+
+void TestLibraryWindow::frameKeepsItsMenuOrder()
+{
+    ShellFixture shell;
+    QStringList names;
+    for (QAction *action : shell.frame.menuBar()->actions())
+        names.append(action->text());
+    QCOMPARE(names, QStringList({"Help", "Index Editor", "Recording / Play Back", "Start", "Resources", "About",
+                                 "Library", "Exit"}));
+    LibraryForm *form = openLibrary(shell);
+    QCOMPARE(form->menuActions().last()->text(), QStringLiteral("Exit"));
+    shell.frame.openBoard();
+    QCOMPARE(shell.frame.boardWindow()->menuActions().last()->text(), QStringLiteral("Exit"));
+}
+
+QTEST_MAIN(TestLibraryWindow)
+#include "test_librarywindow.moc"

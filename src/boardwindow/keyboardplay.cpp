@@ -69,6 +69,9 @@ QString KeyboardPlay::help()
         "After a review (Ctrl+R), Ctrl+Down and Ctrl+Up step to the next and the previous inaccuracy, mistake or "
         "blunder, and the line under the board says it. The evaluation graph takes the focus with Tab: Left and "
         "Right step there too.\r\n\r\n"
+        "Ctrl+T shows the opening tree of the library beside the list and goes to it (again, it hides it): the "
+        "moves played from the position on the board, with their games and results. Up and Down choose a move; "
+        "Return plays it on the board as a typed move.\r\n\r\n"
         "Tab and Shift+Tab go from control to control; Space presses a button; the Down key opens a game list.");
 }
 

@@ -60,9 +60,9 @@ TreePanel::TreePanel(QWidget *form, QMenu *view, AppContext &context, QString li
     m_table->setWordWrap(false);
     m_table->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     m_table->verticalHeader()->setDefaultSectionSize(m_table->fontMetrics().height() + 6);
-    m_table->setColumnWidth(TreeModel::Move, 46);
-    m_table->setColumnWidth(TreeModel::Games, 50);
-    m_table->setColumnWidth(TreeModel::Results, 112);
+    m_table->setColumnWidth(TreeModel::Move, 44);
+    m_table->setColumnWidth(TreeModel::Games, 48);
+    m_table->setColumnWidth(TreeModel::Results, 100);
     m_table->setColumnWidth(TreeModel::Elo, 38);
     m_table->horizontalHeader()->setStretchLastSection(true);
     m_table->installEventFilter(this);
@@ -119,8 +119,11 @@ void TreePanel::setShown(bool shown)
     m_asked.reset();
     refresh();
     m_table->setFocus(Qt::ShortcutFocusReason);
-    // On a small screen the panel may stand outside the window's view.
-    scrollIntoView({m_box});
+    // On a small screen the window scrolls, as far as its controls reach when it opened: the
+    // panel, hidden then, is added to that reach, and brought into view once it is laid out.
+    QWidget *form = m_box->parentWidget();
+    form->setMinimumWidth(std::max(form->minimumWidth(), m_box->geometry().right() + 8));
+    QTimer::singleShot(0, m_box, [this] { scrollIntoView({m_box}); });
     emit treeShown();
 }
 

@@ -3,8 +3,8 @@
 #include "gamefiles/appcontext.h"
 #include "gamefiles/pgntransfer.h"
 #include "library/libraryworker.h"
-#include "libraryimportcommands.h"
 #include "librarygamesmodel.h"
+#include "libraryimportcommands.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -128,8 +128,8 @@ QGridLayout *LibraryForm::buildFilter()
     m_colour = addField(grid, 0, 2, QStringLiteral("&Colour:"), new QComboBox(this));
     m_colour->addItems({QStringLiteral("Either"), QStringLiteral("White"), QStringLiteral("Black")});
     m_result = addField(grid, 0, 4, QStringLiteral("&Result:"), new QComboBox(this));
-    m_result->addItems({QStringLiteral("Any"), QStringLiteral("1-0"), QStringLiteral("0-1"),
-                        QStringLiteral("1/2-1/2"), QStringLiteral("*")});
+    m_result->addItems({QStringLiteral("Any"), QStringLiteral("1-0"), QStringLiteral("0-1"), QStringLiteral("1/2-1/2"),
+                        QStringLiteral("*")});
     m_minElo = addField(grid, 0, 6, QStringLiteral("Minimum &Elo:"), new QSpinBox(this));
     m_minElo->setRange(0, 4000);
     m_minElo->setSingleStep(100);
@@ -151,12 +151,14 @@ QGridLayout *LibraryForm::buildFilter()
         field->setMaxLength(3);
         field->setMaximumWidth(fontMetrics().averageCharWidth() * 8);
     }
-    const char *names[] = {"libraryPlayer", "libraryEvent", "libraryFrom", "libraryTo", "libraryEcoFrom", "libraryEcoTo"};
+    const char *names[] = {"libraryPlayer", "libraryEvent",   "libraryFrom",
+                           "libraryTo",     "libraryEcoFrom", "libraryEcoTo"};
     int k = 0;
     for (QLineEdit *field : {m_player, m_event, m_from, m_to, m_ecoFrom, m_ecoTo}) {
         field->setObjectName(QString::fromLatin1(names[k++]));
         connect(field, &QLineEdit::textEdited, &m_typing, qOverload<>(&QTimer::start));
         connect(field, &QLineEdit::returnPressed, this, &LibraryForm::search);
+        field->installEventFilter(this);
     }
     m_colour->setObjectName(QStringLiteral("libraryColour"));
     m_result->setObjectName(QStringLiteral("libraryResult"));
@@ -189,8 +191,8 @@ void LibraryForm::buildMenu()
     games->addSeparator();
     connect(entry("mnuLibraryOpen", QStringLiteral("Open Game"), ""), &QAction::triggered, this,
             [this] { openRow(m_list->currentIndex().row()); });
-    connect(entry("mnuLibraryPosition", QStringLiteral("Games at Board Position"), "Ctrl+P"), &QAction::triggered,
-            this, [this] {
+    connect(entry("mnuLibraryPosition", QStringLiteral("Games at Board Position"), "Ctrl+P"), &QAction::triggered, this,
+            [this] {
                 if (!limitToBoardPosition())
                     m_context.boxes.inform(QStringLiteral(
                         "The board shows no chess position: open the board window (Start) and set up or play a "
@@ -259,7 +261,8 @@ void LibraryForm::counted(qint64 total, qint64 ms)
     const LibrarySearch::Filter f = filter();
     const bool filtered = !f.player.isEmpty() || f.result || !f.from.isEmpty() || !f.to.isEmpty() ||
                           !f.event.isEmpty() || !f.ecoFrom.isEmpty() || !f.ecoTo.isEmpty() || f.minElo > 0;
-    text += filtered ? QStringLiteral(" pass the filter") : QStringLiteral(" in the library");
+    text += filtered ? (total == 1 ? QStringLiteral(" passes the filter") : QStringLiteral(" pass the filter"))
+                     : QStringLiteral(" in the library");
     if (total == 0 && !filtered && !m_at)
         text = QStringLiteral("The library holds no game yet: import PGN files from the Games menu (Ctrl+I)");
     setStatus(text);
@@ -328,6 +331,12 @@ bool LibraryForm::eventFilter(QObject *watched, QEvent *event)
             openRow(m_list->currentIndex().row());
             return true;
         }
+    }
+    // Down from a field of the filter goes to the games, as in a search box.
+    if (qobject_cast<QLineEdit *>(watched) && event->type() == QEvent::KeyPress &&
+        static_cast<QKeyEvent *>(event)->key() == Qt::Key_Down) {
+        m_list->setFocus(Qt::TabFocusReason);
+        return true;
     }
     if (watched == m_list && event->type() == QEvent::Resize)
         m_visible.start();

@@ -29,11 +29,11 @@ bool importInto(AppContext &context, const QString &libraryPath, const QStringLi
     for (const QString &file : files)
         allBytes += std::max<qint64>(0, QFileInfo(file).size());
     const qint64 slotSteps = withSlots ? 1 : 0;
-    const std::unique_ptr<MessageBoxes::Progress> progress = context.boxes.progress(
-        files.isEmpty() ? QStringLiteral("Adding the recorded games to the library\u2026")
-                        : QStringLiteral("Importing %1 into the library\u2026")
-                              .arg(files.size() == 1 ? QFileInfo(files.first()).fileName()
-                                                     : counted(files.size(), "file", "files")));
+    std::unique_ptr<MessageBoxes::Progress> progress =
+        context.boxes.progress(files.isEmpty() ? QStringLiteral("Adding the recorded games to the library\u2026")
+                                               : QStringLiteral("Importing %1 into the library\u2026")
+                                                     .arg(files.size() == 1 ? QFileInfo(files.first()).fileName()
+                                                                            : counted(files.size(), "file", "files")));
     qint64 before = 0;
     bool cancelled = false;
     QStringList refusals;
@@ -85,6 +85,7 @@ bool importInto(AppContext &context, const QString &libraryPath, const QStringLi
     if (!libraryFailed && !import.finish())
         problems.append(import.error());
     step(allBytes + slotSteps);
+    progress.reset(); // the dialog goes before the message that ends the work
 
     const LibraryImport::Counts &counts = import.counts();
     QString text = cancelled ? QStringLiteral("The import was cancelled. Before it stopped: ")

@@ -12,7 +12,7 @@ import sys
 import time
 
 import pyatspi
-from gi.repository import Atspi
+from gi.repository import Atspi, GLib
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
 import e2e  # noqa: E402
@@ -62,18 +62,35 @@ class Reader:
         def walk(node, depth):
             if node is None or depth > 12:
                 return
-            if role is None or node.getRoleName() == role:
-                found.append(node)
-            for i in range(node.childCount):
-                walk(node.getChildAtIndex(i), depth + 1)
+            try:
+                if role is None or node.getRoleName() == role:
+                    found.append(node)
+                children = [node.getChildAtIndex(i) for i in range(node.childCount)]
+            except GLib.GError:
+                return  # a row of a list that was just filled anew: gone while it was read
+            for child in children:
+                walk(child, depth + 1)
         walk(self.app, 0)
         return found
 
     def named(self, role, name):
         for node in self.all(role):
-            if node.name == name:
-                return node
+            try:
+                if node.name == name:
+                    return node
+            except GLib.GError:
+                pass  # gone since it was found
         raise e2e.Failure(f"no {role} named {name!r}")
+
+    def names(self, role):
+        """The names of the objects of a role, leaving out any gone while they were read."""
+        found = []
+        for node in self.all(role):
+            try:
+                found.append(node.name)
+            except GLib.GError:
+                pass
+        return found
 
     def press(self, role, name):
         """The object's own action: what Space or Return on it does, or a menu's choice."""
@@ -294,6 +311,48 @@ def run(s, r, artifacts):
     os.makedirs(artifacts, exist_ok=True)
     with open(os.path.join(artifacts, "atspi-board-window.txt"), "w") as f:
         f.write("\n".join(r.listing()) + "\n")
+
+    library(s, r)
+
+
+def library(s, r):
+    """The library heard: the Library window's count after each search and a game's row in words;
+    a game opened by keys; the opening tree's moves, each a sentence, and its count."""
+    pgn = os.path.join(s.work, "library.pgn")
+    with open(pgn, "w") as f:
+        f.write(e2e.LIBRARY_PGN)
+    subprocess.run(s.command + ["library", "import", pgn], env=s.env, check=True, stdout=subprocess.DEVNULL,
+                   stderr=subprocess.DEVNULL)
+    r.press("menu item", "Exit")  # the board window's: the frame's own menu comes back
+    r.press("menu item", "Library")
+
+    def status_says(text):
+        try:
+            r.named("label", text)
+            return True
+        except e2e.Failure:
+            return False
+    s.wait_for(lambda: status_says("3 games in the library"), "the Library window's count")
+    s.key("alt+p")
+    s.type_text("Kasparov")
+    s.wait_for(lambda: status_says("1 game passes the filter"), "the count after the player is typed")
+    row = "Kasparov, Garry against Shirov, Alexei, 1-0, 1994.02.25, Linares, B90, 12 plies"
+    s.wait_for(lambda: row in r.names("table cell"), f"the row heard as {row!r}")
+    print("PASS the Library window's count and rows are heard")
+
+    s.key("Down", "Return")
+    s.wait_for(lambda: len(r.squares()) == 64, "the board window with the library game")
+    s.wait_for(lambda: r.status().startswith("Kasparov, Garry - Shirov, Alexei, Linares, 1994 (library): 12 moves"),
+               f"the opened game said (status {r.status()!r})")
+    s.key("ctrl+t")
+    moves = "e4: 2 games; White wins 50 %, draws 50 %, Black wins 0 %; last played 2020.03.08"
+    s.wait_for(lambda: moves in r.names("table cell"), f"the tree's e4 heard as {moves!r}")
+    check(status_says("3 games reached this position; 2 moves played from it"), "the tree's count is not heard")
+    s.key("Return")  # plays e4 from the tree, said as a typed move is
+    s.wait_for(lambda: r.status().startswith("White: Pawn e2 to e4 (e4)"), f"e4 played (status {r.status()!r})")
+    said = "c5: 1 game; White wins 100 %, draws 0 %, Black wins 0 %; last played 1994.02.25"
+    s.wait_for(lambda: said in r.names("table cell"), "the tree after e4")
+    print("PASS the opening tree's moves and count are heard, and Return plays its move")
 
 
 def main():

@@ -20,7 +20,7 @@ BLACK, BLUE, CYAN = (22, 22, 26), (40, 92, 178), (192, 255, 255)
 
 # Menu entries and controls, in screen pixels (the frame fills the screen).
 FRAME_MENU = {"Help": 23, "Index Editor": 88, "Recording / Play Back": 203, "Start": 297,
-              "Resources": 357, "About": 420, "Exit": 463}
+              "Resources": 357, "About": 420, "Library": 473, "Exit": 520}
 BOARD_MENU = {"Directions": 40, "Index Editor": 120, "Games": 192, "View": 242, "Keyboard": 299,
               "Exit": 353}
 RESET, CANCEL = (508, 55), (120, 283)
@@ -529,6 +529,146 @@ def review_on_a_small_screen(program_dir, fixtures, artifacts, keep=False):
         s.close()
 
 
+LIBRARY_PGN = """[Event "Linares"]
+[Site "Linares"]
+[Date "1994.02.25"]
+[Round "1"]
+[White "Kasparov, Garry"]
+[Black "Shirov, Alexei"]
+[Result "1-0"]
+
+1. e4 c5 2. Nf3 d6 3. d4 cxd4 4. Nxd4 Nf6 5. Nc3 a6 6. Be3 e5 1-0
+
+[Event "Club"]
+[Site "?"]
+[Date "2020.03.01"]
+[Round "?"]
+[White "Player, Ann"]
+[Black "Player, Bob"]
+[Result "0-1"]
+
+1. d4 d5 2. c4 e6 0-1
+
+[Event "Club"]
+[Site "?"]
+[Date "2020.03.08"]
+[Round "?"]
+[White "Player, Bob"]
+[Black "Player, Ann"]
+[Result "1/2-1/2"]
+
+1. e4 e5 2. Nf3 Nc6 1/2-1/2
+"""
+
+
+def library_on_a_small_screen(program_dir, fixtures, artifacts, keep=False):
+    """On a 1024 x 768 screen under openbox, by keys and the file dialog: a PGN file imported into
+    the library through the Library window, a player's game found and opened on the board,
+    stepped, the opening tree shown (the scroll area brings it into view) and its first move
+    played on the board; the program folder unchanged until the game is copied to a slot, whose
+    record file is then the import-pgn command's, byte for byte."""
+    s = Session(program_dir, fixtures, artifacts, 1024, 768, window_manager=True)
+    try:
+        pgn = os.path.join(s.work, "games.pgn")
+        with open(pgn, "w") as f:
+            f.write(LIBRARY_PGN)
+        folder_before = {name: s.file(name) for name in sorted(os.listdir(s.folder))
+                         if os.path.isfile(os.path.join(s.folder, name))}
+        s.start_app()
+        _, (x, y, width, height) = maximised_frame(s)
+        s.click((x + FRAME_MENU["Library"], y + 8))
+        time.sleep(0.8)
+        s.key("ctrl+i")
+        s.wait_for(lambda: s.window_shown("^Import PGN Files into the Library"), "the file dialog")
+        time.sleep(0.5)
+        s.type_text(pgn)
+        s.key("Return")
+        s.answer("Return")  # "The import is done: 3 games imported, …"
+        library = os.path.join(s.work, "data", "knightquill", "library", "library.sqlite")
+        check(os.path.exists(library), "the library was not made in the player's data folder")
+        # Kasparov's game: the player field, Down to the list, Return opens it on the board.
+        s.key("alt+p")
+        s.type_text("Kasparov")
+        time.sleep(1.0)
+        s.keep_screenshot("library-window-small-screen")
+        s.key("Down")
+        s.key("Return")
+        s.wait_for(lambda: s.window_shown("Chess Board"), "the board window")
+        time.sleep(0.8)
+        ox, oy = x, y  # square_centre counts the frame's menu bar
+
+        def squares():
+            shot = s.screenshot()
+            return {i: s.pixel(ox + square_centre(i)[0], oy + square_centre(i)[1], shot) for i in range(64)}
+        start = squares()
+        for i in range(16, 48):
+            expected = BLACK if (i // 8 + i % 8) % 2 == 0 else BLUE
+            check(start[i] == expected, f"square {i} should be empty at the library game's start")
+        # Stepped to its end by keys in the moves list, and back.
+        s.key("ctrl+l")
+        s.key("End")
+        time.sleep(0.3)
+        end = squares()
+        check(sum(start[i] != end[i] for i in range(64)) >= 8, "stepping to the end did not change the board")
+        s.key("Home")
+        time.sleep(0.3)
+        check(squares() == start, "Home did not bring the board back to the game's start")
+        folder_now = {name: s.file(name) for name in sorted(os.listdir(s.folder))
+                      if os.path.isfile(os.path.join(s.folder, name))}
+        check(folder_now == folder_before, "opening and stepping a library game changed the program folder")
+
+        # The tree: Ctrl+T shows it and goes to it; the scroll area brings it into view.
+        s.key("ctrl+t")
+        time.sleep(1.0)
+        # Its result bars in view: the dark part is Black's wins (d4 lost its one game as White).
+        def tree_in_view():
+            shot = s.screenshot()
+            return any(s.pixel(px, py, shot) == (0x30, 0x30, 0x30) for px in range(x + width - 300, x + width, 2)
+                       for py in range(y + 60, y + 300, 2))
+        s.wait_for(tree_in_view, "the opening tree's result bars in view")
+        s.keep_screenshot("opening-tree-small-screen")
+        # Return plays the tree's first move (e4, two games of three) as a typed move: two squares change.
+        s.key("Return")
+        time.sleep(0.5)
+        journal = s.file("LastMove.dat")
+        check(journal, "the move from the tree did not reach the journal")
+
+        # Copy to Record Slot…: the Games menu's fourth entry; slot 5, the title from the tags.
+        s.click((x + BOARD_MENU["Games"], y + 8))
+        for _ in range(4):
+            s.key("Down")
+        s.key("Return")
+        s.wait_for(lambda: s.window_shown("^Knightquill$"), "the slot question")
+        time.sleep(0.3)
+        s.key("ctrl+a")
+        s.type_text("5")
+        s.key("Return")
+        time.sleep(0.5)
+        s.key("Return")  # the title as the tags make it
+        s.answer("Return")  # "The game is now game 005 …"
+        reference = os.path.join(s.work, "reference")
+        shutil.copytree(program_dir, reference)
+        subprocess.run(s.command[:1] + ["import-pgn", "--folder", reference, "--slot", "5", "--game", "1", pgn],
+                       env=s.env, check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        with open(os.path.join(reference, "RF005.dat"), "rb") as f:
+            check(s.file("RF005.dat") == f.read(), "the copied slot differs from import-pgn's record file")
+        with open(os.path.join(reference, "GIndex.dat"), "rb") as f:
+            check(s.file("GIndex.dat") == f.read(), "the copied slot's title differs from import-pgn's")
+        s.click((x + BOARD_MENU["Exit"], y + 8))
+        s.click((x + 77, y + 8))  # the Library window's Exit, after its Games menu
+        s.click((x + FRAME_MENU["Exit"], y + 8))
+        s.wait_for(lambda: s.app.poll() is not None, "the application to end")
+    except Exception:
+        print(f"screenshot of the failure: {s.keep_screenshot('library_on_a_small_screen')}")
+        s.log.flush()
+        with open(s.log.name, "rb") as log:
+            print("what the program printed:\n" + log.read()[-4000:].decode(errors="replace"))
+        raise
+    finally:
+        s.close()
+
+
+
 def rgb_of(path, size):
     """The pixels of a picture file, scaled to size x size (ImageMagick)."""
     return subprocess.run(["convert", path, "-resize", f"{size}x{size}!", "-depth", "8", "rgb:-"],
@@ -621,7 +761,8 @@ def main():
             session.wait_for(lambda: session.app.poll() is not None, "the application to end")
     finally:
         session.close()
-    for scenario in (under_a_window_manager, crisp_at_twice_the_scale, review_on_a_small_screen):
+    for scenario in (under_a_window_manager, crisp_at_twice_the_scale, review_on_a_small_screen,
+                     library_on_a_small_screen):
         if failed:
             break
         started = time.monotonic()

@@ -294,7 +294,7 @@ void TestLibraryWindow::libraryGameLeavesTheFolderAloneUntilCopied()
     auto *colour = form->findChild<QComboBox *>(QStringLiteral("libraryColour"));
     colour->setCurrentIndex(1);
     form->search();
-    QTRY_COMPARE(form->status(), QStringLiteral("1 game pass the filter"));
+    QTRY_COMPARE(form->status(), QStringLiteral("1 game passes the filter"));
     QTRY_VERIFY(form->model()->gameAt(0).has_value());
     QSignalSpy opened(form, &LibraryForm::gameOpened);
     form->list()->setCurrentIndex(form->list()->model()->index(0, 0));

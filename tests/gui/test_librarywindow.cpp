@@ -10,6 +10,7 @@
 #include "gamefiles/pgntransfer.h"
 #include "library/library.h"
 #include "library/libraryimport.h"
+#include "library/sqlite.h"
 #include "librarywindow/libraryform.h"
 #include "librarywindow/librarygamesmodel.h"
 #include "librarywindow/libraryimportcommands.h"
@@ -22,6 +23,7 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMap>
@@ -164,6 +166,8 @@ private slots:
     void treeFollowsTheBoard();
     void longListFetchesOnlyWhatIsShown();
     void frameKeepsItsMenuOrder();
+    void unusableLibrarySaysWhy_data();
+    void unusableLibrarySaysWhy();
 
 private:
     QTemporaryDir m_files;
@@ -481,6 +485,49 @@ void TestLibraryWindow::frameKeepsItsMenuOrder()
     QCOMPARE(form->menuActions().last()->text(), QStringLiteral("Exit"));
     shell.frame.openBoard();
     QCOMPARE(shell.frame.boardWindow()->menuActions().last()->text(), QStringLiteral("Exit"));
+}
+
+void TestLibraryWindow::unusableLibrarySaysWhy_data()
+{
+    QTest::addColumn<QByteArray>("kind");
+    QTest::addColumn<QString>("said");
+    QTest::newRow("not a database") << QByteArray("garbage") << QStringLiteral("library");
+    QTest::newRow("a folder") << QByteArray("folder") << QStringLiteral("is a folder");
+    QTest::newRow("another program's database") << QByteArray("foreign") << QStringLiteral("another program");
+}
+
+void TestLibraryWindow::unusableLibrarySaysWhy()
+{
+    // The list and the tree say why, once each; nothing is changed, nothing hangs.
+    QFETCH(QByteArray, kind);
+    QFETCH(QString, said);
+    const QString path = Library::defaultPath();
+    QDir().mkpath(QFileInfo(path).path());
+    QDir(path).removeRecursively();
+    if (kind == "folder") {
+        QVERIFY(QDir().mkpath(path));
+    } else if (kind == "garbage") {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray(8192, 'x'));
+    } else {
+        Sql::Connection db(path, true, true);
+        db.exec("CREATE TABLE t(x)");
+    }
+    QFile original(path);
+    const QByteArray bytes = original.open(QIODevice::ReadOnly) ? original.readAll() : QByteArray();
+    ShellFixture shell;
+    LibraryForm *form = openLibrary(shell);
+    QTRY_VERIFY2(form->status().contains(said), qPrintable(form->status()));
+    shell.frame.openBoard();
+    TreePanel *tree = shell.frame.boardWindow()->tree();
+    QTest::mouseClick(shell.frame.boardWindow()->findChild<QAbstractButton *>("Command1"), Qt::LeftButton);
+    tree->setShown(true);
+    QTRY_VERIFY2(tree->status().contains(said), qPrintable(tree->status()));
+    QFile after(path);
+    QCOMPARE(after.open(QIODevice::ReadOnly) ? after.readAll() : QByteArray(), bytes);
+    QDir(path).removeRecursively();
+    QFile::remove(path);
 }
 
 QTEST_MAIN(TestLibraryWindow)

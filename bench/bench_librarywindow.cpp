@@ -157,7 +157,9 @@ int main(int argc, char *argv[])
         tree->setShown(true);
         waitFor([&] { return answers > 0; });
         stalls.start();
-        for (int ply = 0; ply < 80; ++ply) {
+        // Every ply of the indexed 20, then five past them: each of those replays the games that
+        // may still reach it, seconds each on a large library, so a few stand for the rest.
+        for (int ply = 0; ply < 26; ++ply) {
             answers = 0;
             board.stepTo(ply);
             if (!waitFor([&] { return answers > 0; }, 600000))

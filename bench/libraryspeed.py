@@ -117,8 +117,30 @@ def library_figures(build, sizes=(100_000, 1_000_000)):
             "header_ms": p95([query(["find", "--player", "ka", "--colour", "white"]) for _ in range(20)]),
             "stats_ms": p95([query(["stats"]) for _ in range(20)]),
         }
+        figures[games].update(window_figures(build, library, work))
         print(json.dumps({games: figures[games]}), flush=True)
     return figures
+
+
+def window_figures(build, library, work):
+    """The Library window and the opening tree on the same library (bench_librarywindow, offscreen):
+    the library linked (a hard link, a regular file) where the windows look for it."""
+    program = os.path.join(build, "bench", "bench_librarywindow")
+    if not os.path.exists(program):
+        return {}
+    data = os.path.join(work, "window-data")
+    folder = os.path.join(data, "knightquill", "library")
+    os.makedirs(folder, exist_ok=True)
+    os.chmod(os.path.join(data, "knightquill"), 0o700)
+    target = os.path.join(folder, "library.sqlite")
+    if os.path.exists(target):
+        os.remove(target)
+    os.link(library, target)
+    env = dict(os.environ, HOME=work, XDG_DATA_HOME=data, QT_QPA_PLATFORM="offscreen")
+    done = subprocess.run([program], stdout=subprocess.PIPE, stderr=subprocess.PIPE, env=env, text=True)
+    os.remove(target)
+    lines = [line for line in done.stdout.splitlines() if line.startswith("{")]
+    return {"window": json.loads(lines[-1])} if lines else {}
 
 
 def table(figures):
@@ -142,6 +164,20 @@ def table(figures):
     row("opening tree of a player as Black, p95 (ms)", "tree_player_p95_ms", "{:.0f}", "", "<= 100")
     row("header search, player and colour (ms)", "header_ms", "{:.0f}", "", "<= 20")
     row("stats (ms)", "stats_ms", "{:.0f}", "", "<= 50")
+    def window_row(name, key, fmt, aim=""):
+        cells = [fmt.format(figures[n]["window"][key]) if n in figures and "window" in figures[n] else "-"
+                 for n in (100_000, 1_000_000)]
+        lines.append(f"| {name} | {cells[0]} | {cells[1]} | | {aim} |")
+    window_row("Library window: open, to the first rows (ms)", "open_ms", "{:.0f}", "<= 500")
+    window_row("Library window: longest stall while it opens (ms)", "open_stall_ms", "{:.1f}", "<= 50")
+    window_row("Library window: scroll bar dragged to the end, to the last rows (ms)", "end_ms", "{:.0f}")
+    window_row("Library window: longest stall while scrolling (ms)", "scroll_stall_ms", "{:.1f}", "<= 50")
+    window_row("Library window: player \"ka\" typed, to the count and rows (ms)", "filter_ms", "{:.0f}")
+    window_row("Library window: longest stall while filtering (ms)", "filter_stall_ms", "{:.1f}", "<= 50")
+    window_row("tree beside the board, plies 1-20, p95 (ms)", "tree_early_p95_ms", "{:.0f}", "<= 100")
+    window_row("tree beside the board, plies 21-26, p95 (ms)", "tree_deep_p95_ms", "{:.0f}", "<= 100")
+    window_row("tree beside the board, plies 21-26, slowest (ms)", "tree_deep_max_ms", "{:.0f}")
+    window_row("tree: longest stall of the board window over those 26 plies (ms)", "tree_stall_ms", "{:.1f}", "<= 50")
     split = " ".join(f"{k} {v:.0f}" for k, v in sorted(last["split"].items()))
     return "\n".join(lines) + f"\n\nBytes a game by part ({sizes[-1]:,} games): {split}.\n"
 

@@ -1,5 +1,7 @@
 #include "gamecodec.h"
 
+#include <algorithm>
+
 #include "chess/zobrist.h"
 
 namespace GameCodec {
@@ -46,7 +48,10 @@ std::vector<Indexed> indexed(const chess::Position &start, const std::vector<che
                              : static_cast<qsizetype>(ply) < encoded.size()
                                  ? static_cast<unsigned char>(encoded[qsizetype(ply)])
                                  : position.legalIndex(moves[ply]);
-            out.push_back({chess::zobristKey(position), next});
+            // A game counts at its first visit to a position: a repetition adds no row.
+            const std::uint64_t key = chess::zobristKey(position);
+            if (std::none_of(out.begin(), out.end(), [key](const Indexed &seen) { return seen.key == key; }))
+                out.push_back({key, next});
         }
         if (ply < last)
             position.play(moves[ply]);

@@ -21,8 +21,9 @@ struct Indexed {
     std::uint64_t key;
     int next;
 };
-// The positions of a game's first Library::indexedPlies plies, and the one after them; the
-// start only when it is not the standard start, which every other game shares.
+// The positions of a game's first Library::indexedPlies plies, and the one after them, each at
+// its first visit; the start only when it is not the standard start, which every other game
+// shares.
 // `encoded` is the game's moves as encodeMoves gives them, when known: the next moves are read
 // from it rather than found again.
 std::vector<Indexed> indexed(const chess::Position &start, const std::vector<chess::Move> &moves, int plies,

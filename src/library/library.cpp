@@ -1,6 +1,7 @@
 #include "library.h"
 
 #include "gamefiles/keptnames.h"
+#include "librarytrees.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -53,6 +54,15 @@ CREATE TRIGGER games_added AFTER INSERT ON games BEGIN
   UPDATE totals SET games = games + 1, plies = plies + NEW.plies; END;
 CREATE TRIGGER games_removed AFTER DELETE ON games BEGIN
   UPDATE totals SET games = games - 1, plies = plies - OLD.plies; END;
+)sql",
+    // 3: the opening tree of every indexed position, kept as games come and go (filled by
+    // LibraryTrees::fill when an older library is brought up to it).
+    R"sql(
+CREATE TABLE trees(key INTEGER NOT NULL, next INTEGER NOT NULL, games INTEGER NOT NULL,
+  white INTEGER NOT NULL, draws INTEGER NOT NULL, black INTEGER NOT NULL,
+  white_elo_sum INTEGER NOT NULL, white_elos INTEGER NOT NULL,
+  black_elo_sum INTEGER NOT NULL, black_elos INTEGER NOT NULL,
+  last_date TEXT NOT NULL, PRIMARY KEY(key, next)) WITHOUT ROWID;
 )sql",
 };
 static_assert(std::size(migrations) == Library::schema - 1);
@@ -180,8 +190,11 @@ void Library::create()
 void Library::migrate(int from)
 {
     Sql::Transaction transaction(*m_db);
-    for (int version = from; version < schema; ++version)
+    for (int version = from; version < schema; ++version) {
         m_db->exec(migrations[version - 1]);
+        if (version + 1 == 3)
+            LibraryTrees::fill(*m_db, std::nullopt);
+    }
     m_db->exec(("PRAGMA user_version = " + std::to_string(schema)).c_str());
     transaction.commit();
 }

@@ -13,7 +13,7 @@
 // a link, a file that is no SQLite database or another program's, one of a newer schema, one that
 // cannot be read or written, each refused with a sentence that says so and left as it was.
 //
-// The layout (schema 2), chosen by what the searches need and what a game costs:
+// The layout (schema 3), chosen by what the searches need and what a game costs:
 //   names(id, name)       every player's and event's name once (most games share them);
 //   games(id, white, black, event → names; site, date, round, result, white_elo, black_elo, eco,
 //         opening, plies, start (a FEN, only for a game that does not start from the start),
@@ -24,11 +24,14 @@
 //   positions(key, game, next), without row ids: each position of the first 20 plies of a game,
 //         by a Zobrist key, with the move played from it, so a position's games and its opening
 //         tree are one index range away;
-//   totals(games, plies), kept by triggers: what stats says at once (schema 2).
+//   totals(games, plies), kept by triggers: what stats says at once (schema 2);
+//   trees(key, next, games, white, draws, black, Elo sums and counts of each side, last date):
+//         the opening tree of each position the index holds (the standard start too), kept as
+//         games come and go, so an unfiltered tree is one index range (schema 3).
 // A library of an older schema is brought up to this one when it is opened (one transaction).
 class Library {
 public:
-    static constexpr int schema = 2;
+    static constexpr int schema = 3;
     static constexpr int indexedPlies = 20;
 
     // Where the library is when none is named; empty when there is no data folder.

@@ -203,6 +203,9 @@ bool LibraryImport::write(const Prepared &game)
             const qint64 id = m_library.db().lastInsertId();
             for (const GameCodec::Indexed &position : game.positions)
                 m_rows.push_back({position.key, id, position.next});
+            m_trees.add(game.positions, game.fen.empty(),
+                        game.moves.isEmpty() ? -1 : static_cast<unsigned char>(game.moves[0]), game.code, game.whiteElo,
+                        game.blackElo, values[2].empty() ? "????.??.??" : values[2]);
             ++m_pending.imported;
         }
         if (++m_inBatch >= batchGames)
@@ -211,6 +214,7 @@ bool LibraryImport::write(const Prepared &game)
     } catch (const Sql::Error &error) {
         m_batch.reset(); // rolled back: the batch's games are not counted as imported
         m_rows.clear();
+        m_trees.clear();
         m_pending = {};
         m_inBatch = 0;
         m_error = m_library.failure(error);
@@ -233,6 +237,7 @@ bool LibraryImport::flush()
             row.step();
         }
         m_rows.clear();
+        m_trees.write(m_library.db());
         m_batch->commit();
         m_batch.reset();
         m_inBatch = 0;
@@ -244,6 +249,7 @@ bool LibraryImport::flush()
     } catch (const Sql::Error &error) {
         m_batch.reset();
         m_rows.clear();
+        m_trees.clear();
         m_pending = {};
         m_inBatch = 0;
         m_error = m_library.failure(error);

@@ -2,6 +2,7 @@
 
 #include "chess/pgn.h"
 #include "library.h"
+#include "librarytrees.h"
 
 #include <QHash>
 #include <QString>
@@ -83,5 +84,6 @@ private:
         int next;
     };
     std::vector<Row> m_rows;
+    LibraryTrees::Batch m_trees; // the batch's part of the kept opening trees
     QHash<QByteArray, qint64> m_names;
 };

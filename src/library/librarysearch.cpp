@@ -3,9 +3,13 @@
 #include "chess/uci.h"
 #include "chess/zobrist.h"
 #include "gamecodec.h"
+#include "librarytrees.h"
 
 #include <QList>
 #include <QVariant>
+
+#include <cstring>
+#include <map>
 
 #include <sqlite3.h>
 
@@ -89,6 +93,46 @@ QByteArray fromOf(bool position)
     return position ? QByteArray(" FROM hits h JOIN games g ON g.id = h.game") : QByteArray(" FROM games g");
 }
 
+// The games that reach a position only past the indexed plies, replayed: those whose position at
+// the last indexed ply can still become it (its pawns at home, its pawns and its men allow it; the signature's top
+// byte, so the index is read from there on), each only until it can no longer. `each` has the row (id, start, moves,
+// then `columns`) and the move played next (its byte, -1 at the game's end). `exclude` is SQL that leaves out the games
+// counted already; ?5 in it is the position's key.
+void lateVisits(Sql::Connection &db, const chess::Position &at, std::uint64_t key, const char *columns,
+                const char *exclude, const std::function<void(const Sql::Statement &, int next)> &each)
+{
+    const std::uint32_t target = GameCodec::signature(at);
+    Sql::Statement candidates(db, QByteArray("SELECT id, start, moves") + columns +
+                                      " FROM games WHERE sig IS NOT NULL AND sig >= ?4 AND (sig & ?1) = ?1 AND "
+                                      "((sig >> 16) & 255) >= ?2 AND ((sig >> 24) & 255) >= ?3 AND " +
+                                      exclude);
+    candidates.bind(1, target & 0xffff).bind(2, (target >> 16) & 0xff).bind(3, (target >> 24) & 0xff);
+    candidates.bind(4, std::int64_t(target >> 24) << 24);
+    if (std::strstr(exclude, "?5"))
+        candidates.bind(5, static_cast<std::int64_t>(key));
+    while (candidates.step()) {
+        const std::optional<chess::Position> start = startOf(candidates.text(1));
+        const QByteArray moves = candidates.blob(2);
+        if (!start)
+            continue;
+        chess::Position position = *start;
+        for (qsizetype ply = 0; ply < moves.size(); ++ply) {
+            const std::optional<chess::Move> move = position.legalAt(static_cast<unsigned char>(moves[ply]));
+            if (!move)
+                break;
+            position.play(*move);
+            if (ply + 1 <= Library::indexedPlies)
+                continue;
+            if (!GameCodec::mayReach(GameCodec::signature(position), target))
+                break;
+            if (chess::zobristKey(position) == key) {
+                each(candidates, ply + 1 < moves.size() ? static_cast<unsigned char>(moves[ply + 1]) : -1);
+                break;
+            }
+        }
+    }
+}
+
 // The games through a position, in a temporary table hits(game, next): the index's rows for the
 // first plies, every game that starts from the standard start when it is that position, and the
 // games that may still reach it later, replayed.
@@ -108,36 +152,9 @@ void collectHits(Library &library, const chess::Position &at)
             "INSERT OR IGNORE INTO hits SELECT id, CASE WHEN plies > 0 THEN hex(substr(moves, 1, 1)) END FROM games "
             "WHERE start IS NULL");
     // Past the indexed plies: only a game whose position then can still become this one.
-    const std::uint32_t target = GameCodec::signature(at);
-    Sql::Statement candidates(db, "SELECT id, start, moves FROM games WHERE sig IS NOT NULL AND (sig & ?1) = ?1 AND "
-                                  "((sig >> 16) & 255) >= ?2 AND ((sig >> 24) & 255) >= ?3 AND id NOT IN "
-                                  "(SELECT game FROM hits)");
-    candidates.bind(1, target & 0xffff).bind(2, (target >> 16) & 0xff).bind(3, (target >> 24) & 0xff);
-    // Found first, added after: the candidates' query reads the table the hits go into.
     std::vector<std::pair<qint64, int>> found; // game, the next move's byte or -1
-    while (candidates.step()) {
-        const QByteArray fen = candidates.text(1);
-        const std::optional<chess::Position> start = startOf(fen);
-        const QByteArray moves = candidates.blob(2);
-        if (!start)
-            continue;
-        chess::Position position = *start;
-        for (qsizetype ply = 0; ply < moves.size(); ++ply) {
-            const std::optional<chess::Move> move = position.legalAt(static_cast<unsigned char>(moves[ply]));
-            if (!move)
-                break;
-            position.play(*move);
-            if (ply + 1 <= Library::indexedPlies)
-                continue;
-            if (!GameCodec::mayReach(GameCodec::signature(position), target))
-                break;
-            if (chess::zobristKey(position) == key) {
-                found.emplace_back(candidates.integer(0),
-                                   ply + 1 < moves.size() ? static_cast<unsigned char>(moves[ply + 1]) : -1);
-                break;
-            }
-        }
-    }
+    lateVisits(db, at, key, "", "id NOT IN (SELECT game FROM hits)",
+               [&found](const Sql::Statement &row, int next) { found.emplace_back(row.integer(0), next); });
     Sql::Statement add(db, "INSERT OR IGNORE INTO hits(game, next) VALUES(?1, ?2)");
     for (const auto &[game, next] : found) {
         add.reset();
@@ -283,9 +300,16 @@ std::vector<Game> page(Library &library, const Filter &filter, const std::option
                        bool descending, int limit, int offset)
 {
     const Where where = whereOf(filter);
-    Sql::Statement page(library.db(), "SELECT " + gameColumns + (at ? ", h.next" : ", NULL") + fromOf(at.has_value()) +
-                                          nameJoins + " WHERE " + where.sql + " ORDER BY " + orderOf(sort, descending) +
-                                          " LIMIT ? OFFSET ?");
+    // The page's ids first, by the index of the sorted column where there is one: the rows before
+    // the page are skipped in that index alone, not each joined to its names (a page near the end
+    // of a million games would otherwise join a million rows to skip them).
+    const bool byName = sort == Sort::White || sort == Sort::Black || sort == Sort::Event || sort == Sort::Player;
+    const QByteArray order = orderOf(sort, descending);
+    const QByteArray ids = "SELECT g.id AS id" + QByteArray(at ? ", h.next AS next" : ", NULL AS next") +
+                           fromOf(at.has_value()) + (byName ? nameJoins : QByteArray()) + " WHERE " + where.sql +
+                           " ORDER BY " + order + " LIMIT ? OFFSET ?";
+    Sql::Statement page(library.db(), "SELECT " + gameColumns + ", p.next FROM (" + ids +
+                                          ") p JOIN games g ON g.id = p.id" + nameJoins + " ORDER BY " + order);
     where.bindTo(page);
     page.bind(int(where.values.size()) + 1, limit).bind(int(where.values.size()) + 2, offset);
     std::vector<Game> games;
@@ -308,7 +332,7 @@ Found find(Library &library, const Filter &filter, const std::optional<chess::Po
     return found;
 }
 
-Tree tree(Library &library, const Filter &filter, const chess::Position &at)
+Tree treeByGames(Library &library, const Filter &filter, const chess::Position &at)
 {
     Sql::Connection &db = library.db();
     collectHits(library, at);
@@ -343,6 +367,80 @@ Tree tree(Library &library, const Filter &filter, const chess::Position &at)
     }
     // By games; equal counts in the order of their moves' SAN, so the order never depends on
     // the storage.
+    std::stable_sort(tree.moves.begin(), tree.moves.end(), [](const TreeMove &a, const TreeMove &b) {
+        return a.games != b.games ? a.games > b.games : a.san < b.san;
+    });
+    return tree;
+}
+
+Tree tree(Library &library, const Filter &filter, const chess::Position &at)
+{
+    const bool unfiltered = filter.player.isEmpty() && !filter.result && filter.from.isEmpty() && filter.to.isEmpty() &&
+                            filter.event.isEmpty() && filter.ecoFrom.isEmpty() && filter.ecoTo.isEmpty() &&
+                            filter.minElo <= 0;
+    if (!unfiltered)
+        return treeByGames(library, filter, at);
+    // Every game: the kept tree of the position, one index range, and the games that reach it
+    // only past the indexed plies, replayed.
+    Sql::Connection &db = library.db();
+    const std::uint64_t key = chess::zobristKey(at);
+    struct Sums {
+        qint64 games = 0, white = 0, draws = 0, black = 0, eloSum = 0, elos = 0;
+        QByteArray lastDate;
+    };
+    std::map<int, Sums> byMove; // the next move's byte, -1 for games that end here
+    const bool whiteToMove = at.sideToMove() == chess::White;
+    {
+        Sql::Statement rows(db, "SELECT next, games, white, draws, black, white_elo_sum, white_elos, black_elo_sum, "
+                                "black_elos, last_date FROM trees WHERE key = ?1");
+        rows.bind(1, static_cast<std::int64_t>(key));
+        while (rows.step()) {
+            Sums &sums = byMove[static_cast<int>(rows.integer(0))];
+            sums.games += rows.integer(1);
+            sums.white += rows.integer(2);
+            sums.draws += rows.integer(3);
+            sums.black += rows.integer(4);
+            sums.eloSum += rows.integer(whiteToMove ? 5 : 7);
+            sums.elos += rows.integer(whiteToMove ? 6 : 8);
+            sums.lastDate = std::max(sums.lastDate, rows.text(9));
+        }
+    }
+    const bool start = key == chess::zobristKey(chess::Position());
+    lateVisits(db, at, key, ", result, white_elo, black_elo, date",
+               start ? "start IS NOT NULL AND NOT EXISTS (SELECT 1 FROM positions WHERE key = ?5 AND game = games.id)"
+                     : "NOT EXISTS (SELECT 1 FROM positions WHERE key = ?5 AND game = games.id)",
+               [&byMove, whiteToMove](const Sql::Statement &row, int next) {
+                   Sums &sums = byMove[next];
+                   const int result = static_cast<int>(row.integer(3));
+                   ++sums.games;
+                   sums.white += result == 1;
+                   sums.black += result == 2;
+                   sums.draws += result == 3;
+                   if (const int column = whiteToMove ? 4 : 5; !row.isNull(column)) {
+                       sums.eloSum += row.integer(column);
+                       ++sums.elos;
+                   }
+                   if (const QByteArray date = row.text(6); LibraryTrees::isWholeDate(date.toStdString()))
+                       sums.lastDate = std::max(sums.lastDate, date);
+               });
+    Tree tree;
+    for (const auto &[next, sums] : byMove) {
+        tree.total += sums.games;
+        const std::optional<chess::Move> move = next >= 0 ? at.legalAt(next) : std::nullopt;
+        if (!move || sums.games == 0)
+            continue;
+        TreeMove entry;
+        entry.san = QString::fromStdString(at.san(*move));
+        entry.uci = QString::fromStdString(chess::uci::moveText(*move));
+        entry.games = sums.games;
+        entry.white = sums.white;
+        entry.draws = sums.draws;
+        entry.black = sums.black;
+        if (sums.elos > 0)
+            entry.averageElo = static_cast<int>((sums.eloSum + sums.elos / 2) / sums.elos);
+        entry.lastDate = sums.lastDate;
+        tree.moves.push_back(std::move(entry));
+    }
     std::stable_sort(tree.moves.begin(), tree.moves.end(), [](const TreeMove &a, const TreeMove &b) {
         return a.games != b.games ? a.games > b.games : a.san < b.san;
     });
@@ -407,6 +505,7 @@ qint64 remove(Library &library, const Filter &filter, const std::optional<chess:
     const QByteArray from = fromOf(at.has_value());
     Sql::Transaction transaction(db);
     std::vector<qint64> ids;
+    std::vector<std::uint64_t> keys; // the positions whose kept trees change
     {
         Sql::Statement rows(db, "SELECT g.id, g.start, g.moves" + from + " WHERE " + where.sql);
         where.bindTo(rows);
@@ -420,7 +519,10 @@ qint64 remove(Library &library, const Filter &filter, const std::optional<chess:
                 start ? GameCodec::decodeMoves(*start, rows.blob(2)) : std::nullopt;
             if (!moves)
                 continue;
+            if (fen.isEmpty())
+                keys.push_back(chess::zobristKey(chess::Position()));
             for (const GameCodec::Indexed &indexed : GameCodec::indexed(*start, *moves, Library::indexedPlies)) {
+                keys.push_back(indexed.key);
                 position.reset();
                 position.bind(1, static_cast<std::int64_t>(indexed.key)).bind(2, id).step();
             }
@@ -433,6 +535,7 @@ qint64 remove(Library &library, const Filter &filter, const std::optional<chess:
     }
     db.exec("DELETE FROM names WHERE id NOT IN (SELECT white FROM games UNION SELECT black FROM games UNION "
             "SELECT event FROM games)");
+    LibraryTrees::fill(db, keys);
     transaction.commit();
     return static_cast<qint64>(ids.size());
 }

@@ -67,7 +67,11 @@ struct Tree {
 };
 // Each move played from the position in the filter's games, with transpositions: a game counts
 // wherever it reaches the position, by whatever move order.
+// Without a filter it reads the kept trees (one index range) and replays only the games that may
+// reach the position past the indexed plies; with one, it groups the filter's games through it.
 Tree tree(Library &library, const Filter &filter, const chess::Position &at);
+// The same from the games themselves, whatever the filter: what the kept trees must agree with.
+Tree treeByGames(Library &library, const Filter &filter, const chess::Position &at);
 
 struct Stats {
     qint64 games = 0, names = 0, plies = 0, positions = 0, bytes = 0;

@@ -43,6 +43,20 @@ std::string tagOf(const chess::pgn::Tags &tags, const char *name)
     return {};
 }
 
+// Two trees alike in every figure.
+bool sameTree(const LibrarySearch::Tree &a, const LibrarySearch::Tree &b)
+{
+    if (a.total != b.total || a.moves.size() != b.moves.size())
+        return false;
+    for (std::size_t i = 0; i < a.moves.size(); ++i) {
+        const LibrarySearch::TreeMove &x = a.moves[i], &y = b.moves[i];
+        if (x.san != y.san || x.games != y.games || x.white != y.white || x.draws != y.draws || x.black != y.black ||
+            x.averageElo != y.averageElo || x.lastDate != y.lastDate)
+            return false;
+    }
+    return true;
+}
+
 bool passes(const Replayed &game, const Filter &filter)
 {
     const auto contains = [](const std::string &name, const QString &part) {
@@ -440,14 +454,26 @@ void TestLibrary::removeTakesGamesAndTheirPositions()
     QCOMPARE(removed, expected);
     QCOMPARE(LibrarySearch::stats(*library).games, qint64(corpusGames) - expected);
     QCOMPARE(LibrarySearch::find(*library, filter, std::nullopt, LibrarySearch::Sort::Date, 10, 0).total, qint64(0));
-    // No position row is left for a game that is gone.
+    // No position row is left for a game that is gone, and the kept trees are the remaining
+    // games' trees: at the start, and after each ply of games that stay and of games that went.
     QCOMPARE(library->db().integer("SELECT count(*) FROM positions WHERE game NOT IN (SELECT id FROM games)"), 0);
+    std::vector<chess::Position> positions{chess::Position()};
+    for (std::size_t i = 0; i < m_games.size(); i += 97) {
+        chess::Position at;
+        for (std::size_t ply = 0; ply < std::min<std::size_t>(24, m_games[i].moves.size()); ++ply) {
+            at.play(m_games[i].moves[ply]);
+            positions.push_back(at);
+        }
+    }
+    for (const chess::Position &at : positions)
+        QVERIFY(sameTree(LibrarySearch::tree(*library, {}, at), LibrarySearch::treeByGames(*library, {}, at)));
 }
 
 void TestLibrary::olderSchemaIsBroughtUp()
 {
-    // A library of schema 1 (no totals) opened to read: brought up to this schema once, its
-    // totals counted from its games.
+    // A library of schema 1 (no totals, no kept trees) opened to read: brought up to this schema
+    // once, its totals counted from its games and its trees made from them, row for row the
+    // trees its import kept.
     QTemporaryDir dir;
     const QString copy = dir.filePath(QStringLiteral("old.sqlite"));
     QVERIFY(QFile::copy(m_path, copy));
@@ -455,7 +481,7 @@ void TestLibrary::olderSchemaIsBroughtUp()
     QCOMPARE(sqlite3_open(copy.toLocal8Bit().constData(), &db), SQLITE_OK);
     QCOMPARE(sqlite3_exec(db,
                           "DROP TRIGGER games_added; DROP TRIGGER games_removed; DROP TABLE totals; "
-                          "PRAGMA user_version = 1",
+                          "DROP TABLE trees; PRAGMA user_version = 1",
                           nullptr, nullptr, nullptr),
              SQLITE_OK);
     sqlite3_close(db);
@@ -468,6 +494,24 @@ void TestLibrary::olderSchemaIsBroughtUp()
     for (const Replayed &game : m_games)
         plies += qint64(game.moves.size());
     QCOMPARE(LibrarySearch::stats(*library).plies, plies);
+    const auto rows = [](const QString &path) {
+        QString why;
+        std::unique_ptr<Library> opened = Library::open(path, false, &why);
+        QStringList all;
+        Sql::Statement row(opened->db(), "SELECT key, next, games, white, draws, black, white_elo_sum, white_elos, "
+                                         "black_elo_sum, black_elos, last_date FROM trees ORDER BY key, next");
+        while (row.step()) {
+            QStringList values;
+            for (int k = 0; k < 11; ++k)
+                values.append(QString::fromUtf8(row.text(k)));
+            all.append(values.join(u' '));
+        }
+        return all;
+    };
+    library.reset();
+    const QStringList made = rows(copy), kept = rows(m_path);
+    QVERIFY(made.size() > 1000);
+    QCOMPARE(made, kept);
 }
 
 void TestLibrary::unusableLibrariesAreLeftAlone_data()
@@ -477,7 +521,7 @@ void TestLibrary::unusableLibrariesAreLeftAlone_data()
     QTest::addColumn<QString>("said");
     QTest::newRow("text") << "text" << true << "is not a library (not an SQLite database)";
     QTest::newRow("another program's") << "other" << true << "an SQLite database of another program";
-    QTest::newRow("newer") << "newer" << true << "was made by a newer Knightquill (its schema is 3";
+    QTest::newRow("newer") << "newer" << true << "was made by a newer Knightquill (its schema is 4";
     QTest::newRow("link") << "link" << true << "is a symbolic link";
     QTest::newRow("folder") << "folder" << true << "is a folder";
     QTest::newRow("missing, to read") << "missing" << false << "does not exist";
@@ -500,7 +544,7 @@ void TestLibrary::unusableLibrariesAreLeftAlone()
         QCOMPARE(sqlite3_open(path.toLocal8Bit().constData(), &db), SQLITE_OK);
         const char *sql = kind == QLatin1String("other")
                               ? "CREATE TABLE notes(text)"
-                              : "PRAGMA application_id = 1263619138; PRAGMA user_version = 3; "
+                              : "PRAGMA application_id = 1263619138; PRAGMA user_version = 4; "
                                 "CREATE TABLE games(id)";
         QCOMPARE(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), SQLITE_OK);
         sqlite3_close(db);

@@ -112,7 +112,7 @@ void ResultBarDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opt
     if (option.state & QStyle::State_Selected)
         painter->fillRect(option.rect, option.palette.highlight());
     // The bar on the left, the figures to its right.
-    const QRect bar(option.rect.left() + 2, option.rect.top() + 4, std::min(48, option.rect.width() / 2),
+    const QRect bar(option.rect.left() + 2, option.rect.top() + 4, std::min(barWidth, option.rect.width() / 2),
                     option.rect.height() - 8);
     // White's wins light, draws grey, Black's wins dark: read as a chess program's bar is.
     const QColor colours[] = {QColor(0xf4, 0xf4, 0xf4), QColor(0xa0, 0xa0, 0xa0), QColor(0x30, 0x30, 0x30)};

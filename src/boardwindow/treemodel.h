@@ -37,6 +37,7 @@ private:
 // Paints the Results column as a bar of three parts, with the percentages over it.
 class ResultBarDelegate : public QStyledItemDelegate {
 public:
+    static constexpr int barWidth = 36;
     using QStyledItemDelegate::QStyledItemDelegate;
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
 };

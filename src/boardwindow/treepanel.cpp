@@ -26,10 +26,10 @@ constexpr int treeKind = 0;
 TreePanel::TreePanel(QWidget *form, QMenu *view, AppContext &context, QString libraryPath, Hooks hooks)
     : QObject(form), m_context(context), m_path(std::move(libraryPath)), m_hooks(std::move(hooks))
 {
-    // To the right of the moves list, as high as it.
+    // To the right of the moves list, as high as it; on a 1600-pixel screen it ends at its edge.
     m_box = new QWidget(form);
     m_box->setObjectName(QStringLiteral("openingTree"));
-    placeTwips(m_box, 19140, 240, 4500, 7560);
+    placeTwips(m_box, 19020, 240, 4650, 7560);
     auto *layout = new QVBoxLayout(m_box);
     layout->setContentsMargins(0, 0, 0, 0);
     auto *top = new QHBoxLayout;
@@ -60,11 +60,12 @@ TreePanel::TreePanel(QWidget *form, QMenu *view, AppContext &context, QString li
     m_table->setWordWrap(false);
     m_table->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     m_table->verticalHeader()->setDefaultSectionSize(m_table->fontMetrics().height() + 6);
-    m_table->setColumnWidth(TreeModel::Move, 44);
-    m_table->setColumnWidth(TreeModel::Games, 48);
-    m_table->setColumnWidth(TreeModel::Results, 100);
-    m_table->setColumnWidth(TreeModel::Elo, 38);
-    m_table->horizontalHeader()->setStretchLastSection(true);
+    // The figures as wide as they need, the bar what is left: the panel never scrolls sideways.
+    QHeaderView *header = m_table->horizontalHeader();
+    for (int column : {TreeModel::Move, TreeModel::Games, TreeModel::Elo, TreeModel::Last})
+        header->setSectionResizeMode(column, QHeaderView::ResizeToContents);
+    header->setSectionResizeMode(TreeModel::Results, QHeaderView::Stretch);
+    m_table->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_table->installEventFilter(this);
     layout->addWidget(m_table, 1);
 

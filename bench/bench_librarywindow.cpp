@@ -1,7 +1,8 @@
 // The library in the windows on a library of any size (offscreen): the Library window opened
 // (time to its first rows), its list dragged to the end (time to the last rows), a player typed
 // in the filter (time to the count and rows), and the opening tree beside the board after each
-// ply of a 40-move game of the library, stepped. Beside each time, the longest stall of the
+// ply of a 40-move game of the library, stepped: to the first tree shown (the kept one) and to the
+// whole one. Beside each time, the longest stall of the
 // window's event loop meanwhile, measured by a 1 ms timer. Prints one JSON line.
 // Usage: bench_librarywindow, with $XDG_DATA_HOME/knightquill/library/library.sqlite the library
 // (where the board window's tree looks too).
@@ -144,7 +145,7 @@ int main(int argc, char *argv[])
                     break;
                 }
     }
-    std::vector<double> treeMs;
+    std::vector<double> treeMs, wholeMs; // to the first tree shown, and to the whole one
     double treeStall = 0;
     if (game) {
         Form1 board(context);
@@ -165,17 +166,22 @@ int main(int argc, char *argv[])
             if (!waitFor([&] { return answers > 0; }, 600000))
                 break;
             treeMs.push_back(static_cast<double>(tree->lastAnswerMs()));
+            wholeMs.push_back(static_cast<double>(tree->wholeAnswerMs()));
         }
         treeStall = stalls.longestMs();
     }
     std::vector<double> early(treeMs.begin(), treeMs.begin() + std::min<std::size_t>(20, treeMs.size()));
     std::vector<double> deep(treeMs.begin() + std::min<std::size_t>(20, treeMs.size()), treeMs.end());
+    QStringList each;
+    for (std::size_t k = 0; k < treeMs.size(); ++k)
+        each.append(QStringLiteral("[%1, %2]").arg(treeMs[k], 0, 'f', 0).arg(wholeMs[k], 0, 'f', 0));
+    const std::string perPly = each.join(QStringLiteral(", ")).toStdString();
     std::printf("{\"games\": %lld, \"open_ms\": %.0f, \"open_stall_ms\": %.1f, \"end_ms\": %.0f, "
                 "\"scroll_stall_ms\": %.1f, \"filter_games\": %lld, \"filter_ms\": %.0f, \"filter_stall_ms\": %.1f, "
                 "\"tree_early_p95_ms\": %.0f, \"tree_early_max_ms\": %.0f, \"tree_deep_p95_ms\": %.0f, "
-                "\"tree_deep_max_ms\": %.0f, \"tree_stall_ms\": %.1f}\n",
+                "\"tree_deep_max_ms\": %.0f, \"tree_stall_ms\": %.1f, \"tree_first_and_whole_ms\": [%s]}\n",
                 static_cast<long long>(games), openMs, openStall, endMs, scrollStall, static_cast<long long>(filtered),
                 filterMs, filterStall, p95(early), early.empty() ? 0 : *std::max_element(early.begin(), early.end()),
-                p95(deep), deep.empty() ? 0 : *std::max_element(deep.begin(), deep.end()), treeStall);
+                p95(deep), deep.empty() ? 0 : *std::max_element(deep.begin(), deep.end()), treeStall, perPly.c_str());
     return 0;
 }

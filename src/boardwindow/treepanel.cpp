@@ -19,7 +19,8 @@
 
 namespace {
 
-constexpr int treeKind = 0;
+constexpr int treeKind = 0;  // the tree whole
+constexpr int quickKind = 1; // the kept tree alone, shown first
 
 } // namespace
 
@@ -109,7 +110,7 @@ void TreePanel::setShown(bool shown)
     m_box->setVisible(shown);
     if (!shown) {
         if (m_worker)
-            m_worker->cancel(1u << treeKind);
+            m_worker->cancel(1u << treeKind | 1u << quickKind);
         m_slow.stop();
         return;
     }
@@ -164,7 +165,7 @@ void TreePanel::refresh()
         return;
     const std::optional<chess::Position> at = TypedMove::positionOf(m_context.state);
     if (!at) {
-        m_worker->cancel(1u << treeKind);
+        m_worker->cancel(1u << treeKind | 1u << quickKind);
         m_slow.stop();
         m_model->clear();
         m_asked.reset();
@@ -182,13 +183,29 @@ void TreePanel::refresh()
     }
     m_since.start();
     m_slow.start();
+    m_lastAnswerMs = -1;
+    // Twice: the kept tree of the position first, at once; then with the games that reach it only
+    // past the indexed plies, which are replayed. A filtered tree is whole the first time.
+    const bool unfiltered = m_askedFilter == 0;
+    if (unfiltered) {
+        auto quick = std::make_shared<LibrarySearch::Tree>();
+        m_worker->run(
+            quickKind,
+            [position = *at, quick](Library &library) { *quick = LibrarySearch::tree(library, {}, position, false); },
+            [this, quick](const QString &failure) {
+                // An empty kept tree says nothing yet: a later visit may still come.
+                if (failure.isEmpty() && quick->total > 0)
+                    show(std::move(*quick), false);
+            },
+            1u << treeKind);
+    }
     auto tree = std::make_shared<LibrarySearch::Tree>();
     m_worker->run(
         treeKind,
         [filter, position = *at, tree](Library &library) { *tree = LibrarySearch::tree(library, filter, position); },
         [this, tree](const QString &failure) {
             m_slow.stop();
-            m_lastAnswerMs = m_since.elapsed();
+            m_worker->cancel(1u << quickKind);
             if (!failure.isEmpty()) {
                 m_model->clear();
                 const bool none = failure.contains(QStringLiteral("does not exist")) ||
@@ -199,22 +216,40 @@ void TreePanel::refresh()
                 emit treeShown();
                 return;
             }
-            const qint64 total = tree->total;
-            const qsizetype moves = tree->moves.size();
-            m_model->setTree(std::move(*tree));
-            const QLocale english(QLocale::English);
-            if (total == 0)
-                setStatus(QStringLiteral("No game of the library reached this position"));
-            else
-                setStatus(QStringLiteral("%1 reached this position; %2 played from it")
-                              .arg(total == 1 ? QStringLiteral("1 game")
-                                              : QStringLiteral("%1 games").arg(english.toString(total)),
-                                   moves == 1 ? QStringLiteral("1 move")
-                                              : QStringLiteral("%1 moves").arg(english.toString(moves))));
-            if (m_model->rowCount() > 0 && !m_table->currentIndex().isValid())
-                m_table->setCurrentIndex(m_model->index(0, 0));
-            emit treeShown();
-        });
+            show(std::move(*tree), true);
+        },
+        unfiltered ? 0u : 1u << quickKind);
+}
+
+void TreePanel::show(LibrarySearch::Tree tree, bool whole)
+{
+    m_slow.stop();
+    if (m_lastAnswerMs < 0)
+        m_lastAnswerMs = m_since.elapsed();
+    if (whole)
+        m_wholeAnswerMs = m_since.elapsed();
+    const int current = m_table->currentIndex().row();
+    const QString currentMove = current >= 0 ? m_model->index(current, 0).data().toString() : QString();
+    const qint64 total = tree.total;
+    const qsizetype moves = tree.moves.size();
+    m_model->setTree(std::move(tree));
+    const QLocale english(QLocale::English);
+    if (total == 0)
+        setStatus(QStringLiteral("No game of the library reached this position"));
+    else
+        setStatus(
+            QStringLiteral("%1 reached this position; %2 played from it")
+                .arg(total == 1 ? QStringLiteral("1 game") : QStringLiteral("%1 games").arg(english.toString(total)),
+                     moves == 1 ? QStringLiteral("1 move") : QStringLiteral("%1 moves").arg(english.toString(moves))));
+    // The move the player was on stays chosen when the whole tree replaces the first one.
+    int row = 0;
+    for (int k = 0; k < m_model->rowCount() && !currentMove.isEmpty(); ++k)
+        if (m_model->index(k, 0).data().toString() == currentMove)
+            row = k;
+    if (m_model->rowCount() > 0)
+        m_table->setCurrentIndex(m_model->index(row, 0));
+    if (whole)
+        emit treeShown();
 }
 
 void TreePanel::playRow(int row)

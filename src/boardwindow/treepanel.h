@@ -1,6 +1,7 @@
 #pragma once
 
 #include "chess/position.h"
+#include "library/librarysearch.h"
 
 #include <QElapsedTimer>
 #include <QObject>
@@ -43,8 +44,11 @@ public:
     void setShown(bool shown);
     // The board changed: the tree follows once the change is whole.
     void boardChanged();
-    // Milliseconds from the last change of the board to its tree on the screen.
+    // Milliseconds from the last change of the board to its tree on the screen (the kept tree,
+    // when it had games; else the whole one).
     qint64 lastAnswerMs() const { return m_lastAnswerMs; }
+    // Milliseconds to the whole tree, the late visits counted.
+    qint64 wholeAnswerMs() const { return m_wholeAnswerMs; }
 
 signals:
     // The tree of the position shown is on the screen.
@@ -55,6 +59,8 @@ protected:
 
 private:
     void refresh();
+    // Shows a tree; `whole` when the games that reach the position late are in it too.
+    void show(LibrarySearch::Tree tree, bool whole);
     void chooseFilter(int index);
     void playRow(int row);
     void setStatus(const QString &text);
@@ -75,4 +81,5 @@ private:
     int m_askedFilter = -1;
     QElapsedTimer m_since;
     qint64 m_lastAnswerMs = -1;
+    qint64 m_wholeAnswerMs = -1;
 };

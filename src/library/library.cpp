@@ -197,6 +197,12 @@ void Library::migrate(int from)
     }
     m_db->exec(("PRAGMA user_version = " + std::to_string(schema)).c_str());
     transaction.commit();
+    try {
+        // The WAL given back: a migration of a large library writes hundreds of megabytes to it.
+        m_db->exec("PRAGMA wal_checkpoint(TRUNCATE)");
+    } catch (const Sql::Error &) {
+        // A reader holds it: SQLite checkpoints later.
+    }
 }
 
 QString Library::reasonOf(const Sql::Error &error)

@@ -373,7 +373,7 @@ Tree treeByGames(Library &library, const Filter &filter, const chess::Position &
     return tree;
 }
 
-Tree tree(Library &library, const Filter &filter, const chess::Position &at)
+Tree tree(Library &library, const Filter &filter, const chess::Position &at, bool late)
 {
     const bool unfiltered = filter.player.isEmpty() && !filter.result && filter.from.isEmpty() && filter.to.isEmpty() &&
                             filter.event.isEmpty() && filter.ecoFrom.isEmpty() && filter.ecoTo.isEmpty() &&
@@ -406,23 +406,25 @@ Tree tree(Library &library, const Filter &filter, const chess::Position &at)
         }
     }
     const bool start = key == chess::zobristKey(chess::Position());
-    lateVisits(db, at, key, ", result, white_elo, black_elo, date",
-               start ? "start IS NOT NULL AND NOT EXISTS (SELECT 1 FROM positions WHERE key = ?5 AND game = games.id)"
-                     : "NOT EXISTS (SELECT 1 FROM positions WHERE key = ?5 AND game = games.id)",
-               [&byMove, whiteToMove](const Sql::Statement &row, int next) {
-                   Sums &sums = byMove[next];
-                   const int result = static_cast<int>(row.integer(3));
-                   ++sums.games;
-                   sums.white += result == 1;
-                   sums.black += result == 2;
-                   sums.draws += result == 3;
-                   if (const int column = whiteToMove ? 4 : 5; !row.isNull(column)) {
-                       sums.eloSum += row.integer(column);
-                       ++sums.elos;
-                   }
-                   if (const QByteArray date = row.text(6); LibraryTrees::isWholeDate(date.toStdString()))
-                       sums.lastDate = std::max(sums.lastDate, date);
-               });
+    if (late)
+        lateVisits(db, at, key, ", result, white_elo, black_elo, date",
+                   start
+                       ? "start IS NOT NULL AND NOT EXISTS (SELECT 1 FROM positions WHERE key = ?5 AND game = games.id)"
+                       : "NOT EXISTS (SELECT 1 FROM positions WHERE key = ?5 AND game = games.id)",
+                   [&byMove, whiteToMove](const Sql::Statement &row, int next) {
+                       Sums &sums = byMove[next];
+                       const int result = static_cast<int>(row.integer(3));
+                       ++sums.games;
+                       sums.white += result == 1;
+                       sums.black += result == 2;
+                       sums.draws += result == 3;
+                       if (const int column = whiteToMove ? 4 : 5; !row.isNull(column)) {
+                           sums.eloSum += row.integer(column);
+                           ++sums.elos;
+                       }
+                       if (const QByteArray date = row.text(6); LibraryTrees::isWholeDate(date.toStdString()))
+                           sums.lastDate = std::max(sums.lastDate, date);
+                   });
     Tree tree;
     for (const auto &[next, sums] : byMove) {
         tree.total += sums.games;

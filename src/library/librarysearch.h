@@ -68,8 +68,9 @@ struct Tree {
 // Each move played from the position in the filter's games, with transpositions: a game counts
 // wherever it reaches the position, by whatever move order.
 // Without a filter it reads the kept trees (one index range) and replays only the games that may
-// reach the position past the indexed plies; with one, it groups the filter's games through it.
-Tree tree(Library &library, const Filter &filter, const chess::Position &at);
+// reach the position past the indexed plies (not `late`: those are left out, which a window
+// shows first, at once, while it asks for them); with one, it groups the filter's games through it.
+Tree tree(Library &library, const Filter &filter, const chess::Position &at, bool late = true);
 // The same from the games themselves, whatever the filter: what the kept trees must agree with.
 Tree treeByGames(Library &library, const Filter &filter, const chess::Position &at);
 

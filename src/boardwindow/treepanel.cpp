@@ -184,21 +184,21 @@ void TreePanel::refresh()
     m_since.start();
     m_slow.start();
     m_lastAnswerMs = -1;
-    // Twice: the kept tree of the position first, at once; then with the games that reach it only
-    // past the indexed plies, which are replayed. A filtered tree is whole the first time.
-    const bool unfiltered = m_askedFilter == 0;
-    if (unfiltered) {
-        auto quick = std::make_shared<LibrarySearch::Tree>();
-        m_worker->run(
-            quickKind,
-            [position = *at, quick](Library &library) { *quick = LibrarySearch::tree(library, {}, position, false); },
-            [this, quick](const QString &failure) {
-                // An empty kept tree says nothing yet: a later visit may still come.
-                if (failure.isEmpty() && quick->total > 0)
-                    show(std::move(*quick), false);
-            },
-            1u << treeKind);
-    }
+    // Twice: the games the index lists first, at once (the kept tree, at a position of the
+    // opening); then with the games that reach the position only past the indexed plies, which
+    // are replayed.
+    auto quick = std::make_shared<LibrarySearch::Tree>();
+    m_worker->run(
+        quickKind,
+        [filter, position = *at, quick](Library &library) {
+            *quick = LibrarySearch::tree(library, filter, position, false);
+        },
+        [this, quick](const QString &failure) {
+            // An empty tree says nothing yet: a later visit may still come.
+            if (failure.isEmpty() && quick->total > 0)
+                show(std::move(*quick), false);
+        },
+        1u << treeKind);
     auto tree = std::make_shared<LibrarySearch::Tree>();
     m_worker->run(
         treeKind,
@@ -217,8 +217,7 @@ void TreePanel::refresh()
                 return;
             }
             show(std::move(*tree), true);
-        },
-        unfiltered ? 0u : 1u << quickKind);
+        });
 }
 
 void TreePanel::show(LibrarySearch::Tree tree, bool whole)

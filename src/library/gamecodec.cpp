@@ -51,12 +51,25 @@ std::vector<Indexed> indexed(const chess::Position &start, const std::vector<che
             // A game counts at its first visit to a position: a repetition adds no row.
             const std::uint64_t key = chess::zobristKey(position);
             if (std::none_of(out.begin(), out.end(), [key](const Indexed &seen) { return seen.key == key; }))
-                out.push_back({key, next});
+                out.push_back({key, next, treeKept(position)});
         }
         if (ply < last)
             position.play(moves[ply]);
     }
     return out;
+}
+
+bool treeKept(const chess::Position &position)
+{
+    static const chess::Position start;
+    int displaced = 0;
+    for (int square : {0,  1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12, 13, 14, 15,
+                       48, 49, 50, 51, 52, 53, 54, 55, 56, 57, 58, 59, 60, 61, 62, 63}) {
+        const chess::Piece home = start.at(square), now = position.at(square);
+        if (now.type != home.type || now.color != home.color)
+            ++displaced;
+    }
+    return displaced <= treeKeptDisplaced;
 }
 
 std::uint32_t signature(const chess::Position &position)

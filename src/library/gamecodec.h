@@ -20,7 +20,14 @@ std::optional<std::vector<chess::Move>> decodeMoves(const chess::Position &start
 struct Indexed {
     std::uint64_t key;
     int next;
+    bool treeKept = false; // treeKept(the position)
 };
+// Whether the library keeps the opening tree of a position (LibraryTrees): a position of the
+// opening, at most treeKeptDisplaced of the 32 men of the standard start off their squares. The
+// test is of the position alone, whatever the game that reached it, so every game through such
+// a position is in its kept tree; the rarer positions after them are grouped from their games.
+inline constexpr int treeKeptDisplaced = 10;
+bool treeKept(const chess::Position &position);
 // The positions of a game's first Library::indexedPlies plies, and the one after them, each at
 // its first visit; the start only when it is not the standard start, which every other game
 // shares.

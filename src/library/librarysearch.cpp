@@ -136,7 +136,7 @@ void lateVisits(Sql::Connection &db, const chess::Position &at, std::uint64_t ke
 // The games through a position, in a temporary table hits(game, next): the index's rows for the
 // first plies, every game that starts from the standard start when it is that position, and the
 // games that may still reach it later, replayed.
-void collectHits(Library &library, const chess::Position &at)
+void collectHits(Library &library, const chess::Position &at, bool late = true)
 {
     Sql::Connection &db = library.db();
     db.exec("CREATE TEMP TABLE IF NOT EXISTS hits(game INTEGER PRIMARY KEY, next TEXT)");
@@ -153,8 +153,9 @@ void collectHits(Library &library, const chess::Position &at)
             "WHERE start IS NULL");
     // Past the indexed plies: only a game whose position then can still become this one.
     std::vector<std::pair<qint64, int>> found; // game, the next move's byte or -1
-    lateVisits(db, at, key, "", "id NOT IN (SELECT game FROM hits)",
-               [&found](const Sql::Statement &row, int next) { found.emplace_back(row.integer(0), next); });
+    if (late)
+        lateVisits(db, at, key, "", "id NOT IN (SELECT game FROM hits)",
+                   [&found](const Sql::Statement &row, int next) { found.emplace_back(row.integer(0), next); });
     Sql::Statement add(db, "INSERT OR IGNORE INTO hits(game, next) VALUES(?1, ?2)");
     for (const auto &[game, next] : found) {
         add.reset();
@@ -332,10 +333,10 @@ Found find(Library &library, const Filter &filter, const std::optional<chess::Po
     return found;
 }
 
-Tree treeByGames(Library &library, const Filter &filter, const chess::Position &at)
+Tree treeByGames(Library &library, const Filter &filter, const chess::Position &at, bool late)
 {
     Sql::Connection &db = library.db();
-    collectHits(library, at);
+    collectHits(library, at, late);
     const Where where = whereOf(filter);
     const char *elo = at.sideToMove() == chess::White ? "g.white_elo" : "g.black_elo";
     Sql::Statement rows(db, QByteArray("SELECT h.next, count(*), sum(g.result = 1), sum(g.result = 3), "
@@ -378,8 +379,8 @@ Tree tree(Library &library, const Filter &filter, const chess::Position &at, boo
     const bool unfiltered = filter.player.isEmpty() && !filter.result && filter.from.isEmpty() && filter.to.isEmpty() &&
                             filter.event.isEmpty() && filter.ecoFrom.isEmpty() && filter.ecoTo.isEmpty() &&
                             filter.minElo <= 0;
-    if (!unfiltered)
-        return treeByGames(library, filter, at);
+    if (!unfiltered || !GameCodec::treeKept(at))
+        return treeByGames(library, filter, at, late);
     // Every game: the kept tree of the position, one index range, and the games that reach it
     // only past the indexed plies, replayed.
     Sql::Connection &db = library.db();
@@ -524,7 +525,8 @@ qint64 remove(Library &library, const Filter &filter, const std::optional<chess:
             if (fen.isEmpty())
                 keys.push_back(chess::zobristKey(chess::Position()));
             for (const GameCodec::Indexed &indexed : GameCodec::indexed(*start, *moves, Library::indexedPlies)) {
-                keys.push_back(indexed.key);
+                if (indexed.treeKept)
+                    keys.push_back(indexed.key);
                 position.reset();
                 position.bind(1, static_cast<std::int64_t>(indexed.key)).bind(2, id).step();
             }

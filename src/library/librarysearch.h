@@ -67,12 +67,14 @@ struct Tree {
 };
 // Each move played from the position in the filter's games, with transpositions: a game counts
 // wherever it reaches the position, by whatever move order.
-// Without a filter it reads the kept trees (one index range) and replays only the games that may
-// reach the position past the indexed plies (not `late`: those are left out, which a window
-// shows first, at once, while it asks for them); with one, it groups the filter's games through it.
+// Without a filter, at a position of the opening (GameCodec::treeKept), it reads the kept tree
+// (one index range) and replays only the games that may reach the position past the indexed
+// plies; else it groups the filter's games through the position. Not `late`: the games that
+// reach it only past the indexed plies are left out (no replay), which a window shows first,
+// at once, while it asks for the whole tree.
 Tree tree(Library &library, const Filter &filter, const chess::Position &at, bool late = true);
 // The same from the games themselves, whatever the filter: what the kept trees must agree with.
-Tree treeByGames(Library &library, const Filter &filter, const chess::Position &at);
+Tree treeByGames(Library &library, const Filter &filter, const chess::Position &at, bool late = true);
 
 struct Stats {
     qint64 games = 0, names = 0, plies = 0, positions = 0, bytes = 0;

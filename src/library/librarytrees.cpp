@@ -1,6 +1,7 @@
 #include "librarytrees.h"
 
 #include "chess/zobrist.h"
+#include "library.h"
 
 #include <algorithm>
 
@@ -80,7 +81,8 @@ void Batch::add(const std::vector<GameCodec::Indexed> &positions, bool standardS
     if (standardStart)
         addTo(startKey(), firstMove, result, whiteElo, blackElo, date);
     for (const GameCodec::Indexed &position : positions)
-        addTo(position.key, position.next, result, whiteElo, blackElo, date);
+        if (position.treeKept)
+            addTo(position.key, position.next, result, whiteElo, blackElo, date);
 }
 
 void Batch::write(Sql::Connection &db)
@@ -99,17 +101,40 @@ void Batch::write(Sql::Connection &db)
 
 void fill(Sql::Connection &db, const std::optional<std::vector<std::uint64_t>> &keys)
 {
+    if (!keys) {
+        // Every game replayed through its indexed plies (which positions are kept is a test of the
+        // position, which a key cannot tell), a batch of games at a time.
+        db.exec("DELETE FROM trees");
+        Batch batch;
+        int inBatch = 0;
+        Sql::Statement games(db, "SELECT start, moves, result, white_elo, black_elo, date FROM games");
+        while (games.step()) {
+            const QByteArray fen = games.text(0);
+            const std::optional<chess::Position> start =
+                fen.isEmpty() ? std::optional(chess::Position()) : chess::Position::fromFen(fen.toStdString());
+            const QByteArray moves = games.blob(1);
+            const std::optional<std::vector<chess::Move>> played =
+                start ? GameCodec::decodeMoves(*start, moves) : std::nullopt;
+            if (!played)
+                continue; // a damaged row is in no tree, as in no search
+            batch.add(GameCodec::indexed(*start, *played, Library::indexedPlies, moves), fen.isEmpty(),
+                      moves.isEmpty() ? -1 : static_cast<unsigned char>(moves[0]), static_cast<int>(games.integer(2)),
+                      games.isNull(3) ? std::nullopt : std::optional<int>(static_cast<int>(games.integer(3))),
+                      games.isNull(4) ? std::nullopt : std::optional<int>(static_cast<int>(games.integer(4))),
+                      games.text(5).toStdString());
+            if (++inBatch == 2000) {
+                batch.write(db);
+                inBatch = 0;
+            }
+        }
+        batch.write(db);
+        return;
+    }
     const QByteArray sums =
         "SELECT p.key, coalesce(p.next, -1), count(*), sum(g.result = 1), sum(g.result = 3), sum(g.result = 2), "
         "coalesce(sum(g.white_elo), 0), count(g.white_elo), coalesce(sum(g.black_elo), 0), count(g.black_elo), "
         "coalesce(max(CASE WHEN g.date GLOB '[0-9][0-9][0-9][0-9].[0-9][0-9].[0-9][0-9]' THEN g.date END), '') "
         "FROM positions p JOIN games g ON g.id = p.game";
-    if (!keys) {
-        db.exec("DELETE FROM trees");
-        db.exec(("INSERT INTO trees " + sums + " GROUP BY p.key, coalesce(p.next, -1)").constData());
-        fillStart(db);
-        return;
-    }
     std::vector<std::uint64_t> wanted = *keys;
     std::sort(wanted.begin(), wanted.end());
     wanted.erase(std::unique(wanted.begin(), wanted.end()), wanted.end());

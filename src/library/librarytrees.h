@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-// The kept opening trees (the library's trees table): for each position the index holds, and
-// the standard start, the games that went on from it by each move, with their results, the
-// players' ratings and the last date. An import adds a batch's games to them in one pass; games
-// removed have their positions' rows made anew from the games that stay.
+// The kept opening trees (the library's trees table): for each position of the opening the index
+// holds (GameCodec::treeKept), and the standard start, the games that went on from it by each move, with their results,
+// the players' ratings and the last date. An import adds a batch's games to them in one pass; games removed have their
+// positions' rows made anew from the games that stay.
 namespace LibraryTrees {
 
 // A date the tree shows as a game's last: a whole one, "1999.06.20".
@@ -39,8 +39,9 @@ private:
     std::map<std::pair<std::uint64_t, int>, Row> m_rows;
 };
 
-// Makes the rows of these positions anew from the games (every position's when none are given):
-// for a library brought up from an older schema, and after games are removed.
+// Makes the rows of these kept positions anew from the games (every position's when none are
+// given, the games replayed): for a library brought up from an older schema, and after games
+// are removed.
 void fill(Sql::Connection &db, const std::optional<std::vector<std::uint64_t>> &keys);
 
 } // namespace LibraryTrees

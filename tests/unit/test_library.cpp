@@ -5,6 +5,7 @@
 // were.
 #include "chess/openings.h"
 #include "gamecorpus.h"
+#include "library/gamecodec.h"
 #include "library/library.h"
 #include "library/libraryimport.h"
 #include "library/librarysearch.h"
@@ -289,8 +290,9 @@ void TestLibrary::positionSearchesMatchAReplay()
     Filter blackPlayer;
     blackPlayer.player = QStringLiteral("ka");
     blackPlayer.colour = Filter::Colour::Black;
-    int deep = 0;
+    int deep = 0, kept = 0;
     for (const chess::Position &at : positions) {
+        kept += GameCodec::treeKept(at) ? 1 : 0;
         const std::string text = chess::openings::positionText(at);
         for (const Filter &filter : {Filter(), blackPlayer}) {
             // The replay: each game's first visit and the move it played there.
@@ -350,6 +352,8 @@ void TestLibrary::positionSearchesMatchAReplay()
         }
     }
     QVERIFY2(deep > 0, "no position was found past the indexed plies");
+    // Both ways of the tree were asked: the kept trees of the opening, and the games grouped.
+    QVERIFY2(kept > 20 && qsizetype(positions.size()) - kept > 20, qPrintable(QString::number(kept)));
 }
 
 void TestLibrary::importAgainAddsNothing()

@@ -26,6 +26,8 @@ struct Indexed {
 // opening, at most treeKeptDisplaced of the 32 men of the standard start off their squares. The
 // test is of the position alone, whatever the game that reached it, so every game through such
 // a position is in its kept tree; the rarer positions after them are grouped from their games.
+// Changing it changes what a library's trees table holds: it takes a new schema, whose migration
+// makes the table anew.
 inline constexpr int treeKeptDisplaced = 10;
 bool treeKept(const chess::Position &position);
 // The positions of a game's first Library::indexedPlies plies, and the one after them, each at

@@ -2,10 +2,10 @@
 // (time to its first rows), its list dragged to the end (time to the last rows), a player typed
 // in the filter (time to the count and rows), and the opening tree beside the board after each
 // ply of a 40-move game of the library, stepped: to the first tree shown (the kept one) and to the
-// whole one. Beside each time, the longest stall of the
-// window's event loop meanwhile, measured by a 1 ms timer. Prints one JSON line.
-// Usage: bench_librarywindow, with $XDG_DATA_HOME/knightquill/library/library.sqlite the library
-// (where the board window's tree looks too).
+// whole one. With $KQ_BENCH_IMPORT_PGN, an import of that file through the window's command too. Beside each time, the
+// longest stall of the window's event loop meanwhile, measured by a 1 ms timer. Prints one JSON line. Usage:
+// bench_librarywindow, with $XDG_DATA_HOME/knightquill/library/library.sqlite the library (where the board window's
+// tree looks too).
 #include "benchfolder.h"
 #include "boardwindow/form1.h"
 #include "boardwindow/treepanel.h"
@@ -13,6 +13,7 @@
 #include "library/library.h"
 #include "librarywindow/libraryform.h"
 #include "librarywindow/librarygamesmodel.h"
+#include "librarywindow/libraryimportcommands.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -172,6 +173,20 @@ int main(int argc, char *argv[])
     }
     std::vector<double> early(treeMs.begin(), treeMs.begin() + std::min<std::size_t>(20, treeMs.size()));
     std::vector<double> deep(treeMs.begin() + std::min<std::size_t>(20, treeMs.size()), treeMs.end());
+    // An import through the window's command, of the file $KQ_BENCH_IMPORT_PGN when it is set, into
+    // a library of its own: its time and the window's longest stall meanwhile.
+    double importMs = 0, importStall = 0;
+    if (const QString pgn = qEnvironmentVariable("KQ_BENCH_IMPORT_PGN"); !pgn.isEmpty()) {
+        QTemporaryDir into;
+        boxes.fileLists = {{pgn}};
+        stalls.start();
+        clock.start();
+        LibraryImportCommands::importFiles(context, into.filePath(QStringLiteral("import.sqlite")));
+        importMs = static_cast<double>(clock.elapsed());
+        importStall = stalls.longestMs();
+        std::fprintf(stderr, "%s\n", qPrintable(boxes.shown.last()));
+    }
+
     QStringList each;
     for (std::size_t k = 0; k < treeMs.size(); ++k)
         each.append(QStringLiteral("[%1, %2]").arg(treeMs[k], 0, 'f', 0).arg(wholeMs[k], 0, 'f', 0));
@@ -179,9 +194,11 @@ int main(int argc, char *argv[])
     std::printf("{\"games\": %lld, \"open_ms\": %.0f, \"open_stall_ms\": %.1f, \"end_ms\": %.0f, "
                 "\"scroll_stall_ms\": %.1f, \"filter_games\": %lld, \"filter_ms\": %.0f, \"filter_stall_ms\": %.1f, "
                 "\"tree_early_p95_ms\": %.0f, \"tree_early_max_ms\": %.0f, \"tree_deep_p95_ms\": %.0f, "
-                "\"tree_deep_max_ms\": %.0f, \"tree_stall_ms\": %.1f, \"tree_first_and_whole_ms\": [%s]}\n",
+                "\"tree_deep_max_ms\": %.0f, \"tree_stall_ms\": %.1f, \"import_ms\": %.0f, \"import_stall_ms\": %.1f, "
+                "\"tree_first_and_whole_ms\": [%s]}\n",
                 static_cast<long long>(games), openMs, openStall, endMs, scrollStall, static_cast<long long>(filtered),
                 filterMs, filterStall, p95(early), early.empty() ? 0 : *std::max_element(early.begin(), early.end()),
-                p95(deep), deep.empty() ? 0 : *std::max_element(deep.begin(), deep.end()), treeStall, perPly.c_str());
+                p95(deep), deep.empty() ? 0 : *std::max_element(deep.begin(), deep.end()), treeStall, importMs,
+                importStall, perPly.c_str());
     return 0;
 }

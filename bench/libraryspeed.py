@@ -117,14 +117,15 @@ def library_figures(build, sizes=(100_000, 1_000_000)):
             "header_ms": p95([query(["find", "--player", "ka", "--colour", "white"]) for _ in range(20)]),
             "stats_ms": p95([query(["stats"]) for _ in range(20)]),
         }
-        figures[games].update(window_figures(build, library, work))
+        figures[games].update(window_figures(build, library, work, corpus if games <= 100_000 else None))
         print(json.dumps({games: figures[games]}), flush=True)
     return figures
 
 
-def window_figures(build, library, work):
+def window_figures(build, library, work, corpus=None):
     """The Library window and the opening tree on the same library (bench_librarywindow, offscreen):
-    the library linked (a hard link, a regular file) where the windows look for it."""
+    the library linked (a hard link, a regular file) where the windows look for it; with a corpus,
+    its import through the window's command too."""
     program = os.path.join(build, "bench", "bench_librarywindow")
     if not os.path.exists(program):
         return {}
@@ -137,6 +138,8 @@ def window_figures(build, library, work):
         os.remove(target)
     os.link(library, target)
     env = dict(os.environ, HOME=work, XDG_DATA_HOME=data, QT_QPA_PLATFORM="offscreen")
+    if corpus:
+        env["KQ_BENCH_IMPORT_PGN"] = corpus
     done = subprocess.run([program], stdout=subprocess.PIPE, stderr=subprocess.PIPE, env=env, text=True)
     os.remove(target)
     lines = [line for line in done.stdout.splitlines() if line.startswith("{")]
@@ -178,6 +181,8 @@ def table(figures):
     window_row("tree beside the board, plies 21-26, p95 (ms)", "tree_deep_p95_ms", "{:.0f}", "<= 100")
     window_row("tree beside the board, plies 21-26, slowest (ms)", "tree_deep_max_ms", "{:.0f}")
     window_row("tree: longest stall of the board window over those 26 plies (ms)", "tree_stall_ms", "{:.1f}", "<= 50")
+    window_row("import through the window (s)", "import_ms", "{:.0f}")
+    window_row("longest stall of the window during that import (ms)", "import_stall_ms", "{:.1f}", "<= 50")
     split = " ".join(f"{k} {v:.0f}" for k, v in sorted(last["split"].items()))
     return "\n".join(lines) + f"\n\nBytes a game by part ({sizes[-1]:,} games): {split}.\n"
 

@@ -15,6 +15,7 @@
 #include <QLineEdit>
 #include <QLocale>
 #include <QMenu>
+#include <QPointer>
 #include <QScrollBar>
 #include <QSpinBox>
 #include <QTableView>
@@ -184,10 +185,23 @@ void LibraryForm::buildMenu()
         }
         return action;
     };
+    // An import lets the window's events through while it works: this window may be closed
+    // meanwhile, and a second import waits for the first to end.
+    const auto importing = [this](bool (*command)(AppContext &, const QString &)) {
+        if (m_importing)
+            return;
+        m_importing = true;
+        QPointer<LibraryForm> self(this);
+        const bool changed = command(m_context, m_path);
+        if (self) {
+            m_importing = false;
+            importDone(changed);
+        }
+    };
     connect(entry("mnuLibraryImport", QStringLiteral("Import PGN Files\u2026"), "Ctrl+I"), &QAction::triggered, this,
-            [this] { importDone(LibraryImportCommands::importFiles(m_context, m_path)); });
+            [importing] { importing(&LibraryImportCommands::importFiles); });
     connect(entry("mnuLibrarySlots", QStringLiteral("Add Recorded Games"), ""), &QAction::triggered, this,
-            [this] { importDone(LibraryImportCommands::addRecordedGames(m_context, m_path)); });
+            [importing] { importing(&LibraryImportCommands::addRecordedGames); });
     games->addSeparator();
     connect(entry("mnuLibraryOpen", QStringLiteral("Open Game"), ""), &QAction::triggered, this,
             [this] { openRow(m_list->currentIndex().row()); });

@@ -84,5 +84,6 @@ private:
     QTimer m_typing;  // a search once the player stops typing
     QTimer m_visible; // the rows shown are fetched once the view stops moving
     std::optional<chess::Position> m_at;
-    QString m_atText; // the position in words, for the status line
+    QString m_atText;         // the position in words, for the status line
+    bool m_importing = false; // an import runs
 };

@@ -3,8 +3,13 @@
 #include "gamefiles/appcontext.h"
 #include "library/libraryimport.h"
 
+#include <QCoreApplication>
 #include <QFileInfo>
 #include <QLocale>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
 
 namespace LibraryImportCommands {
 
@@ -15,61 +20,55 @@ QString counted(qint64 n, const char *one, const char *many)
     return QStringLiteral("%1 %2").arg(QLocale(QLocale::English).toString(n), QString::fromLatin1(n == 1 ? one : many));
 }
 
-// Imports the files (and the slots), one progress dialog for all; says the outcome.
-bool importInto(AppContext &context, const QString &libraryPath, const QStringList &files, bool withSlots)
+// What the import's thread leaves for the window's: how far it is, and in the end what it did.
+struct Outcome {
+    std::atomic<qint64> done{0}; // bytes of the files, and 1 for the slots
+    std::atomic<bool> cancel{false};
+    std::atomic<bool> finished{false};
+    QString openFailure;
+    QStringList problems, refusals;
+    qint64 moreRefusals = 0;
+    LibraryImport::Counts counts;
+};
+
+// The import itself, on a thread of its own with a connection of its own.
+void importOn(Outcome &out, const QString &libraryPath, const QStringList &files, bool withSlots,
+              const ProgramFolder &folder)
 {
     QString why;
     const std::unique_ptr<Library> library = Library::open(libraryPath, true, &why);
     if (!library) {
-        context.boxes.inform(why);
-        return false;
+        out.openFailure = why;
+        return;
     }
-    // One bar for every file: the bytes of the files before and the part of this one.
-    qint64 allBytes = 0;
-    for (const QString &file : files)
-        allBytes += std::max<qint64>(0, QFileInfo(file).size());
-    const qint64 slotSteps = withSlots ? 1 : 0;
-    std::unique_ptr<MessageBoxes::Progress> progress =
-        context.boxes.progress(files.isEmpty() ? QStringLiteral("Adding the recorded games to the library\u2026")
-                                               : QStringLiteral("Importing %1 into the library\u2026")
-                                                     .arg(files.size() == 1 ? QFileInfo(files.first()).fileName()
-                                                                            : counted(files.size(), "file", "files")));
     qint64 before = 0;
-    bool cancelled = false;
-    QStringList refusals;
-    qint64 moreRefusals = 0;
     LibraryImport::Hooks hooks;
-    hooks.refused = [&refusals, &moreRefusals](const LibraryImport::Refusal &refusal) {
-        if (refusals.size() >= maxListedRefusals) {
-            ++moreRefusals;
+    hooks.refused = [&out](const LibraryImport::Refusal &refusal) {
+        if (out.refusals.size() >= maxListedRefusals) {
+            ++out.moreRefusals;
             return;
         }
-        refusals.append(refusal.line > 0 ? QStringLiteral("%1: game %2 (line %3): %4")
-                                               .arg(refusal.file)
-                                               .arg(refusal.game)
-                                               .arg(refusal.line)
-                                               .arg(refusal.reason)
-                                         : QStringLiteral("%1: %2").arg(refusal.file, refusal.reason));
+        out.refusals.append(refusal.line > 0 ? QStringLiteral("%1: game %2 (line %3): %4")
+                                                   .arg(refusal.file)
+                                                   .arg(refusal.game)
+                                                   .arg(refusal.line)
+                                                   .arg(refusal.reason)
+                                             : QStringLiteral("%1: %2").arg(refusal.file, refusal.reason));
     };
-    // The bar counts in thousandths, so that files of any size fit an int.
-    const auto step = [&](qint64 done) {
-        const qint64 total = std::max<qint64>(1, allBytes + slotSteps);
-        if (!progress->step(static_cast<int>(std::min<qint64>(done, total) * 1000 / total), 1000))
-            cancelled = true;
-        return !cancelled;
+    hooks.progress = [&out, &before](const QString &, qint64 done, qint64) {
+        out.done = before + done;
+        return !out.cancel;
     };
-    hooks.progress = [&](const QString &, qint64 done, qint64) { return step(before + done); };
     LibraryImport import(*library, hooks);
-    QStringList problems;
     bool libraryFailed = false;
     for (const QString &file : files) {
-        step(before);
-        if (cancelled)
+        out.done = before;
+        if (out.cancel)
             break;
         if (!import.importFile(file)) {
-            if (cancelled)
+            if (out.cancel)
                 break;
-            problems.append(import.error());
+            out.problems.append(import.error());
             // A file that cannot be read leaves the others to do; a library that fails stops all.
             if (!import.error().startsWith(file)) {
                 libraryFailed = true;
@@ -78,30 +77,65 @@ bool importInto(AppContext &context, const QString &libraryPath, const QStringLi
         }
         before += std::max<qint64>(0, QFileInfo(file).size());
     }
-    if (withSlots && !cancelled && !libraryFailed && step(before) && !import.importSlots(context.folder)) {
-        problems.append(import.error());
+    if (withSlots && !out.cancel && !libraryFailed && !import.importSlots(folder)) {
+        out.problems.append(import.error());
         libraryFailed = true;
     }
     if (!libraryFailed && !import.finish())
-        problems.append(import.error());
-    step(allBytes + slotSteps);
-    progress.reset(); // the dialog goes before the message that ends the work
+        out.problems.append(import.error());
+    out.counts = import.counts();
+}
 
-    const LibraryImport::Counts &counts = import.counts();
-    QString text = cancelled ? QStringLiteral("The import was cancelled. Before it stopped: ")
-                             : QStringLiteral("The import is done: ");
+// Imports the files (and the slots), one progress dialog for all; says the outcome. The import
+// works on a thread of its own; this one shows how far it is and goes on handling the window's
+// events, so nothing waits on a batch being written.
+bool importInto(AppContext &context, const QString &libraryPath, const QStringList &files, bool withSlots)
+{
+    // One bar for every file: the bytes of the files before and the part of this one.
+    qint64 allBytes = 0;
+    for (const QString &file : files)
+        allBytes += std::max<qint64>(0, QFileInfo(file).size());
+    const qint64 total = std::max<qint64>(1, allBytes + (withSlots ? 1 : 0));
+    Outcome out;
+    std::thread worker([&out, libraryPath, files, withSlots, folder = context.folder] {
+        importOn(out, libraryPath, files, withSlots, folder);
+        out.finished = true;
+    });
+    {
+        const std::unique_ptr<MessageBoxes::Progress> progress = context.boxes.progress(
+            files.isEmpty() ? QStringLiteral("Adding the recorded games to the library…")
+                            : QStringLiteral("Importing %1 into the library…")
+                                  .arg(files.size() == 1 ? QFileInfo(files.first()).fileName()
+                                                         : counted(files.size(), "file", "files")));
+        while (!out.finished) {
+            // The bar counts in thousandths, so that files of any size fit an int.
+            if (!progress->step(static_cast<int>(std::min<qint64>(out.done, total) * 1000 / total), 1000))
+                out.cancel = true;
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        worker.join();
+        progress->step(1000, 1000);
+    } // the dialog goes before the message that ends the work
+    if (!out.openFailure.isEmpty()) {
+        context.boxes.inform(out.openFailure);
+        return false;
+    }
+    const LibraryImport::Counts &counts = out.counts;
+    QString text = out.cancel ? QStringLiteral("The import was cancelled. Before it stopped: ")
+                              : QStringLiteral("The import is done: ");
     text += QStringLiteral("%1 imported, %2 already in the library, %3 left out.")
                 .arg(counted(counts.imported, "game", "games"), counted(counts.duplicates, "game", "games"),
                      counted(counts.refused, "game", "games"));
-    if (!problems.isEmpty())
-        text += QStringLiteral("\r\n\r\n") + problems.join(QStringLiteral("\r\n"));
-    if (refusals.isEmpty()) {
+    if (!out.problems.isEmpty())
+        text += QStringLiteral("\r\n\r\n") + out.problems.join(QStringLiteral("\r\n"));
+    if (out.refusals.isEmpty()) {
         context.boxes.inform(text);
     } else {
-        if (moreRefusals > 0)
-            refusals.append(QStringLiteral("\u2026 and %1 more.").arg(counted(moreRefusals, "game", "games")));
+        if (out.moreRefusals > 0)
+            out.refusals.append(QStringLiteral("\u2026 and %1 more.").arg(counted(out.moreRefusals, "game", "games")));
         text += QStringLiteral("\r\n\r\nThe games left out, with their reasons, are under \"Show Details\".");
-        context.boxes.informWithDetails(text, refusals.join(u'\n'));
+        context.boxes.informWithDetails(text, out.refusals.join(u'\n'));
     }
     return counts.imported > 0;
 }

@@ -4,6 +4,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -97,6 +98,8 @@ public:
             bool step(int done, int total) override
             {
                 boxes.steps.append({done, total});
+                if (boxes.duringProgress)
+                    boxes.duringProgress();
                 return boxes.cancelAt < 0 || boxes.steps.size() <= boxes.cancelAt;
             }
         };
@@ -116,4 +119,6 @@ public:
     QStringList progressTexts;
     QList<QPair<int, int>> steps;
     int cancelAt = -1;
+    // Called at each step: what the player does while the work goes on.
+    std::function<void()> duringProgress;
 };

@@ -28,6 +28,7 @@
 #include <QLineEdit>
 #include <QMap>
 #include <QMenuBar>
+#include <QPointer>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTableView>
@@ -166,6 +167,7 @@ private slots:
     void treeFollowsTheBoard();
     void longListFetchesOnlyWhatIsShown();
     void frameKeepsItsMenuOrder();
+    void windowClosedDuringAnImport();
     void unusableLibrarySaysWhy_data();
     void unusableLibrarySaysWhy();
 
@@ -485,6 +487,38 @@ void TestLibraryWindow::frameKeepsItsMenuOrder()
     QCOMPARE(form->menuActions().last()->text(), QStringLiteral("Exit"));
     shell.frame.openBoard();
     QCOMPARE(shell.frame.boardWindow()->menuActions().last()->text(), QStringLiteral("Exit"));
+}
+
+void TestLibraryWindow::windowClosedDuringAnImport()
+{
+    // The import lets the window's events through: the player closes the Library window while
+    // 3,000 games go in. Nothing is left dangling, the import ends whole, and its message says so.
+    QFile eco(QStringLiteral(KNIGHTQUILL_ECO_PGN));
+    QVERIFY(eco.open(QIODevice::ReadOnly));
+    GameCorpus corpus(openingLines(eco.readAll().toStdString()), 99, 100);
+    const QString big = m_files.filePath(QStringLiteral("closing.pgn"));
+    {
+        QFile file(big);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        for (int i = 0; i < 3000; ++i)
+            file.write(QByteArray::fromStdString(GameCorpus::pgn(corpus.next())));
+    }
+    ShellFixture shell;
+    QPointer<LibraryForm> form = openLibrary(shell);
+    shell.boxes.fileLists = {{big}};
+    shell.boxes.duringProgress = [&shell, &form] {
+        if (form)
+            shell.frame.closeChild(form);
+    };
+    form->findChild<QAction *>(QStringLiteral("mnuLibraryImport"))->trigger();
+    shell.boxes.duringProgress = nullptr;
+    QVERIFY(shell.boxes.steps.size() > 1);
+    QTRY_VERIFY(!form);
+    QVERIFY2(shell.boxes.shown.last().startsWith(QStringLiteral("The import is done: 3,000 games imported")),
+             qPrintable(shell.boxes.shown.last()));
+    QString why;
+    std::unique_ptr<Library> library = Library::open(Library::defaultPath(), false, &why);
+    QCOMPARE(LibrarySearch::stats(*library).games, qint64(3000));
 }
 
 void TestLibraryWindow::unusableLibrarySaysWhy_data()

@@ -128,6 +128,14 @@ void Form1::buildParts()
     m_review = new ReviewPanel(
         this, m_games, m_context, *m_moves,
         {[this](const QString &text) { setStatus(text); }, [this](int i) { return square(i)->geometry(); }});
+    m_play = new PlayPanel(this, m_games, m_context, Library::defaultPath(),
+                           {[this](int i) { return square(i)->geometry(); },
+                            [this](const QString &text) { setStatus(text); }, [this] { resetBoardClicked(); },
+                            [this](const LibrarySearch::Whole &game, qint64 id) { showLibraryGame(id, game); },
+                            [this] {
+                                if (QAction *review = findChild<QAction *>(QStringLiteral("mnuReview")))
+                                    review->trigger();
+                            }});
 }
 
 void Form1::buildRightPanels()
@@ -196,8 +204,11 @@ void Form1::connectMoves()
     connect(this, &Form1::squareDropped, this, [this](int source, int target) {
         // Said in words once the rules accepted it, with its SAN when the board is a chess game.
         const QString san = source == target ? QString() : TypedMove::sanOf(m_context.state, source, target);
+        m_context.dropRefusal.clear();
         if (Moves::handleDrop(m_context, source, target) && source != target)
             setStatus(TypedMove::describe(m_context.state, source, target, san));
+        else if (!m_context.dropRefusal.isEmpty())
+            setStatus(m_context.dropRefusal); // a game against the engine asks for legal chess
     });
     connect(this, &Form1::whitePromotionDropped, this, [this] { Moves::dropOnWhitePromotion(m_context); });
     static const struct {
@@ -326,6 +337,8 @@ void Form1::showLibraryGame(qint64 id, const LibrarySearch::Whole &game)
 
 void Form1::resetBoardClicked()
 {
+    if (m_play && m_play->game()->playing())
+        m_play->stop(QStringLiteral("The board was reset: the game against the engine is abandoned."));
     // The journal is made to exist but never changed here; a folder that cannot be written is
     // reported by the first move that writes to it.
     m_context.folder.ensureExists(QStringLiteral("LastMove.dat"));
@@ -344,6 +357,8 @@ void Form1::clearSquare(int index)
     m_view->describe(index);
     if (m_tree)
         m_tree->boardChanged();
+    if (m_play)
+        m_play->boardChanged();
 }
 
 void Form1::showSquare(int index, const QString &imageName)
@@ -371,6 +386,8 @@ void Form1::showSquare(int index, const QString &imageName)
     m_view->describe(index);
     if (m_tree)
         m_tree->boardChanged();
+    if (m_play)
+        m_play->boardChanged();
 }
 
 bool Form1::eventFilter(QObject *watched, QEvent *event)

@@ -6,6 +6,7 @@
 #include "openingnews.h"
 #include "pictures/picturecache.h"
 #include "pictures/picturecommands.h"
+#include "playpanel.h"
 #include "reviewpanel.h"
 #include "squaresview.h"
 #include "treepanel.h"
@@ -75,6 +76,8 @@ public:
     ReviewPanel *review() const { return m_review; }
     // The opening tree of the library beside the moves list.
     TreePanel *tree() const { return m_tree; }
+    // A game against the engine: the Games menu's entries, the clocks and buttons under the board.
+    PlayPanel *play() const { return m_play; }
 
     // What "Save Board Picture..." draws: the squares as shown, flipped and labelled as shown.
     PictureCommands::View pictureView() const { return m_view->pictureView(devicePixelRatioF()); }
@@ -113,6 +116,7 @@ private:
     KeyboardPlay *m_keyboard = nullptr;
     ReviewPanel *m_review = nullptr;
     TreePanel *m_tree = nullptr;
+    PlayPanel *m_play = nullptr;
     OpeningNews m_openingNews;
     QMenu *m_games = nullptr;
     QMenu *m_viewMenu = nullptr;

@@ -108,6 +108,7 @@ void EngineProcess::start(const QString &program, int hashMb)
     m_hashMb = hashMb;
     m_name.clear();
     m_buffer.clear();
+    m_options.clear();
     expect(State::Starting, m_timeouts.startMs);
     m_process.start(program, {});
     if (m_state == State::Starting)
@@ -122,6 +123,7 @@ void EngineProcess::search(const QString &fen, qint64 nodes)
     m_lines = 1;
     m_position = "position fen " + fen.toLatin1();
     m_go = "go nodes " + QByteArray::number(nodes);
+    m_searchMs = m_timeouts.searchMs;
     send("setoption name MultiPV value 1");
     send("ucinewgame");
     send("isready");
@@ -145,15 +147,69 @@ void EngineProcess::analyse(const QString &fen, int lines)
     expect(State::Preparing, m_timeouts.readyMs);
 }
 
+void EngineProcess::think(const QByteArray &position, const QByteArray &go, int searchMs)
+{
+    if (m_state != State::Idle)
+        return;
+    m_latest.clear();
+    m_lines = 1;
+    m_position = "position " + position;
+    m_go = "go " + go;
+    m_searchMs = searchMs;
+    send("isready");
+    m_readySeen = false;
+    expect(State::Preparing, m_timeouts.readyMs);
+}
+
+void EngineProcess::newGame()
+{
+    if (m_state == State::Idle)
+        send("ucinewgame");
+}
+
+const EngineProcess::Option *EngineProcess::option(const QByteArray &name) const
+{
+    const auto it = m_options.find(name);
+    return it == m_options.end() ? nullptr : &it->second;
+}
+
+void EngineProcess::setOption(const QByteArray &name, const QByteArray &value)
+{
+    if (m_state == State::Idle && m_options.count(name))
+        send("setoption name " + name + " value " + value);
+}
+
+void EngineProcess::readOption(const QByteArray &line)
+{
+    // "option name Skill Level type spin default 20 min 0 max 20": a name may hold blanks.
+    const qsizetype typeAt = line.indexOf(" type ");
+    if (typeAt < 12 || m_options.size() >= maxOptions)
+        return;
+    Option option;
+    const QList<QByteArray> words = line.mid(typeAt + 6).split(' ');
+    option.type = words.value(0);
+    for (qsizetype i = 1; i + 1 < words.size(); ++i) {
+        bool ok = false;
+        const int value = words[i + 1].toInt(&ok);
+        if (ok && words[i] == "min")
+            option.min = value;
+        else if (ok && words[i] == "max")
+            option.max = value;
+    }
+    if (option.type == "check")
+        option.max = 1;
+    m_options[line.mid(12, typeAt - 12)] = option;
+}
+
 void EngineProcess::stop()
 {
-    if (m_state == State::Preparing && m_go == "go infinite") {
+    if (m_state == State::Preparing) {
         // Nothing was started yet; a readyok still to come finds the engine idle and is dropped.
         m_state = State::Idle;
         m_timer.stop();
         return;
     }
-    if (m_state != State::Analysing)
+    if (m_state != State::Analysing && m_state != State::Searching)
         return;
     // The bestmove that ends the stopped search is read and dropped on arrival; the engine takes
     // the next command after it, as UCI asks.
@@ -241,6 +297,8 @@ void EngineProcess::handleLine(const QByteArray &raw)
     case State::Starting:
         if (line.startsWith("id name "))
             m_name = plainName(line.mid(8));
+        else if (line.startsWith("option name "))
+            readOption(line);
         if (line == "uciok") {
             if (m_name.isEmpty())
                 m_name = QFileInfo(m_program).fileName();
@@ -304,7 +362,7 @@ void EngineProcess::begin()
         m_state = State::Analysing;
         m_timer.stop();
     } else {
-        expect(State::Searching, m_timeouts.searchMs);
+        expect(State::Searching, m_searchMs);
     }
 }
 
@@ -327,7 +385,7 @@ void EngineProcess::timedOut()
         // would not be the same the next time.
         send("stop");
         step = QStringLiteral("did not finish a search");
-        ms = m_timeouts.searchMs;
+        ms = m_searchMs;
         break;
     default:
         return;

@@ -63,8 +63,27 @@ public:
     // Searches without end, `lines` best lines at once; analysed() with every new line, until
     // stop() or another call.
     void analyse(const QString &fen, int lines);
-    // Ends an analysis; the engine is ready again at once for the caller.
+    // Searches the position a game has reached (a "position" command's arguments: "fen F moves
+    // e2e4 ...") as the "go" arguments say ("wtime 300000 btime ...", "movetime 500"), without
+    // forgetting what it learnt before: a game's moves one after another. searched() or failed();
+    // failed() also when no bestmove comes within `searchMs`.
+    void think(const QByteArray &position, const QByteArray &go, int searchMs);
+    // Tells the engine that the next search belongs to a new game.
+    void newGame();
+    // Ends an analysis or a search; the engine is ready again at once for the caller, and the
+    // stopped search's answer is dropped.
     void stop();
+    // The options the engine offered in its answer to "uci", by name: a spin's range, or a
+    // check's (0 to 1). At most maxOptions are kept.
+    struct Option {
+        QByteArray type;
+        int min = 0;
+        int max = 0;
+    };
+    static constexpr int maxOptions = 256;
+    const Option *option(const QByteArray &name) const;
+    // Sets an option the engine offered; ignored while it searches or before it is ready.
+    void setOption(const QByteArray &name, const QByteArray &value);
     // Tells the engine to quit and waits a bounded time, then kills it. Emits nothing.
     void close();
 
@@ -83,6 +102,7 @@ private:
     void expect(State state, int ms);
     void fail(const QString &message);
     void begin();
+    void readOption(const QByteArray &line);
     void timedOut();
     // Ends the engine's process group: SIGTERM, then SIGKILL after the bounded wait.
     void endGroup();
@@ -104,4 +124,6 @@ private:
     std::map<int, chess::uci::Info> m_latest; // by multipv
     bool m_discardBestMove = false;           // a stopped analysis's bestmove is still to come
     bool m_readySeen = false;
+    int m_searchMs = 0; // this search's timeout
+    std::map<QByteArray, Option> m_options;
 };

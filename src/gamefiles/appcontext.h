@@ -6,8 +6,11 @@
 #include "session/module1.h"
 #include "storage/programfolder.h"
 
+#include "chess/position.h"
+
 #include <QSet>
 
+#include <functional>
 #include <optional>
 
 class QFile;
@@ -52,6 +55,20 @@ struct AppContext {
         QString myName;
         int myColour = 0; // 0 either, 1 White, 2 Black
     } treeOptions;
+
+    // While a game against the engine is played: every drop must be a legal chess move too. The
+    // guard says why a drop is refused (empty lets it through); the hook hears each accepted
+    // drop onto another square and each promotion made, once the board shows it. The position
+    // is the game's, for typed moves.
+    struct GameHooks {
+        std::function<QString(int source, int target)> guard;
+        std::function<void()> moved;
+        std::optional<chess::Position> position;
+    } game;
+    // Why the guard refused the last drop; empty when it did not.
+    QString dropRefusal;
+    // The records appended to the journal this run: a takeback finds its moves' records by them.
+    qint64 journalAppends = 0;
 
     // Opens a file of the program folder for reading. A link or a special file under its name is
     // reported in a message box naming it; a missing file is left to the caller.

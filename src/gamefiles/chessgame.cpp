@@ -60,6 +60,34 @@ Exported fromRecords(const QList<MoveRecord> &records, bool damagedAfter)
     return reading.result(damagedAfter);
 }
 
+std::vector<RecordedStep> stepsOf(const chess::Position &position, const chess::Move &move)
+{
+    const Piece piece = position.at(move.from);
+    std::vector<RecordedStep> steps;
+    if (position.isCastling(move)) {
+        const chess::Move rook = rookPartOf(move);
+        steps.push_back({toBoard(move.from), toBoard(move.to), piece});
+        steps.push_back({toBoard(rook.from), toBoard(rook.to), position.at(rook.from)});
+        return steps;
+    }
+    steps.push_back({toBoard(move.from), toBoard(move.to),
+                     move.promotion != chess::NoPiece ? Piece{move.promotion, piece.color} : piece});
+    if (position.isEnPassant(move)) {
+        const int taken = toBoard(chess::squareAt(chess::fileOf(move.to), chess::rankOf(move.from)));
+        steps.push_back({taken, taken, {}});
+    }
+    return steps;
+}
+
+std::vector<RecordedStep> takebackStepsOf(const chess::Position &position, const chess::Move &move)
+{
+    std::vector<RecordedStep> steps;
+    const std::vector<RecordedStep> forward = stepsOf(position, move);
+    for (auto it = forward.rbegin(); it != forward.rend(); ++it)
+        steps.push_back({it->toSquare, it->fromSquare, position.at(toChess(it->fromSquare))});
+    return steps;
+}
+
 QList<MoveRecord> toRecords(const chess::Position &start, const std::vector<chess::Move> &moves)
 {
     QList<MoveRecord> out;
@@ -69,23 +97,11 @@ QList<MoveRecord> toRecords(const chess::Position &start, const std::vector<ches
         if (piece != standard.at(toChess(i)))
             out.append({i, squareOf(i, piece), i, squareOf(i, piece)});
     }
-    const auto drop = [&](const chess::Move &move, Piece arriving) {
-        out.append({toBoard(move.from), squareOf(toBoard(move.from), {}), toBoard(move.to),
-                    squareOf(toBoard(move.to), arriving)});
-    };
     chess::Position position = start;
     for (const chess::Move &move : moves) {
-        const Piece piece = position.at(move.from);
-        if (position.isCastling(move)) {
-            drop(move, piece);
-            drop(rookPartOf(move), position.at(rookPartOf(move).from));
-        } else {
-            drop(move, move.promotion != chess::NoPiece ? Piece{move.promotion, piece.color} : piece);
-            if (position.isEnPassant(move)) {
-                const int taken = toBoard(chess::squareAt(chess::fileOf(move.to), chess::rankOf(move.from)));
-                out.append({taken, squareOf(taken, {}), taken, squareOf(taken, {})});
-            }
-        }
+        for (const RecordedStep &step : stepsOf(position, move))
+            out.append({step.fromSquare, squareOf(step.fromSquare, {}), step.toSquare,
+                        squareOf(step.toSquare, step.arriving)});
         position.play(move);
     }
     return out;

@@ -141,6 +141,9 @@ private:
     void keepMoves(std::size_t count);
     void write(const chess::Move &move, std::string after);
     void passOn();
+    // How many records from k take the last move back (0 when they do not); the move is then left
+    // out with a comment.
+    qsizetype takeBack(const RecordSource &records, qsizetype k);
 
     Exported m_out;
     qsizetype m_record = 0; // the next record to read
@@ -158,6 +161,21 @@ private:
 
 // Castling's rook move for a king's castling move: from the corner to beside the king.
 chess::Move rookPartOf(const chess::Move &castle);
+
+// One record of a move as the program writes it: its two board squares and the chess piece the
+// record leaves on the second.
+struct RecordedStep {
+    int fromSquare = 0;
+    int toSquare = 0;
+    chess::Piece arriving;
+    bool operator==(const RecordedStep &) const = default;
+};
+// The records of a move from `position` (toRecords writes them): castling the king's then the
+// rook's, en passant the pawn's then the taken pawn's square emptied.
+std::vector<RecordedStep> stepsOf(const chess::Position &position, const chess::Move &move);
+// The records that take the move back, as a game against the engine writes them: each of its
+// records in the opposite order and direction, every square getting back what it held before.
+std::vector<RecordedStep> takebackStepsOf(const chess::Position &position, const chess::Move &move);
 
 // The records the program itself writes for the drags of a game: castling as the king's record then
 // the rook's, a promotion as the pawn's move with the new piece arriving, en passant as the pawn's

@@ -22,25 +22,44 @@ QString withSign(qint64 value)
     return (value < 0 ? QStringLiteral("-") : QStringLiteral(" ")) + QString::number(qAbs(value));
 }
 
-// The bytes of the ten lines that end at `end`, or nothing when they are longer than any
-// well-formed record could be. A last line without its line end counts as a line.
-QByteArray tenLinesBefore(QFile &file, qint64 end)
+// The bytes of the `lines` lines that end at `end`, or nothing when they are longer than any
+// well-formed records could be. A last line without its line end counts as a line.
+QByteArray linesBefore(QFile &file, qint64 end, int lines)
 {
-    constexpr qint64 window = 10 * (1024 + 2) + 1;
+    const qint64 window = lines * qint64(1024 + 2) + 1;
     const qint64 start = std::max<qint64>(0, end - window);
     if (!file.seek(start))
         return {};
     const QByteArray tail = file.read(end - start);
-    // The record starts after the line end of the eleventh line from the end.
+    // The records start after the line end of the line before the first.
     qsizetype pos = tail.size();
     if (tail.endsWith('\n'))
         --pos;
-    for (int found = 0; found < 10; ++found) {
+    for (int found = 0; found < lines; ++found) {
         pos = pos > 0 ? tail.lastIndexOf('\n', pos - 1) : -1;
         if (pos < 0)
-            return start == 0 && found == 9 ? tail : QByteArray();
+            return start == 0 && found == lines - 1 ? tail : QByteArray();
     }
     return tail.mid(pos + 1);
+}
+
+// The last `count` whole records of a journal scanned for them, oldest first.
+std::optional<QList<MoveRecord>> readBack(QFile &file, const MoveRecords::WholeRecords &whole, int count)
+{
+    const int lines = 10 * count;
+    if (whole.lines < lines)
+        return std::nullopt;
+    QByteArray bytes = linesBefore(file, whole.lastRecordEnd, lines);
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::ReadOnly);
+    MoveRecords::Reader reader(buffer);
+    QList<MoveRecord> records;
+    MoveRecord record;
+    while (records.size() < count && reader.next(record) == MoveRecords::ReadResult::Record)
+        records.append(record);
+    if (bytes.isEmpty() || records.size() != count)
+        return std::nullopt;
+    return records;
 }
 
 } // namespace
@@ -73,17 +92,30 @@ QString cancelLastMove(AppContext &context)
     if (count < 10 || !file)
         return trace;
 
-    MoveRecord record;
-    QByteArray bytes = whole.lines >= 10 ? tenLinesBefore(*file, whole.lastRecordEnd) : QByteArray();
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::ReadOnly);
-    if (bytes.isEmpty() || MoveRecords::Reader(buffer).next(record) != MoveRecords::ReadResult::Record) {
+    const std::optional<QList<MoveRecord>> records = readBack(*file, whole, 1);
+    file.reset();
+    if (!records) {
         context.boxes.inform(QStringLiteral("The last move cannot be cancelled: the last record of the journal "
                                             "LastMove.dat is damaged."));
         return trace;
     }
-    file.reset();
+    restore(context, records->first());
+    return trace;
+}
 
+std::optional<QList<MoveRecord>> lastRecords(AppContext &context, int count)
+{
+    if (count < 1 || count > maxRecordsBack)
+        return std::nullopt;
+    std::unique_ptr<QFile> file = context.openForReading(journalName());
+    if (!file)
+        return std::nullopt;
+    const MoveRecords::WholeRecords whole = MoveRecords::scanWholeRecords(*file);
+    return readBack(*file, whole, count);
+}
+
+void restore(AppContext &context, const MoveRecord &record)
+{
     MoveRecords::apply(record, context.state);
     // The side whose move was taken back is to move again.
     const int mover = context.state.board[record.fromSquare].side;
@@ -93,7 +125,6 @@ QString cancelLastMove(AppContext &context)
         context.view->showSquare(record.fromSquare, board[record.fromSquare].imageName);
         context.view->showSquare(record.toSquare, board[record.toSquare].imageName);
     }
-    return trace;
 }
 
 QString listing(AppContext &context)

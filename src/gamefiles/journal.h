@@ -1,6 +1,11 @@
 #pragma once
 
+#include "gamefiles/moverecord.h"
+
+#include <QList>
 #include <QString>
+
+#include <optional>
 
 struct AppContext;
 
@@ -12,6 +17,15 @@ namespace Journal {
 // Returns the trace for Text1. A journal of fewer than ten lines, or whose last record is
 // damaged, changes no square and says so.
 QString cancelLastMove(AppContext &context);
+
+// The journal's last `count` whole records (at most maxRecordsBack), oldest first: nothing when
+// it holds fewer, cannot be read or one of them is damaged. Only reads.
+constexpr int maxRecordsBack = 4096;
+std::optional<QList<MoveRecord>> lastRecords(AppContext &context, int count);
+
+// Puts a journal record back, as Cancel Last Move does: its two squares as they were before its
+// move, shown; the side that made the move is to move again.
+void restore(AppContext &context, const MoveRecord &record);
 
 // "ViewLastMove": the whole journal, oldest first, as the trace for Text1.
 QString listing(AppContext &context);

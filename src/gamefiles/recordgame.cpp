@@ -12,6 +12,10 @@ namespace {
 using chess::Piece;
 using chess::PieceType;
 
+// The moves a reading read as a stream holds back from its sink: as many as a run of takebacks
+// may take back at once.
+constexpr std::size_t keptForTakebacks = 16;
+
 bool isPromotionPiece(PieceType type)
 {
     return type == chess::Queen || type == chess::Rook || type == chess::Bishop || type == chess::Knight;
@@ -169,8 +173,9 @@ void Reading::readFromStart(const RecordSource &records, qsizetype limit)
 
 void Reading::write(const chess::Move &move, std::string after)
 {
-    // Read as a stream, only the last move is kept: no later record can change the ones before.
-    if (m_sink && !m_out.moves.empty())
+    // Read as a stream, only the last moves are kept: a later record can only lengthen the last
+    // or take back a few (a game against the engine takes back two at a time).
+    if (m_sink && m_out.moves.size() >= keptForTakebacks)
         passOn();
     m_before.push_back(m_position);
     m_out.recordEnds.push_back(static_cast<int>(m_record + 1));
@@ -215,6 +220,10 @@ void Reading::readMoves(const RecordSource &records, qsizetype limit)
             start.lastBefore = m_before.back();
         }
 
+        if (const qsizetype used = takeBack(records, k); used > 0) {
+            k += used - 1;
+            continue;
+        }
         const int fromSquare = records.fromSquare(k), toSquare = records.toSquare(k);
         if (fromSquare == toSquare) {
             // The record that takes a pawn captured en passant off the board.
@@ -315,6 +324,29 @@ void Reading::readMoves(const RecordSource &records, qsizetype limit)
     }
     m_out.recordsUsed = static_cast<int>(k);
     m_out.end = m_position;
+}
+
+qsizetype Reading::takeBack(const RecordSource &records, qsizetype k)
+{
+    if (m_out.moves.empty())
+        return 0;
+    const chess::Move &last = m_out.moves.back().move;
+    const std::vector<RecordedStep> steps = takebackStepsOf(m_before.back(), last);
+    for (std::size_t i = 0; i < steps.size(); ++i) {
+        const qsizetype at = k + static_cast<qsizetype>(i);
+        if (!records.has(at) || records.fromSquare(at) != steps[i].fromSquare ||
+            records.toSquare(at) != steps[i].toSquare || records.piece(at) != steps[i].arriving)
+            return 0;
+    }
+    m_pending = m_out.moves.back().commentBefore;
+    m_pending += m_pending.empty() ? "" : " ";
+    m_pending += "A move taken back is left out here: " + m_before.back().san(last) + ".";
+    m_position = m_before.back();
+    m_out.moves.pop_back();
+    m_out.recordEnds.pop_back();
+    m_before.pop_back();
+    m_takenEnPassant = -1;
+    return static_cast<qsizetype>(steps.size());
 }
 
 Exported Reading::result(bool damagedAfter) const

@@ -201,6 +201,7 @@ bool LibraryImport::write(const Prepared &game)
             ++m_pending.duplicates;
         } else {
             const qint64 id = m_library.db().lastInsertId();
+            m_lastId = id;
             for (const GameCodec::Indexed &position : game.positions)
                 m_rows.push_back({position.key, id, position.next});
             m_trees.add(game.positions, game.fen.empty(),
@@ -255,6 +256,17 @@ bool LibraryImport::flush()
         m_error = m_library.failure(error);
         return false;
     }
+}
+
+bool LibraryImport::importGame(const chess::pgn::Tags &tags, const std::string &result, const chess::Position &start,
+                               const std::vector<chess::Move> &moves, qint64 *id)
+{
+    m_lastId = 0;
+    if (!write(prepare(tags, result, start, moves, {})) || !finish())
+        return false;
+    if (id)
+        *id = m_lastId;
+    return true;
 }
 
 bool LibraryImport::finish()

@@ -51,6 +51,10 @@ public:
     bool importSlots(const ProgramFolder &folder);
     // Commits what is pending.
     bool finish();
+    // One game, written and committed at once (a game against the engine ends): false when the
+    // library failed. counts() says whether it was new or there already; *id gets a new game's id.
+    bool importGame(const chess::pgn::Tags &tags, const std::string &result, const chess::Position &start,
+                    const std::vector<chess::Move> &moves, qint64 *id = nullptr);
 
     // The games of the batches committed; refusals as they are met.
     const Counts &counts() const { return m_counts; }
@@ -86,4 +90,5 @@ private:
     std::vector<Row> m_rows;
     LibraryTrees::Batch m_trees; // the batch's part of the kept opening trees
     QHash<QByteArray, qint64> m_names;
+    qint64 m_lastId = 0; // the last game written
 };

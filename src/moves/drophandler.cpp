@@ -1,8 +1,8 @@
 #include "drophandler.h"
 
+#include "gamefiles/appcontext.h"
 #include "gamefiles/moverecord.h"
 #include "moverules.h"
-#include "gamefiles/appcontext.h"
 
 namespace Moves {
 
@@ -59,8 +59,14 @@ bool handleDrop(AppContext &context, int source, int target)
     }
     if (!moveAccepted(mover.pieceName, mover.side, mover.shade, targetShade, targetSide))
         return false;
+    if (context.game.guard) {
+        context.dropRefusal = context.game.guard(source, target);
+        if (!context.dropRefusal.isEmpty())
+            return false;
+    }
 
-    MoveRecords::appendToJournal(context);
+    if (MoveRecords::appendToJournal(context))
+        ++context.journalAppends;
 
     Square &from = state.board[source];
     from.imageName = from.shade == Shade::Black ? QStringLiteral("BLACK.BMP") : QStringLiteral("BLUE.BMP");
@@ -82,7 +88,27 @@ bool handleDrop(AppContext &context, int source, int target)
         context.view->showSquare(source, state.board[source].imageName);
         context.view->showSquare(target, state.board[target].imageName);
     }
+    if (context.game.moved)
+        context.game.moved();
     return true;
+}
+
+void removeTaken(AppContext &context, int square)
+{
+    Module1 &state = context.state;
+    if (!Board::isSquare(square))
+        return;
+    state.fromSquare = square;
+    state.toSquare = square;
+    if (MoveRecords::appendToJournal(context))
+        ++context.journalAppends;
+    Square &taken = state.board[square];
+    taken.imageName = taken.shade == Shade::Black ? QStringLiteral("BLACK.BMP") : QStringLiteral("BLUE.BMP");
+    taken.side = Side::Empty;
+    taken.pieceName = QStringLiteral("Blank");
+    MoveRecords::appendToRecordFile(context);
+    if (context.view)
+        context.view->showSquare(square, taken.imageName);
 }
 
 void dropOnWhitePromotion(AppContext &context)
@@ -122,6 +148,8 @@ void endPromotion(AppContext &context, bool white)
     state.board[square].pieceName = pieceName;
     if (context.view)
         context.view->setPromotionFrameVisible(white, false);
+    if (context.game.moved)
+        context.game.moved();
 }
 
 } // namespace Moves

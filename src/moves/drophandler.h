@@ -9,6 +9,11 @@ namespace Moves {
 // move rules accepted the drop.
 bool handleDrop(AppContext &context, int source, int target);
 
+// A pawn taken en passant leaves the board: the before-state of its square to the journal, the
+// empty square to the record file, one record whose two squares are the same (as the program
+// writes en passant for imported games).
+void removeTaken(AppContext &context, int square);
+
 // True while a Pawn stands on an edge row: every drop then only shows a promotion panel.
 bool promotionPending(const AppContext &context);
 

@@ -1,9 +1,9 @@
 #include "typedmove.h"
 
 #include "drophandler.h"
+#include "gamefiles/appcontext.h"
 #include "gamefiles/chessgame.h"
 #include "moverules.h"
-#include "gamefiles/appcontext.h"
 
 #include <QRegularExpression>
 
@@ -84,14 +84,14 @@ std::optional<chess::Position> positionOf(const Module1 &state)
     return position;
 }
 
-Plan plan(const Module1 &state, const QString &typed)
+Plan plan(const Module1 &state, const QString &typed, const std::optional<chess::Position> &game)
 {
     Plan out;
     const QString text = typed.trimmed();
     static const QRegularExpression squaresForm(
         QStringLiteral("^([a-h][1-8])\\s*[-x]?\\s*([a-h][1-8])(=?[qrbnQRBN])?$"));
     const QRegularExpressionMatch squares = squaresForm.match(text);
-    const std::optional<chess::Position> position = positionOf(state);
+    const std::optional<chess::Position> position = game ? game : positionOf(state);
     std::optional<chess::Move> move;
     if (position)
         move = squares.hasMatch() ? position->parseSquares(text.toStdString()) : position->parseSan(text.toStdString());
@@ -105,8 +105,8 @@ Plan plan(const Module1 &state, const QString &typed)
         }
         out.drops.append({source, target});
         // A king's two-square step along its home row is castling: the rook follows, as two drags would.
-        if (mover.pieceName == QLatin1String("King") && source / 8 == target / 8 && std::abs(source - target) == 2 &&
-            (source == boardOf(4) || source == boardOf(60)))
+        if (!game && mover.pieceName == QLatin1String("King") && source / 8 == target / 8 &&
+            std::abs(source - target) == 2 && (source == boardOf(4) || source == boardOf(60)))
             out.drops.append(castlingRook(source, target));
         out.promotes = mover.pieceName == QLatin1String("Pawn") && lastRow(target);
         const QString letter = squares.captured(3).right(1).toLower();
@@ -137,7 +137,7 @@ Plan plan(const Module1 &state, const QString &typed)
     const int source = boardOf(move->from), target = boardOf(move->to);
     out.san = QString::fromStdString(position->san(*move));
     out.drops.append({source, target});
-    if (position->isCastling(*move))
+    if (!game && position->isCastling(*move))
         out.drops.append(castlingRook(source, target));
     if (move->promotion != chess::NoPiece) {
         out.promotes = true;
@@ -179,14 +179,17 @@ QString carryOut(AppContext &context, const QString &typed, bool *accepted)
         return QStringLiteral("%1: first choose the new piece in the promotion panel, then press its End button")
             .arg(text);
     }
-    const Plan plan = TypedMove::plan(state, text);
+    const Plan plan = TypedMove::plan(state, text, context.game.position);
     if (!plan.problem.isEmpty())
         return plan.problem;
     QStringList said;
     for (const auto &[source, target] : plan.drops) {
         const Square mover = state.board[source];
+        context.dropRefusal.clear();
         if (!Moves::handleDrop(context, source, target)) {
-            const QString refused = QStringLiteral("%1: the %2 cannot move there").arg(text, mover.pieceName);
+            const QString refused = !context.dropRefusal.isEmpty()
+                                        ? context.dropRefusal
+                                        : QStringLiteral("%1: the %2 cannot move there").arg(text, mover.pieceName);
             // The king's half of castling stands; the player can move the rook by hand or cancel.
             return said.isEmpty() ? refused : said.join(QStringLiteral(", ")) + QStringLiteral("; ") + refused;
         }

@@ -30,7 +30,9 @@ struct Plan {
     QString san;                      // the move in SAN, when the board's position is a chess one
     QString problem;                  // why nothing can be done; empty when the plan stands
 };
-Plan plan(const Module1 &state, const QString &typed);
+// In a game against the engine its position stands for the board's, and the game itself makes
+// castling's rook drop and takes a pawn en passant: the plan holds the mover's drop alone.
+Plan plan(const Module1 &state, const QString &typed, const std::optional<chess::Position> &game = std::nullopt);
 
 // Carries a typed move out. Returns what the status line says: the move in words, or why it was
 // not made ("e2e5: the Pawn cannot move there"). *accepted tells which.

@@ -547,16 +547,7 @@ void TestForm1::movesListGrowsAsReadingTheWholeFile()
     const QString file = QStringLiteral("RF000.dat");
     const QAbstractItemModel *table = form->movesTable()->model();
     const auto matchesTheFile = [&](const QString &when) {
-        QByteArray bytes = board.dir.read(file);
-        QBuffer buffer(&bytes);
-        buffer.open(QIODevice::ReadOnly);
-        QList<MoveRecord> records;
-        {
-            MoveRecords::Reader reader(buffer);
-            MoveRecord record;
-            while (reader.next(record) == MoveRecords::ReadResult::Record)
-                records.append(record);
-        }
+        const QList<MoveRecord> records = recordsIn(board.dir.read(file));
         const MoveList::List whole = MoveList::build(records);
         const ListedGame &shown = form->moves();
         QVERIFY2(shown.size() == whole.entries.size(), qPrintable(when));

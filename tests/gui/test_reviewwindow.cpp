@@ -136,7 +136,7 @@ void TestReviewWindow::reviewMarksTheBlunder()
     QVERIFY(!form->movesTable()->model()->index(0, 3).data().toString().isEmpty());
     // Stepping to the position before 3... Nf6 shows the best move as an arrow.
     form->stepTo(4);
-    auto *arrow = form->findChild<BoardArrow *>();
+    auto *arrow = form->findChild<BoardArrow *>(QStringLiteral("bestMoveArrow"));
     QVERIFY(arrow->isVisible());
     // A board that shows another position takes it away.
     board.reset();

@@ -16,6 +16,10 @@ the first argument or the name this script is called by (fake-<mode>), says whic
   hugecp     gives "score cp 999999999999"
   mate0      gives "score mate 0" where the side to move is not mated
   longname   names itself with 60,000 characters and an escape sequence
+A game against it: "position fen F moves m1 m2 ..." is understood; it offers UCI_LimitStrength,
+UCI_Elo and Skill Level (mode "noelo": Skill Level alone); with $FAKEUCI_SCRIPT (moves, blank
+between) it plays the next scripted move whenever that one is legal; it writes every line it
+reads to $FAKEUCI_LOG when that is set.
 Its best moves are legal (the first move of its line when that one is, else the first legal
 move), found by the program in $FAKEUCI_MOVES, a FEN a line in, the legal moves a line out.
 It writes its process id to $FAKEUCI_PIDS (one line a process) so that tests can see it is gone;
@@ -34,6 +38,9 @@ if os.environ.get("FAKEUCI_PIDS"):
 
 fen = ""
 searches = 0
+played = []  # the moves of "position ... moves"
+script = os.environ.get("FAKEUCI_SCRIPT", "").split()
+log = open(os.environ["FAKEUCI_LOG"], "a") if os.environ.get("FAKEUCI_LOG") else None
 legal_moves = subprocess.Popen([os.environ["FAKEUCI_MOVES"]], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
                                text=True) if os.environ.get("FAKEUCI_MOVES") else None
 
@@ -41,6 +48,8 @@ legal_moves = subprocess.Popen([os.environ["FAKEUCI_MOVES"]], stdin=subprocess.P
 def legal(fen):
     if legal_moves is None or fen == "startpos":
         return ["e2e4"]
+    if played:
+        fen = fen + " moves " + " ".join(played)
     legal_moves.stdin.write(fen + "\n")
     legal_moves.stdin.flush()
     return legal_moves.stdout.readline().split()
@@ -69,6 +78,9 @@ def score_of(fen):
 
 
 for raw in sys.stdin:
+    if log:
+        log.write(raw)
+        log.flush()
     words = raw.split()
     if not words:
         continue
@@ -84,12 +96,17 @@ for raw in sys.stdin:
             say("id name Fake " + mode)
         say("id author Knightquill tests")
         say("option name Hash type spin default 16 min 1 max 1024")
+        if mode != "noelo":
+            say("option name UCI_LimitStrength type check default false")
+            say("option name UCI_Elo type spin default 1350 min 1350 max 2850")
+        say("option name Skill Level type spin default 20 min 0 max 20")
         say("uciok")
     elif command == "isready":
         if mode != "noready":
             say("readyok")
     elif command == "position":
         fen = " ".join(words[2:8]) if len(words) > 2 and words[1] == "fen" else "startpos"
+        played = words[words.index("moves") + 1:] if "moves" in words else []
     elif command == "go":
         searches += 1
         if mode == "hang":
@@ -97,8 +114,13 @@ for raw in sys.stdin:
         if mode == "crash" and searches == 2:
             say("info depth 1 score cp 5 pv e2e4")
             os._exit(3)
-        cp = score_of(fen)
-        line = "d2d4 d7d5" if " w " in fen + " " else "g8f6 b1c3"
+        cp = score_of(fen + " ".join(played))
+        white = (" w " in fen + " ") == (len(played) % 2 == 0)
+        line = "d2d4 d7d5" if white else "g8f6 b1c3"
+        if script:
+            moves = legal(fen)
+            if script[0] in moves:
+                line = script.pop(0)
         if mode == "garbage":
             say("info string hello there")
             say("thinking very hard")

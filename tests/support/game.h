@@ -1,8 +1,8 @@
 #pragma once
 
 #include "board/initialposition.h"
-#include "recordingview.h"
 #include "gamefiles/appcontext.h"
+#include "recordingview.h"
 #include "testfolder.h"
 
 // A program folder with its pictures, scripted message boxes, the shared state and a view that

@@ -19,11 +19,11 @@ public:
     GameCorpus(std::vector<std::vector<chess::Move>> openings, std::uint64_t seed, int players = 3000)
         : m_openings(std::move(openings)), m_random(seed)
     {
-        static const char *const first[] = {"Anna", "Boris", "Carla", "David", "Elena", "Frank", "Greta", "Hugo",
-                                            "Irina", "Jonas", "Katya", "Lars", "Maria", "Nikolai", "Olga", "Pavel",
-                                            "Quinn", "Rosa", "Sven", "Tanja", "Ulrich", "Vera", "Wim", "Xenia"};
-        static const char *const syllables[] = {"ka", "ro", "vich", "ber", "son", "man", "ov", "ski", "lin", "dt",
-                                                "sen", "mar", "tel", "gor", "an", "es", "hu", "za", "pe", "li"};
+        static const char *const first[] = {"Anna",  "Boris", "Carla", "David", "Elena",  "Frank",   "Greta", "Hugo",
+                                            "Irina", "Jonas", "Katya", "Lars",  "Maria",  "Nikolai", "Olga",  "Pavel",
+                                            "Quinn", "Rosa",  "Sven",  "Tanja", "Ulrich", "Vera",    "Wim",   "Xenia"};
+        static const char *const syllables[] = {"ka",  "ro",  "vich", "ber", "son", "man", "ov", "ski", "lin", "dt",
+                                                "sen", "mar", "tel",  "gor", "an",  "es",  "hu", "za",  "pe",  "li"};
         for (int i = 0; i < players; ++i) {
             std::string surname;
             const int parts = 2 + static_cast<int>(m_random() % 2);
@@ -79,8 +79,9 @@ public:
         const int year = 1995 + static_cast<int>(m_random() % 30);
         char date[16];
         std::snprintf(date, sizeof date, "%04d.%02d.%02d", year, 1 + int(m_random() % 12), 1 + int(m_random() % 28));
-        static const char *const cities[] = {"Hastings", "Wijk aan Zee", "Linares", "Dortmund", "Biel", "Reykjavik",
-                                             "Gibraltar", "Sitges", "Capelle", "Bad Wiessee", "Groningen", "Pula"};
+        static const char *const cities[] = {"Hastings", "Wijk aan Zee", "Linares",   "Dortmund",
+                                             "Biel",     "Reykjavik",    "Gibraltar", "Sitges",
+                                             "Capelle",  "Bad Wiessee",  "Groningen", "Pula"};
         const char *city = cities[m_random() % std::size(cities)];
         game.tags = {{"Event", std::string(m_random() % 4 == 0 ? "Club championship " : "Open ") + city},
                      {"Site", city},

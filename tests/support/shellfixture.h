@@ -1,7 +1,7 @@
 #pragma once
 
-#include "gamefiles/appcontext.h"
 #include "app/mdiform1.h"
+#include "gamefiles/appcontext.h"
 #include "testfolder.h"
 
 #include <QMdiArea>

@@ -1,5 +1,6 @@
 #include "testfolder.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QTest>
@@ -78,4 +79,16 @@ bool makeEntry(Entry kind, const QString &path, const QString &outside)
     }
     }
     return false;
+}
+
+QList<MoveRecord> recordsIn(QByteArray bytes)
+{
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QList<MoveRecord> records;
+    MoveRecords::Reader reader(buffer);
+    MoveRecord record;
+    while (reader.next(record) == MoveRecords::ReadResult::Record)
+        records.append(record);
+    return records;
 }

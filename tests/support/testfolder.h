@@ -1,6 +1,9 @@
 #pragma once
 
+#include "gamefiles/moverecord.h"
+
 #include <QByteArray>
+#include <QList>
 #include <QString>
 #include <QTemporaryDir>
 
@@ -25,6 +28,9 @@ enum class Entry { LinkToOutside, DanglingLink, Fifo, Folder, Socket };
 // Puts an entry of the given kind at `path`; a link points to `outside` (a dangling one to a
 // name beside it that does not exist). False when the system refused.
 bool makeEntry(Entry kind, const QString &path, const QString &outside);
+
+// The whole records of a record file's or the journal's bytes, in order; a damaged one ends them.
+QList<MoveRecord> recordsIn(QByteArray bytes);
 
 // The bytes of a fixture in tests/data.
 QByteArray fixture(const QString &name);

@@ -1,0 +1,134 @@
+#pragma once
+
+#include "chess/gameend.h"
+#include "chess/pgn.h"
+#include "chess/uci.h"
+#include "engine/engineprocess.h"
+#include "gameclock.h"
+
+#include <QElapsedTimer>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+#include <optional>
+#include <vector>
+
+struct AppContext;
+
+// What the player chose for a game against the engine.
+struct PlaySettings {
+    enum class Side { White, Yellow, Random };
+    QString engine = QStringLiteral("stockfish"); // a path, or a name on the PATH or in /usr/games
+    Side side = Side::White;
+    int elo = 1500;    // the strength asked for; 0 for the engine's full strength
+    qint64 baseMs = 0; // 0: no time control
+    qint64 incrementMs = 0;
+    QString playerName = QStringLiteral("Player");
+    int engineStartMs = 0; // the engine's start and "isready" bound; 0 for the engine's own
+};
+
+// A game against a chess engine on the board. The player's moves are drops through the move
+// handler, which asks this game first whether a drop is a legal chess move; the engine's moves are
+// made through the same handler, so the journal and a recording get the records a player's drags
+// would write. The engine runs in its own process and is asked for a move without blocking; its
+// answers are checked before anything is done with them.
+class EngineGame : public QObject {
+    Q_OBJECT
+public:
+    enum class State { Starting, PlayerToMove, EngineThinking, Over };
+
+    explicit EngineGame(AppContext &context, GameClock::Now now = {}, QObject *parent = nullptr);
+    ~EngineGame() override;
+
+    // Starts the engine and the game from `start`, which the board shows. The player's side
+    // decides who moves first's clock; the engine moves at once when it is its turn.
+    void start(const PlaySettings &settings, const chess::Position &start);
+    // Ends the game unfinished ("*") and stops the engine, with the bounded wait of its quit.
+    void abandon(const QString &why);
+
+    void takeBack();
+    void resign();
+    void offerDraw();
+    void hint();
+    // Called by the window's timer: a flag fall ends the game.
+    void checkClock();
+
+    State state() const { return m_state; }
+    bool playing() const { return m_state != State::Over; }
+    const GameClock &clock() const { return m_clock; }
+    chess::Color playerColor() const { return m_player; }
+    const chess::Position &position() const { return m_positions.back(); }
+    int plies() const { return static_cast<int>(m_plies.size()); }
+    int hints() const { return m_hints; }
+    // "Stockfish 15.1 (Elo 1500)", once the engine has named itself.
+    QString engineLabel() const;
+    // The game as PGN, with its tags; the result "*" while it goes on.
+    std::string pgn() const;
+    chess::pgn::Tags tags() const;
+    const std::string &result() const { return m_result; }
+    const chess::Position &startPosition() const { return m_positions.front(); }
+    std::vector<chess::Move> moves() const;
+    // From the engine's bestmove to the move on the board, for the last move it made.
+    qint64 lastMoveShownNs() const { return m_shownNs; }
+
+signals:
+    // A sentence for the status line: a move, a refusal, a hint.
+    void said(const QString &text);
+    // The state, the side to move or the clocks' running side changed.
+    void changed();
+    // The engine's best move for the player, as board squares.
+    void hinted(int fromSquare, int toSquare);
+    // The game is over; the message says how.
+    void ended(const QString &message);
+
+private:
+    struct Ply {
+        chess::Move move;
+        std::string san;
+        qint64 journalMark = 0; // the journal's appends before the ply's first record
+        qint64 journalCount = 0;
+        GameClock::Times before;
+    };
+
+    QString guard(int source, int target);
+    void boardMoved();
+    void complete(const chess::Move &move, qint64 mark);
+    void think();
+    void searched(const EngineProcess::Result &result);
+    void engineReady();
+    void makeEngineMove(const chess::Move &move);
+    bool checkEnd();
+    void finish(const std::string &result, const QString &termination, const QString &message);
+    void install();
+    void uninstall();
+    bool boardShowsPosition() const;
+    void showPosition();
+    QString sideWords(chess::Color color) const;
+
+    AppContext &m_context;
+    GameClock::Now m_now;
+    GameClock m_clock;
+    PlaySettings m_settings;
+    QPointer<EngineProcess> m_engine;
+    QPointer<EngineProcess> m_closing; // the engine of a game that ended, quitting
+    State m_state = State::Over;
+    chess::Color m_player = chess::White;
+    std::vector<chess::Position> m_positions;
+    std::vector<Ply> m_plies;
+    QString m_engineName; // as the engine named itself, kept after it quit
+    QString m_strength;   // "Elo 1500", "Skill Level 5", empty at full strength
+    int m_movetimeMs = 1000;
+    bool m_making = false;                // the game itself is dropping pieces
+    bool m_hinting = false;               // the search under way is a hint's
+    std::optional<chess::Move> m_pending; // the player's drop accepted, its move not yet whole
+    qint64 m_pendingMark = 0;
+    std::optional<chess::uci::Score> m_lastScore; // the engine's, from its side, at its last move
+    std::string m_result = "*";
+    QString m_termination;
+    QString m_endWords;
+    int m_hints = 0;
+    GameClock::Times m_turnTimes; // both clocks when the side to move began its turn
+    QElapsedTimer m_bestMoveAt;
+    qint64 m_shownNs = 0;
+};

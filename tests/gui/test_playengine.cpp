@@ -1,0 +1,397 @@
+// A game against the engine in the board window, on the scripted engine: its replies through the
+// move handler (the journal and the record file byte for byte as the program's own drags write
+// them, castling, en passant and promotion included), refusals of moves chess forbids, the
+// takeback and how a recording keeps it, a flag fall either way, a crash mid-game, resignation,
+// a draw offer, a hint, the tags, and the engine never left running.
+#include "boardwindow.h"
+#include "boardwindow/playpanel.h"
+#include "fakeengine.h"
+#include "gamefiles/chessgame.h"
+#include "gamefiles/moverecord.h"
+#include "moves/drophandler.h"
+
+#include <QAction>
+#include <QLabel>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+const std::string startFen = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
+
+int sq(const char *name)
+{
+    return ChessGame::toBoard(chess::parseSquare(name));
+}
+
+// A board window with a game against the scripted engine, its moves scripted in `script`.
+struct PlayWindow : BoardWindow {
+    QTemporaryDir engines;
+    Form1 *form1 = nullptr;
+    PlayPanel *panel = nullptr;
+    EngineGame *game = nullptr;
+
+    PlayWindow()
+    {
+        form1 = open();
+        panel = form1->play();
+        game = panel->game();
+    }
+    void start(const QString &mode, const QByteArray &script, PlayDialog::Choice choice = {})
+    {
+        qputenv("FAKEUCI_SCRIPT", script);
+        choice.settings.engine = fakeEngine(engines, mode);
+        choice.settings.playerName = QStringLiteral("Tester");
+        QVERIFY(panel->startGame(choice));
+    }
+    // Waits until it is the player's move again (or the game is over).
+    bool playerToMove()
+    {
+        QTest::qWaitFor([this] { return game->state() == EngineGame::State::PlayerToMove || !game->playing(); }, 10000);
+        return game->state() == EngineGame::State::PlayerToMove;
+    }
+    void drag(const char *from, const char *to) { emit form1->squareDropped(sq(from), sq(to)); }
+    QByteArray journal() const { return dir.read(QStringLiteral("LastMove.dat")); }
+};
+
+// Sets the board from a FEN's placement, as a player setting it up by hand would leave it, with
+// `lastMover` the side that moved last.
+void setUp(PlayWindow &window, const std::string &fen, int lastMover)
+{
+    window.reset();
+    const chess::Position position = *chess::Position::fromFen(fen);
+    for (int i = 0; i < Board::SquareCount; ++i) {
+        window.context.state.board[i] = ChessGame::squareOf(i, position.at(ChessGame::toChess(i)));
+        window.form1->showSquare(i, window.context.state.board[i].imageName);
+    }
+    window.context.state.lastMover = lastMover;
+}
+
+// The journal and the record file a player's drags write for the same moves, in a folder of its
+// own: every move's records through the move handler, the taken pawn of en passant as the
+// program removes it, a promotion through the panel's calls.
+std::pair<QByteArray, QByteArray> filesOfDrags(const std::string &fen, int lastMover,
+                                               const std::vector<std::string> &uci)
+{
+    PlayWindow other;
+    other.startRecording(0);
+    if (fen == startFen)
+        other.reset();
+    else
+        setUp(other, fen, lastMover);
+    other.dir.write(QStringLiteral("LastMove.dat"), {});
+    chess::Position position = *chess::Position::fromFen(fen);
+    for (const std::string &text : uci) {
+        const chess::Move move = *position.parseSquares(text);
+        for (const ChessGame::RecordedStep &step : ChessGame::stepsOf(position, move)) {
+            if (step.fromSquare == step.toSquare)
+                Moves::removeTaken(other.context, step.toSquare);
+            else
+                Moves::handleDrop(other.context, step.fromSquare, step.toSquare);
+        }
+        if (move.promotion != chess::NoPiece) {
+            const bool white = position.sideToMove() == chess::White;
+            Moves::choosePromotion(other.context, white ? "QW" : "QY");
+            Moves::endPromotion(other.context, white);
+        }
+        position.play(move);
+    }
+    return {other.journal(), other.dir.read(QStringLiteral("RF000.dat"))};
+}
+
+} // namespace
+
+class TestPlayEngine : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void repliesWriteWhatDragsWrite_data();
+    void repliesWriteWhatDragsWrite();
+    void illegalMovesRefused_data();
+    void illegalMovesRefused();
+    void takebackRestoresAndIsRecorded();
+    void flagFallEndsTheGame_data();
+    void flagFallEndsTheGame();
+    void engineCrashKeepsTheMoves();
+    void resignDrawHintAndTags();
+    void closingStopsTheEngine();
+
+private:
+    QTemporaryDir m_dir;
+    QString m_pids;
+};
+
+void TestPlayEngine::initTestCase()
+{
+    m_pids = m_dir.filePath(QStringLiteral("pids"));
+    qputenv("FAKEUCI_PIDS", m_pids.toLocal8Bit());
+    qputenv("XDG_DATA_HOME", m_dir.filePath(QStringLiteral("data")).toLocal8Bit());
+}
+
+void TestPlayEngine::repliesWriteWhatDragsWrite_data()
+{
+    QTest::addColumn<QString>("fen");
+    QTest::addColumn<bool>("playerWhite");
+    QTest::addColumn<QStringList>("moves"); // every move of the game, the player's and the engine's
+    // The engine takes en passant, then castles.
+    QTest::newRow("en passant and castling")
+        << QString::fromStdString(startFen) << true
+        << QStringList{"a2a3", "e7e5", "a3a4", "e5e4", "d2d4", "e4d3", "c2d3", "g8f6", "a4a5", "f8e7", "a5a6", "e8g8"};
+    // The engine promotes (to a queen, with check), then castles.
+    QTest::newRow("promotion and castling")
+        << QStringLiteral("4k2r/8/8/8/8/8/1p5P/4K3 b k - 0 1") << true << QStringList{"b2b1q", "e1e2", "e8g8", "h2h3"};
+    // The engine plays White; the player castles queen-side and the game makes the rook's drop.
+    QTest::newRow("player castles") << QStringLiteral("r3k3/8/8/8/8/8/P7/4K3 w q - 0 1") << false
+                                    << QStringList{"a2a3", "e8c8", "a3a4"};
+}
+
+void TestPlayEngine::repliesWriteWhatDragsWrite()
+{
+    QFETCH(QString, fen);
+    QFETCH(bool, playerWhite);
+    QFETCH(QStringList, moves);
+    PlayWindow window;
+    window.startRecording(0);
+    window.dir.write(QStringLiteral("LastMove.dat"), {});
+    const chess::Position start = *chess::Position::fromFen(fen.toStdString());
+    PlayDialog::Choice choice;
+    choice.settings.side = playerWhite ? PlaySettings::Side::White : PlaySettings::Side::Yellow;
+    choice.fromBoard = fen.toStdString() != startFen;
+    if (choice.fromBoard)
+        setUp(window, fen.toStdString(), start.sideToMove() == chess::White ? Side::Yellow : Side::White);
+    QByteArray script;
+    std::vector<std::string> uci;
+    for (qsizetype i = 0; i < moves.size(); ++i) {
+        uci.push_back(moves[i].toStdString());
+        const bool white = (start.sideToMove() == chess::White) == (i % 2 == 0);
+        if (white != playerWhite)
+            script += moves[i].toLatin1() + ' ';
+    }
+    window.start(QStringLiteral("normal"), script, choice);
+    chess::Position position = start;
+    for (const std::string &move : uci) {
+        if ((position.sideToMove() == chess::White) == playerWhite) {
+            QVERIFY(window.playerToMove());
+            window.drag(move.substr(0, 2).c_str(), move.substr(2, 2).c_str());
+        }
+        position.play(*position.parseSquares(move));
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(window.game->plies(), static_cast<int>(uci.size()), 10000);
+    QCOMPARE(window.game->position(), position);
+    // The board shows the game, and the engine's words were said.
+    QCOMPARE(ChessGame::placement(window.context.state.board), position.fen().substr(0, position.fen().find(' ')));
+    const int lastMover = start.sideToMove() == chess::White ? Side::Yellow : Side::White;
+    const auto [journal, records] = filesOfDrags(fen.toStdString(), lastMover, uci);
+    QCOMPARE(window.journal(), journal);
+    QCOMPARE(window.dir.read(QStringLiteral("RF000.dat")), records);
+    // From the initial position, the record file reads back as the same chess game (a file
+    // holds no start of its own, so a game from a set-up board reads only on that board).
+    if (!choice.fromBoard) {
+        const ChessGame::Exported read = ChessGame::fromRecords(recordsIn(records));
+        QCOMPARE(read.problem, QString());
+        QCOMPARE(read.end, position);
+    }
+}
+
+void TestPlayEngine::illegalMovesRefused_data()
+{
+    QTest::addColumn<QString>("fen");
+    QTest::addColumn<QString>("from");
+    QTest::addColumn<QString>("to");
+    QTest::addColumn<QString>("reason");
+    const QString start = QString::fromStdString(startFen);
+    // Each is a drop the simple filter lets through.
+    QTest::newRow("pawn three squares") << start << "e2"
+                                        << "e5"
+                                        << "that is not a legal move for the Pawn";
+    QTest::newRow("knight onto its own pawn") << start << "g1"
+                                              << "e2"
+                                              << "that is not a legal move for the Knight";
+    QTest::newRow("the engine's piece") << start << "e7"
+                                        << "e5"
+                                        << "the Yellow pieces are";
+    QTest::newRow("pinned bishop") << QStringLiteral("4k3/7p/8/b7/8/8/3B3P/4K3 w - - 0 1") << "d2"
+                                   << "e3"
+                                   << "it would leave your king in check";
+    QTest::newRow("in check") << QStringLiteral("4k3/8/8/8/8/8/7P/r3K2R w K - 0 1") << "h1"
+                              << "h8"
+                              << "this move does not end it";
+}
+
+void TestPlayEngine::illegalMovesRefused()
+{
+    QFETCH(QString, fen);
+    QFETCH(QString, from);
+    QFETCH(QString, to);
+    QFETCH(QString, reason);
+    PlayWindow window;
+    PlayDialog::Choice choice;
+    choice.fromBoard = fen.toStdString() != startFen;
+    if (choice.fromBoard)
+        setUp(window, fen.toStdString(), Side::Yellow);
+    window.start(QStringLiteral("normal"), {}, choice);
+    QVERIFY(window.playerToMove());
+    window.dir.write(QStringLiteral("LastMove.dat"), {});
+    window.drag(from.toLatin1().constData(), to.toLatin1().constData());
+    QVERIFY2(window.form1->status().contains(reason), qPrintable(window.form1->status()));
+    QCOMPARE(window.journal(), QByteArray()); // nothing written
+    QCOMPARE(window.game->plies(), 0);
+    // The same move typed is refused with the same words.
+    window.form1->typeMove(from + to);
+    QVERIFY2(window.form1->status().contains(reason), qPrintable(window.form1->status()));
+    QCOMPARE(window.journal(), QByteArray());
+}
+
+void TestPlayEngine::takebackRestoresAndIsRecorded()
+{
+    PlayWindow window;
+    window.startRecording(0);
+    PlayDialog::Choice choice;
+    choice.settings.baseMs = 300000;
+    choice.settings.incrementMs = 3000;
+    window.start(QStringLiteral("normal"), "e7e5 b8c6 g8f6", choice);
+    QVERIFY(window.playerToMove());
+    window.drag("e2", "e4");
+    QVERIFY(window.playerToMove());
+    const GameClock::Times turnStart = window.game->clock().times();
+    window.drag("g1", "f3");
+    QVERIFY(window.playerToMove());
+    window.trigger("mnuTakeBack");
+    QCOMPARE(window.game->plies(), 2);
+    QVERIFY(window.form1->status().startsWith(QLatin1String("Taken back: Nf3 and Nc6")));
+    chess::Position expected;
+    expected.play(*expected.parseSquares("e2e4"));
+    expected.play(*expected.parseSquares("e7e5"));
+    QCOMPARE(window.game->position(), expected);
+    QCOMPARE(ChessGame::placement(window.context.state.board), expected.fen().substr(0, expected.fen().find(' ')));
+    // Both clocks as they were when the player's taken-back move began; White's runs again.
+    QCOMPARE(window.game->clock().remaining(chess::Black), turnStart.black);
+    const qint64 white = window.game->clock().remaining(chess::White);
+    QVERIFY2(white <= turnStart.white + 50 && white > turnStart.white - 2000, qPrintable(QString::number(white)));
+    // Played on: the record file reads as e4 e5 Nf3 Nf6 with the takeback left out, and a
+    // playback of it would show the pieces going back (the reverse records are in the file).
+    window.drag("g1", "f3");
+    QVERIFY(window.playerToMove());
+    const QByteArray file = window.dir.read(QStringLiteral("RF000.dat"));
+    const QList<MoveRecord> records = recordsIn(file);
+    QCOMPARE(records.size(), 4 + 2 + 2);
+    QCOMPARE(records[4].fromSquare, sq("c6"));
+    QCOMPARE(records[4].toSquare, sq("b8"));
+    QCOMPARE(records[5].fromSquare, sq("f3"));
+    QCOMPARE(records[5].toSquare, sq("g1"));
+    const ChessGame::Exported read = ChessGame::fromRecords(records);
+    QCOMPARE(read.problem, QString());
+    std::string sans;
+    chess::Position at = read.start;
+    for (const auto &move : read.moves) {
+        sans += at.san(move.move) + ' ';
+        at.play(move.move);
+    }
+    QCOMPARE(QString::fromStdString(sans), QStringLiteral("e4 e5 Nf3 Nf6 "));
+    QVERIFY(read.moves[2].commentBefore.find("taken back") != std::string::npos);
+    // The moves list follows.
+    QTRY_COMPARE(window.form1->moves().size(), 4);
+    // Nothing of the player's to take back at the start.
+    PlayWindow fresh;
+    fresh.start(QStringLiteral("normal"), {});
+    QVERIFY(fresh.playerToMove());
+    fresh.trigger("mnuTakeBack");
+    QCOMPARE(fresh.form1->status(), QStringLiteral("There is no move of yours to take back."));
+}
+
+void TestPlayEngine::flagFallEndsTheGame_data()
+{
+    QTest::addColumn<bool>("engineFlags");
+    QTest::newRow("the player's flag") << false;
+    QTest::newRow("the engine's flag") << true;
+}
+
+void TestPlayEngine::flagFallEndsTheGame()
+{
+    QFETCH(bool, engineFlags);
+    PlayWindow window;
+    PlayDialog::Choice choice;
+    choice.settings.baseMs = 400;
+    window.start(engineFlags ? QStringLiteral("hang") : QStringLiteral("normal"), {}, choice);
+    QVERIFY(window.playerToMove());
+    if (engineFlags)
+        window.drag("e2", "e4");
+    QTRY_VERIFY_WITH_TIMEOUT(!window.game->playing(), 5000);
+    QCOMPARE(window.game->result(), engineFlags ? std::string("1-0") : std::string("0-1"));
+    const std::string pgn = window.game->pgn();
+    QVERIFY(pgn.find("[Termination \"time forfeit\"]") != std::string::npos);
+    QVERIFY(pgn.find("[TimeControl \"0+0\"]") != std::string::npos);
+    QTRY_VERIFY(!window.boxes.shown.isEmpty() && window.boxes.shown.last().contains(QLatin1String("time is up")));
+    QCOMPARE(window.form1->findChild<QLabel *>("lblClockWhite")->text().contains(QLatin1String("0:00.0")),
+             !engineFlags);
+    // The hanging engine is stopped, and moves are free again.
+    for (qint64 pid : startedEngines(m_pids))
+        QVERIFY(gone(pid));
+}
+
+void TestPlayEngine::engineCrashKeepsTheMoves()
+{
+    PlayWindow window;
+    window.startRecording(0);
+    window.start(QStringLiteral("crash"), "d7d5");
+    QVERIFY(window.playerToMove());
+    window.drag("e2", "e4");
+    QVERIFY(window.playerToMove());
+    window.drag("d2", "d4");
+    QTRY_VERIFY_WITH_TIMEOUT(!window.game->playing(), 10000);
+    QCOMPARE(window.game->plies(), 3);
+    QVERIFY(window.game->pgn().find("1. e4 d5 2. d4 {") != std::string::npos);
+    QTRY_VERIFY(!window.boxes.shown.isEmpty() &&
+                window.boxes.shown.last().contains(QLatin1String("stopped unexpectedly")));
+    // The moves played stay in the record file, and the board is free for any drop again.
+    QCOMPARE(recordsIn(window.dir.read(QStringLiteral("RF000.dat"))).size(), 3);
+    window.drag("e7", "e5");
+    QCOMPARE(window.context.state.board[sq("e5")].pieceName, QStringLiteral("Pawn"));
+}
+
+void TestPlayEngine::resignDrawHintAndTags()
+{
+    PlayWindow window;
+    window.start(QStringLiteral("normal"), "e7e5");
+    QVERIFY(window.playerToMove());
+    window.trigger("mnuHint");
+    QTRY_COMPARE_WITH_TIMEOUT(window.game->hints(), 1, 10000);
+    QVERIFY(window.form1->status().startsWith(QLatin1String("Hint: ")));
+    window.drag("e2", "e4");
+    QVERIFY(window.playerToMove());
+    window.trigger("mnuOfferDraw");
+    QVERIFY(window.form1->status().contains(QLatin1String("declines the draw")));
+    QVERIFY(window.game->playing());
+    window.boxes.answers = {true};
+    window.trigger("mnuResign");
+    QVERIFY(!window.game->playing());
+    const std::string pgn = window.game->pgn();
+    for (const char *tag : {"[White \"Tester\"]", "[Black \"Fake normal (Elo 1500)\"]", "[Result \"0-1\"]",
+                            "[TimeControl \"-\"]", "[Termination \"normal\"]", "[Hints \"1\"]"})
+        QVERIFY2(pgn.find(tag) != std::string::npos, pgn.c_str());
+    // Played on from the board, the game says where it began.
+    QVERIFY(window.form1->findChild<QPushButton *>("cmdReviewPlayed")->isVisible());
+    QVERIFY(!window.form1->findChild<QPushButton *>("cmdResign")->isVisible());
+}
+
+void TestPlayEngine::closingStopsTheEngine()
+{
+    QFile::remove(m_pids);
+    {
+        PlayWindow window;
+        window.start(QStringLiteral("hang"), {});
+        QVERIFY(window.playerToMove());
+        window.drag("e2", "e4");
+        QCOMPARE(window.game->state(), EngineGame::State::EngineThinking);
+        window.form.reset();
+        QVERIFY(!window.context.game.guard); // the board is free again
+    }
+    const QList<qint64> pids = startedEngines(m_pids);
+    QVERIFY(!pids.isEmpty());
+    for (qint64 pid : pids)
+        QVERIFY2(gone(pid), qPrintable(QStringLiteral("engine %1 still runs").arg(pid)));
+}
+
+QTEST_MAIN(TestPlayEngine)
+#include "test_playengine.moc"

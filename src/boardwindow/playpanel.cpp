@@ -22,7 +22,7 @@ using BoardControls::make;
 namespace {
 
 // The two clocks under the board's status line, the buttons under them.
-constexpr int panelLeft = 3675, clocksTop = 9960, buttonsTop = 10380;
+constexpr int panelLeft = 3675, clocksTop = 9930, buttonsTop = 10620;
 
 std::string placementOf(const std::optional<chess::Position> &position)
 {
@@ -51,7 +51,7 @@ PlayPanel::PlayPanel(QWidget *form, QMenu *games, AppContext &context, QString l
     };
     connect(entry("mnuPlayEngine", QStringLiteral("Play Against Engine\u2026"), "Ctrl+G"), &QAction::triggered, this,
             [this] { startGame(); });
-    m_actions[0] = entry("mnuTakeBack", QStringLiteral("Take Back"), "Ctrl+Z");
+    m_actions[0] = entry("mnuTakeBack", QStringLiteral("Take Back"), "Ctrl+B");
     m_actions[1] = entry("mnuOfferDraw", QStringLiteral("Offer Draw"), "");
     m_actions[2] = entry("mnuResign", QStringLiteral("Resign"), "");
     m_actions[3] = entry("mnuHint", QStringLiteral("Hint"), "Ctrl+H");
@@ -64,8 +64,8 @@ PlayPanel::PlayPanel(QWidget *form, QMenu *games, AppContext &context, QString l
     connect(m_actions[3], &QAction::triggered, m_game, &EngineGame::hint);
 
     for (int side : {0, 1}) {
-        QLabel *clock = make<QLabel>(form, side == 0 ? "lblClockWhite" : "lblClockYellow", QString(),
-                                     panelLeft + side * 4000, clocksTop, 3900, 360, true);
+        QLabel *clock = make<QLabel>(form, side == 0 ? "lblClockWhite" : "lblClockYellow", QString(), panelLeft,
+                                     clocksTop + side * 330, 7995, 330, true);
         clock->setFocusPolicy(Qt::TabFocus);
         clock->setTextInteractionFlags(Qt::TextSelectableByKeyboard);
         clock->hide();
@@ -173,13 +173,13 @@ void PlayPanel::boardChanged()
 
 QString PlayPanel::clockText(chess::Color color) const
 {
+    // "Yellow 4:57 · Stockfish 15.1 (Elo 1500), thinking": the side, its time, who plays it.
     const GameClock &clock = m_game->clock();
     const bool engine = color != m_game->playerColor();
-    QString text =
-        QStringLiteral("%1 (%2)").arg(color == chess::White ? QStringLiteral("White") : QStringLiteral("Yellow"),
-                                      engine ? m_game->engineLabel() : QStringLiteral("you"));
+    QString text = color == chess::White ? QStringLiteral("White") : QStringLiteral("Yellow");
     if (clock.timed())
-        text += QStringLiteral(": ") + GameClock::shown(clock.remaining(color));
+        text += u' ' + GameClock::shown(clock.remaining(color));
+    text += QStringLiteral(" \u00b7 ") + (engine ? m_game->engineLabel() : QStringLiteral("you"));
     if (clock.running() && clock.side() == color)
         text += engine && m_game->state() == EngineGame::State::EngineThinking ? QStringLiteral(", thinking")
                                                                                : QStringLiteral(", to move");

@@ -161,6 +161,12 @@ void EngineProcess::think(const QByteArray &position, const QByteArray &go, int 
     expect(State::Preparing, m_timeouts.readyMs);
 }
 
+void EngineProcess::hurry()
+{
+    if (m_state == State::Searching)
+        send("stop");
+}
+
 void EngineProcess::newGame()
 {
     if (m_state == State::Idle)

@@ -68,6 +68,8 @@ public:
     // forgetting what it learnt before: a game's moves one after another. searched() or failed();
     // failed() also when no bestmove comes within `searchMs`.
     void think(const QByteArray &position, const QByteArray &go, int searchMs);
+    // Asks a search to end now; its bestmove comes as searched() as usual.
+    void hurry();
     // Tells the engine that the next search belongs to a new game.
     void newGame();
     // Ends an analysis or a search; the engine is ready again at once for the caller, and the

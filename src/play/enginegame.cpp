@@ -50,6 +50,11 @@ constexpr int hintMs = 1000;
 EngineGame::EngineGame(AppContext &context, GameClock::Now now, QObject *parent)
     : QObject(parent), m_context(context), m_now(now ? std::move(now) : monotonic()), m_clock(0, 0, m_now)
 {
+    m_hurry.setSingleShot(true);
+    connect(&m_hurry, &QTimer::timeout, this, [this] {
+        if (m_state == State::EngineThinking && m_engine)
+            m_engine->hurry();
+    });
 }
 
 EngineGame::~EngineGame()
@@ -340,11 +345,17 @@ void EngineGame::think()
         m_state = State::EngineThinking;
     emit changed();
     m_engine->think(position, go, limitMs);
+    // An engine held to a strength is given its clock, as a player's opponent is, but is not
+    // waited for longer than its strength's time: Stockfish spends half a minute on a first
+    // move of 5 + 3 whatever its Elo.
+    if (m_clock.timed() && !m_hinting && !m_strength.isEmpty())
+        m_hurry.start(m_movetimeMs);
 }
 
 void EngineGame::searched(const EngineProcess::Result &result)
 {
     m_bestMoveAt.start();
+    m_hurry.stop();
     const chess::Position &now = position();
     if (m_hinting) {
         m_hinting = false;
@@ -453,6 +464,7 @@ void EngineGame::finish(const std::string &result, const QString &termination, c
     if (m_state == State::Over)
         return;
     m_state = State::Over;
+    m_hurry.stop();
     m_result = result;
     m_termination = termination;
     m_endWords = message;
@@ -568,8 +580,10 @@ void EngineGame::takeBack()
                                  "(it was changed or could not be written)."));
         return;
     }
-    if (m_state == State::EngineThinking)
+    if (m_state == State::EngineThinking) {
+        m_hurry.stop();
         m_engine->stop();
+    }
     if (m_hinting) {
         m_hinting = false;
         m_engine->stop();

@@ -10,6 +10,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QTimer>
 
 #include <optional>
 #include <vector>
@@ -130,5 +131,6 @@ private:
     int m_hints = 0;
     GameClock::Times m_turnTimes; // both clocks when the side to move began its turn
     QElapsedTimer m_bestMoveAt;
+    QTimer m_hurry; // ends a strength-held engine's search when its time for a move is up
     qint64 m_shownNs = 0;
 };

@@ -48,8 +48,9 @@ struct PlayWindow : BoardWindow {
     // Waits until it is the player's move again (or the game is over).
     bool playerToMove()
     {
-        QTest::qWaitFor([this] { return game->state() == EngineGame::State::PlayerToMove || !game->playing(); }, 10000);
-        return game->state() == EngineGame::State::PlayerToMove;
+        return QTest::qWaitFor([this] { return game->state() == EngineGame::State::PlayerToMove || !game->playing(); },
+                               10000) &&
+               game->state() == EngineGame::State::PlayerToMove;
     }
     void drag(const char *from, const char *to) { emit form1->squareDropped(sq(from), sq(to)); }
     QByteArray journal() const { return dir.read(QStringLiteral("LastMove.dat")); }

@@ -80,8 +80,8 @@ PlayPanel::PlayPanel(QWidget *form, QMenu *games, AppContext &context, QString l
     m_draw = button("cmdOfferDraw", QStringLiteral("Offer Draw"), 1);
     m_resign = button("cmdResign", QStringLiteral("Resign"), 2);
     m_hint = button("cmdHint", QStringLiteral("Hint"), 3);
-    m_add = button("cmdAddToLibrary", QStringLiteral("Add to Library"), 4);
-    m_review = button("cmdReviewPlayed", QStringLiteral("Review Game"), 5);
+    m_add = button("cmdAddToLibrary", QStringLiteral("Add to Library"), 0);
+    m_review = button("cmdReviewPlayed", QStringLiteral("Review Game"), 1);
     for (int i = 0; i < 4; ++i)
         connect(std::array{m_takeBack, m_draw, m_resign, m_hint}[static_cast<std::size_t>(i)], &QPushButton::clicked,
                 m_actions[i], &QAction::trigger);

@@ -28,6 +28,7 @@ RECORD_COMBO, START_RECORDING = (850, 109), (888, 223)
 PLAY_COMBO, DELAY, PLAY, PAUSE, STOP = (850, 365), (880, 455), (892, 503), (892, 559), (892, 615)
 YELLOW_QUEEN, END_YELLOW = (60, 363), (120, 491)
 EDITOR_TITLE_1, FILE_INDEX = (200, 93), (972, 407)
+MOVE_BOX = (108, 642)
 
 
 def tw(value):
@@ -669,6 +670,69 @@ def library_on_a_small_screen(program_dir, fixtures, artifacts, keep=False):
 
 
 
+def game_against_stockfish(program_dir, fixtures, artifacts, keep=False):
+    """A short game against Stockfish held to Elo 1,350 with a clock of 5 + 3: the first move
+    dragged, the rest by keyboard alone (the dialog, the Move box, Take Back); the recording reads
+    back as the game with the takeback left out, and Exit leaves no engine running."""
+    s = Session(program_dir, fixtures, artifacts)
+    try:
+        s.start_app()
+        s.menu(FRAME_MENU, "Start")
+        s.wait_for(lambda: s.pixel(640, 600) != CYAN, "the board window")
+        time.sleep(0.5)
+        s.click(RECORD_COMBO)
+        s.key("Down")
+        s.click(START_RECORDING)
+        s.answer("Return")
+        s.wait_for(lambda: s.file("RF000.dat") == b"", "the recording")
+        s.click(MOVE_BOX)  # the keyboard to the board window, which no window manager gives it
+        s.key("ctrl+g")
+        s.wait_for(lambda: s.window_shown("^Play Against Engine$"), "the dialog")
+        s.key("alt+s")
+        s.key("ctrl+a")
+        s.type_text("1350")
+        s.key("alt+t")
+        s.key("Down", "Down")  # 5 + 3
+        s.key("Return")
+        s.answer("Return")  # the name asked once a run: the login name offered
+        s.wait_for(lambda: is_white(s.pixel(*square_centre(51))), "the board reset for the game")
+
+        def records(count):
+            return lambda: (s.file("RF000.dat") or b"").count(b"\n") >= 10 * count
+        s.drag(51, 35)  # e2-e4 with the mouse
+        s.wait_for(records(2), "Stockfish's first reply", timeout=30)
+        s.key("ctrl+m")
+        s.type_text("Nf3")
+        s.key("Return")
+        s.wait_for(records(4), "Stockfish's second reply", timeout=30)
+        s.key("ctrl+b")  # takes back Nf3 and the reply: two reverse records
+        s.wait_for(records(6), "the takeback in the recording")
+        s.key("ctrl+m")
+        s.type_text("d4")
+        s.key("Return")
+        s.wait_for(records(8), "Stockfish's reply to d4", timeout=30)
+        s.keep_screenshot("game-against-stockfish")
+        exported = subprocess.run(s.command + ["export-pgn", "--folder", s.folder, "0"], env=s.env,
+                                  stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+        check(exported.returncode == 0, f"export-pgn failed: {exported.stderr}")
+        text = exported.stdout
+        check("1. e4 " in text and " 2. d4 " in text and "taken back" in text and "Nf3" in text,
+              f"the recording does not read as e4 ... d4 with the takeback left out:\n{text}")
+        engines = subprocess.run(["pgrep", "-P", str(s.app.pid)], stdout=subprocess.PIPE, text=True).stdout.split()
+        check(engines, "no engine runs during the game")
+        s.menu(BOARD_MENU, "Exit")
+        s.menu(FRAME_MENU, "Exit")
+        s.wait_for(lambda: s.app.poll() is not None, "the application to end")
+        for pid in engines:
+            check(not os.path.exists(f"/proc/{pid}") or open(f"/proc/{pid}/stat").read().rsplit(")", 1)[1].split()[0]
+                  == "Z", f"the engine {pid} outlived the program")
+    except Exception:
+        print(f"screenshot of the failure: {s.keep_screenshot('game_against_stockfish')}")
+        raise
+    finally:
+        s.close()
+
+
 def rgb_of(path, size):
     """The pixels of a picture file, scaled to size x size (ImageMagick)."""
     return subprocess.run(["convert", path, "-resize", f"{size}x{size}!", "-depth", "8", "rgb:-"],
@@ -762,7 +826,7 @@ def main():
     finally:
         session.close()
     for scenario in (under_a_window_manager, crisp_at_twice_the_scale, review_on_a_small_screen,
-                     library_on_a_small_screen):
+                     library_on_a_small_screen, game_against_stockfish):
         if failed:
             break
         started = time.monotonic()

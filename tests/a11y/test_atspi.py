@@ -313,6 +313,36 @@ def run(s, r, artifacts):
         f.write("\n".join(r.listing()) + "\n")
 
     library(s, r)
+    play_against_engine(s, r)
+
+
+def play_against_engine(s, r):
+    """A game against Stockfish heard: the engine's move on the status line, both clocks as
+    labels whose names tick, the player's move refused with its reason."""
+    # By its key: the menu item's own action would wait for the dialog it opens.
+    give_keyboard(s)
+    s.key("ctrl+g")
+    s.wait_for(lambda: s.window_shown("^Play Against Engine$"), "the dialog")
+    s.wait_for(lambda: s.focused() in s.windows("^Play Against Engine$"), "the dialog to take the keyboard")
+    s.key("alt+t")
+    s.key("Down", "Down")  # 5 + 3
+    s.key("Return")
+    s.answer("Return")  # the name, asked once a run
+    give_keyboard(s)
+    clock = re.compile(r"^White (\d+:\d\d) \u00b7 you, to move$")
+    s.wait_for(lambda: any(clock.match(name) for name in r.names("label")), "White's clock heard")
+    first = next(clock.match(name).group(1) for name in r.names("label") if clock.match(name))
+    s.wait_for(lambda: any(clock.match(name) and clock.match(name).group(1) != first for name in r.names("label")),
+               "White's clock to tick", timeout=5)
+    check(any(re.match(r"^Yellow 5:00 \u00b7 Stockfish .*\(Elo 1500\)$", name) for name in r.names("label")),
+          f"Yellow's clock is not heard: {r.names('label')}")
+    type_move(s, r, "e2e5", "e2e5: that is not a legal move for the Pawn")
+    # The engine answers within a second, so its words may already stand for the player's.
+    s.type_text("e4")
+    s.key("Return")
+    s.wait_for(lambda: re.match(r"^Stockfish .*\(Elo 1500\) plays [a-hNBRQKO]", r.status()),
+               f"the engine's move said (status {r.status()!r})", timeout=30)
+    print(f"PASS the engine's move is heard: {r.status()!r}; the clocks tick")
 
 
 def library(s, r):

@@ -408,7 +408,6 @@ void EngineGame::makeEngineMove(const chess::Move &move)
         Moves::endPromotion(m_context, before.sideToMove() == chess::White);
     }
     m_making = false;
-    m_shownNs = m_bestMoveAt.nsecsElapsed();
     emit said(QStringLiteral("%1 plays %2").arg(engineLabel(), QString::fromStdString(before.san(move))));
     complete(move, mark);
 }

@@ -70,8 +70,8 @@ public:
     const std::string &result() const { return m_result; }
     const chess::Position &startPosition() const { return m_positions.front(); }
     std::vector<chess::Move> moves() const;
-    // From the engine's bestmove to the move on the board, for the last move it made.
-    qint64 lastMoveShownNs() const { return m_shownNs; }
+    // Started when the engine's last bestmove was read: how long ago that was.
+    const QElapsedTimer &sinceBestMove() const { return m_bestMoveAt; }
 
 signals:
     // A sentence for the status line: a move, a refusal, a hint.
@@ -132,5 +132,4 @@ private:
     GameClock::Times m_turnTimes; // both clocks when the side to move began its turn
     QElapsedTimer m_bestMoveAt;
     QTimer m_hurry; // ends a strength-held engine's search when its time for a move is up
-    qint64 m_shownNs = 0;
 };

@@ -114,7 +114,8 @@ private slots:
     void takebackRestoresAndIsRecorded();
     void flagFallEndsTheGame_data();
     void flagFallEndsTheGame();
-    void engineCrashKeepsTheMoves();
+    void engineFailureKeepsTheMoves_data();
+    void engineFailureKeepsTheMoves();
     void resignDrawHintAndTags();
     void closingStopsTheEngine();
 
@@ -145,6 +146,9 @@ void TestPlayEngine::repliesWriteWhatDragsWrite_data()
     // The engine plays White; the player castles queen-side and the game makes the rook's drop.
     QTest::newRow("player castles") << QStringLiteral("r3k3/8/8/8/8/8/P7/4K3 w q - 0 1") << false
                                     << QStringList{"a2a3", "e8c8", "a3a4"};
+    // The player promotes through the panel: the pawn's drop, a click on it, Queen, End.
+    QTest::newRow("player promotes") << QStringLiteral("4k3/P7/8/8/8/8/7p/4K3 w - - 0 1") << true
+                                     << QStringList{"a7a8q", "e8d7", "a8a5", "h2h1q"};
 }
 
 void TestPlayEngine::repliesWriteWhatDragsWrite()
@@ -175,11 +179,17 @@ void TestPlayEngine::repliesWriteWhatDragsWrite()
         if ((position.sideToMove() == chess::White) == playerWhite) {
             QVERIFY(window.playerToMove());
             window.drag(move.substr(0, 2).c_str(), move.substr(2, 2).c_str());
+            if (move.size() == 5) {
+                window.drag(move.substr(2, 2).c_str(), move.substr(2, 2).c_str()); // the click
+                QVERIFY(window.form1->findChild<QWidget *>("Frame2")->isVisible());
+                window.form1->findChild<QAbstractButton *>("Option1")->click();
+                window.form1->findChild<QAbstractButton *>("Command8")->click();
+            }
         }
         position.play(*position.parseSquares(move));
     }
     QTRY_COMPARE_WITH_TIMEOUT(window.game->plies(), static_cast<int>(uci.size()), 10000);
-    QCOMPARE(window.game->position(), position);
+    QCOMPARE(QString::fromStdString(window.game->position().fen()), QString::fromStdString(position.fen()));
     // The board shows the game, and the engine's words were said.
     QCOMPARE(ChessGame::placement(window.context.state.board), position.fen().substr(0, position.fen().find(' ')));
     const int lastMover = start.sideToMove() == chess::White ? Side::Yellow : Side::White;
@@ -331,22 +341,43 @@ void TestPlayEngine::flagFallEndsTheGame()
         QVERIFY(gone(pid));
 }
 
-void TestPlayEngine::engineCrashKeepsTheMoves()
+void TestPlayEngine::engineFailureKeepsTheMoves_data()
 {
+    QTest::addColumn<QString>("mode");
+    QTest::addColumn<int>("plies");
+    QTest::addColumn<QString>("said");
+    QTest::newRow("crash in its second search") << "crash" << 3 << "stopped unexpectedly";
+    // Without a clock: its time for a move and a grace, then it is stopped.
+    QTest::newRow("hang") << "hang" << 1 << "did not finish a search";
+    QTest::newRow("illegal move") << "illegal" << 1 << "answered \"e1e8\", which is no legal move";
+    QTest::newRow("escape sequence") << "escape" << 1 << "answered \"?[2J\", which is no legal move";
+}
+
+void TestPlayEngine::engineFailureKeepsTheMoves()
+{
+    QFETCH(QString, mode);
+    QFETCH(int, plies);
+    QFETCH(QString, said);
+    QFile::remove(m_pids);
     PlayWindow window;
     window.startRecording(0);
-    window.start(QStringLiteral("crash"), "d7d5");
+    window.start(mode, "d7d5");
     QVERIFY(window.playerToMove());
     window.drag("e2", "e4");
-    QVERIFY(window.playerToMove());
-    window.drag("d2", "d4");
-    QTRY_VERIFY_WITH_TIMEOUT(!window.game->playing(), 10000);
-    QCOMPARE(window.game->plies(), 3);
-    QVERIFY(window.game->pgn().find("1. e4 d5 2. d4 {") != std::string::npos);
-    QTRY_VERIFY(!window.boxes.shown.isEmpty() &&
-                window.boxes.shown.last().contains(QLatin1String("stopped unexpectedly")));
-    // The moves played stay in the record file, and the board is free for any drop again.
-    QCOMPARE(recordsIn(window.dir.read(QStringLiteral("RF000.dat"))).size(), 3);
+    if (plies == 3) {
+        QVERIFY(window.playerToMove());
+        window.drag("d2", "d4");
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(!window.game->playing(), 15000);
+    QCOMPARE(window.game->plies(), plies);
+    QCOMPARE(window.game->result(), std::string("*"));
+    QVERIFY(window.game->pgn().find(plies == 3 ? "1. e4 d5 2. d4 {" : "1. e4 {") != std::string::npos);
+    QTRY_VERIFY(!window.boxes.shown.isEmpty() && window.boxes.shown.last().contains(said));
+    QVERIFY(!window.boxes.shown.last().contains(QChar(0x1b)));
+    // The moves played stay in the record file, the engine is gone, and the board is free again.
+    QCOMPARE(recordsIn(window.dir.read(QStringLiteral("RF000.dat"))).size(), plies);
+    for (qint64 pid : startedEngines(m_pids))
+        QVERIFY(gone(pid));
     window.drag("e7", "e5");
     QCOMPARE(window.context.state.board[sq("e5")].pieceName, QStringLiteral("Pawn"));
 }

@@ -72,6 +72,10 @@ QString KeyboardPlay::help()
         "Ctrl+T shows the opening tree of the library beside the list and goes to it (again, it hides it): the "
         "moves played from the position on the board, with their games and results. Up and Down choose a move; "
         "Return plays it on the board as a typed move.\r\n\r\n"
+        "Ctrl+G starts a game against a chess engine (the dialog's Alt keys reach each choice). Your moves are "
+        "typed or walked as always; the line under the board says the engine's move, and the two clocks under it "
+        "say each side's time. Ctrl+B takes your last move back with the engine's reply, Ctrl+H asks for a "
+        "hint.\r\n\r\n"
         "Tab and Shift+Tab go from control to control; Space presses a button; the Down key opens a game list.");
 }
 

@@ -239,6 +239,30 @@ void EngineProcess::close()
     endGroup();
 }
 
+void EngineProcess::quitLater()
+{
+    m_timer.stop();
+    const State was = m_state;
+    m_state = State::None;
+    if (m_process.state() == QProcess::NotRunning || was == State::Starting || was == State::Failed) {
+        endGroup();
+        deleteLater();
+        return;
+    }
+    if (was == State::Searching || was == State::Analysing)
+        send("stop");
+    send("quit");
+    connect(&m_process, &QProcess::finished, this, [this] {
+        endGroup(); // what it started, if anything
+        deleteLater();
+    });
+    QTimer::singleShot(m_timeouts.quitMs, this, [this] {
+        if (m_process.state() != QProcess::NotRunning)
+            endGroup();
+        deleteLater();
+    });
+}
+
 void EngineProcess::endGroup()
 {
     if (m_process.state() != QProcess::NotRunning) {

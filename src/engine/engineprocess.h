@@ -88,6 +88,9 @@ public:
     void setOption(const QByteArray &name, const QByteArray &value);
     // Tells the engine to quit and waits a bounded time, then kills it. Emits nothing.
     void close();
+    // Tells the engine to quit without waiting for it: this object deletes itself once the
+    // engine has ended, or ends its process group after the same bound. Emits nothing.
+    void quitLater();
 
 signals:
     void ready();

@@ -471,19 +471,12 @@ void EngineGame::finish(const std::string &result, const QString &termination, c
     m_pending.reset();
     m_clock.stop();
     uninstall();
-    // The engine is told to quit once this call is over: it may be the engine's own signal that
-    // ended the game.
+    // The engine is told to quit and goes when it has: the window does not wait for it (it may
+    // be the engine's own signal that ended the game). One that stays is ended after the bound.
     if (m_engine) {
-        EngineProcess *engine = m_engine;
+        m_closing = m_engine;
         m_engine = nullptr;
-        QMetaObject::invokeMethod(
-            engine,
-            [engine] {
-                engine->close();
-                engine->deleteLater();
-            },
-            Qt::QueuedConnection);
-        m_closing = engine;
+        m_closing->quitLater();
     }
     emit changed();
     emit said(message);

@@ -6,6 +6,7 @@
 #include "gamefiles/chessgame.h"
 #include "library/libraryimport.h"
 #include "moves/typedmove.h"
+#include "widgets/intoview.h"
 
 #include <QAction>
 #include <QApplication>
@@ -155,6 +156,9 @@ bool PlayPanel::startGame(const PlayDialog::Choice &choice)
     m_started = true;
     m_arrow->clear();
     m_game->start(choice.settings, *start);
+    // On a small screen the window scrolls: the clocks and buttons come into view, the board
+    // above them as far as it fits.
+    QTimer::singleShot(0, m_takeBack, [this] { scrollIntoView({m_clocks[0], m_takeBack, m_hint}); });
     return true;
 }
 

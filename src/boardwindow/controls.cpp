@@ -3,12 +3,25 @@
 #include "gamefiles/appcontext.h"
 #include "gameindex/gameindex.h"
 
+#include <QAction>
 #include <QComboBox>
 #include <QFile>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPlainTextEdit>
 
 namespace BoardControls {
+
+QAction *menuEntry(QMenu *menu, const char *name, const QString &text, const char *keys)
+{
+    QAction *action = menu->addAction(text);
+    action->setObjectName(QString::fromLatin1(name));
+    if (*keys) {
+        action->setShortcut(QKeySequence(QString::fromLatin1(keys)));
+        action->setShortcutContext(Qt::WindowShortcut);
+    }
+    return action;
+}
 
 namespace {
 

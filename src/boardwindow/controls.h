@@ -8,7 +8,9 @@
 #include <initializer_list>
 #include <type_traits>
 
+class QAction;
 class QComboBox;
+class QMenu;
 class QPlainTextEdit;
 struct AppContext;
 
@@ -29,6 +31,10 @@ Widget *make(QWidget *parent, const char *name, const QString &text, int left, i
     placeTwips(widget, left, top, width, height);
     return widget;
 }
+
+// An entry of a menu of the board window, named, with its keys (none when empty) working from
+// anywhere in the window, as the Move box's Ctrl+M.
+QAction *menuEntry(QMenu *menu, const char *name, const QString &text, const char *keys = "");
 
 // A game list: editable, and a typed text stays as typed.
 QComboBox *makeCombo(QWidget *parent, const char *name, int left, int top, int width, int height);

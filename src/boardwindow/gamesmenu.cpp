@@ -1,5 +1,6 @@
 #include "gamesmenu.h"
 
+#include "controls.h"
 #include "gamefiles/appcontext.h"
 #include "gamefiles/pgncommands.h"
 #include "librarygame.h"
@@ -10,9 +11,7 @@ GamesMenu::GamesMenu(QMenu *menu, AppContext &context, Hooks hooks)
     : QObject(menu), m_context(context), m_hooks(std::move(hooks))
 {
     const auto entry = [menu](const char *name, const QString &text) {
-        QAction *action = menu->addAction(text);
-        action->setObjectName(QString::fromLatin1(name));
-        return action;
+        return BoardControls::menuEntry(menu, name, text);
     };
     connect(entry("mnuExportGame", QStringLiteral("Export Game to PGN\u2026")), &QAction::triggered, this, [this] {
         // A library game listed is the game shown: exported with every tag it has.

@@ -44,11 +44,7 @@ PlayPanel::PlayPanel(QWidget *form, QMenu *games, AppContext &context, QString l
 
     games->addSeparator();
     const auto entry = [games](const char *name, const QString &text, const char *keys) {
-        QAction *action = games->addAction(text);
-        action->setObjectName(QString::fromLatin1(name));
-        action->setShortcut(QKeySequence(QString::fromLatin1(keys)));
-        action->setShortcutContext(Qt::WindowShortcut);
-        return action;
+        return BoardControls::menuEntry(games, name, text, keys);
     };
     connect(entry("mnuPlayEngine", QStringLiteral("Play Against Engine\u2026"), "Ctrl+G"), &QAction::triggered, this,
             [this] { startGame(); });

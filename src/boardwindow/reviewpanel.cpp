@@ -2,6 +2,7 @@
 
 #include "analysispanel.h"
 #include "boardarrow.h"
+#include "controls.h"
 #include "evalgraphwidget.h"
 #include "gamefiles/appcontext.h"
 #include "gamefiles/chessgame.h"
@@ -38,12 +39,7 @@ ReviewPanel::ReviewPanel(QWidget *form, QMenu *games, AppContext &context, Moves
 {
     games->addSeparator();
     const auto entry = [games](const char *name, const QString &text, const char *keys) {
-        QAction *action = games->addAction(text);
-        action->setObjectName(QString::fromLatin1(name));
-        action->setShortcut(QKeySequence(QString::fromLatin1(keys)));
-        // From anywhere in the board window, as the Move box's Ctrl+M.
-        action->setShortcutContext(Qt::WindowShortcut);
-        return action;
+        return BoardControls::menuEntry(games, name, text, keys);
     };
     m_reviewAction = entry("mnuReview", QStringLiteral("Review Game"), "Ctrl+R");
     m_cancelAction = entry("mnuCancelReview", QStringLiteral("Cancel Review"), "Ctrl+Shift+R");

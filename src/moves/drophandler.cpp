@@ -18,6 +18,21 @@ QString shadeLetter(int shade)
     return shade == Shade::Black ? QStringLiteral("B") : QStringLiteral("U");
 }
 
+// The before-state of the current move to the journal, counted when written.
+void journal(AppContext &context)
+{
+    if (MoveRecords::appendToJournal(context))
+        ++context.journalAppends;
+}
+
+// A square a piece has left: its shade's picture, no side, "Blank".
+void vacate(Square &square)
+{
+    square.imageName = square.shade == Shade::Black ? QStringLiteral("BLACK.BMP") : QStringLiteral("BLUE.BMP");
+    square.side = Side::Empty;
+    square.pieceName = QStringLiteral("Blank");
+}
+
 } // namespace
 
 bool promotionPending(const AppContext &context)
@@ -65,13 +80,8 @@ bool handleDrop(AppContext &context, int source, int target)
             return false;
     }
 
-    if (MoveRecords::appendToJournal(context))
-        ++context.journalAppends;
-
-    Square &from = state.board[source];
-    from.imageName = from.shade == Shade::Black ? QStringLiteral("BLACK.BMP") : QStringLiteral("BLUE.BMP");
-    from.side = Side::Empty;
-    from.pieceName = QStringLiteral("Blank");
+    journal(context);
+    vacate(state.board[source]);
 
     Square &to = state.board[target];
     to.imageName = pieceLetter(mover.pieceName) + (mover.side == Side::Yellow ? u'Y' : u'W') + shadeLetter(to.shade) +
@@ -100,15 +110,11 @@ void removeTaken(AppContext &context, int square)
         return;
     state.fromSquare = square;
     state.toSquare = square;
-    if (MoveRecords::appendToJournal(context))
-        ++context.journalAppends;
-    Square &taken = state.board[square];
-    taken.imageName = taken.shade == Shade::Black ? QStringLiteral("BLACK.BMP") : QStringLiteral("BLUE.BMP");
-    taken.side = Side::Empty;
-    taken.pieceName = QStringLiteral("Blank");
+    journal(context);
+    vacate(state.board[square]);
     MoveRecords::appendToRecordFile(context);
     if (context.view)
-        context.view->showSquare(square, taken.imageName);
+        context.view->showSquare(square, state.board[square].imageName);
 }
 
 void dropOnWhitePromotion(AppContext &context)

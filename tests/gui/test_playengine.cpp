@@ -118,6 +118,7 @@ private slots:
     void engineFailureKeepsTheMoves();
     void resignDrawHintAndTags();
     void closingStopsTheEngine();
+    void missingEngineSaid();
 
 private:
     QTemporaryDir m_dir;
@@ -423,6 +424,19 @@ void TestPlayEngine::closingStopsTheEngine()
     QVERIFY(!pids.isEmpty());
     for (qint64 pid : pids)
         QVERIFY2(gone(pid), qPrintable(QStringLiteral("engine %1 still runs").arg(pid)));
+}
+
+void TestPlayEngine::missingEngineSaid()
+{
+    PlayWindow window;
+    PlayDialog::Choice choice;
+    choice.settings.engine = QStringLiteral("no-such-engine-knightquill");
+    QVERIFY(window.panel->startGame(choice));
+    QVERIFY(!window.game->playing());
+    QTRY_VERIFY(!window.boxes.shown.isEmpty() && window.boxes.shown.last().contains(QLatin1String("No chess engine")));
+    // Drops are free again at once.
+    window.drag("e2", "e5");
+    QCOMPARE(window.context.state.board[sq("e5")].pieceName, QStringLiteral("Pawn"));
 }
 
 QTEST_MAIN(TestPlayEngine)

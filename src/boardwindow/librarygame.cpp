@@ -3,8 +3,8 @@
 #include "gamefiles/appcontext.h"
 #include "gamefiles/chessgame.h"
 #include "gamefiles/moverecord.h"
+#include "gamefiles/pgncommands.h"
 #include "gamefiles/pgntransfer.h"
-#include "gamefiles/recording.h"
 
 LibraryGame LibraryGame::of(qint64 id, const LibrarySearch::Whole &whole)
 {
@@ -59,36 +59,7 @@ bool copyToSlot(AppContext &context, const LibraryGame &game, int suggestedSlot)
         context.boxes.askText(QStringLiteral("The game's title in the index:"), PgnTransfer::titleFromTags(pgn));
     if (!title)
         return false;
-    const QString file = Recording::recordFileNameFor(slot);
-    if (PgnTransfer::slotHoldsAGame(context.folder, slot) &&
-        !context.boxes.ask(
-            QStringLiteral("%1 already holds a game. Replace it with\r\n\r\n%2?").arg(file, game.heading))) {
-        context.boxes.inform(QStringLiteral("Nothing was copied."));
-        return false;
-    }
-    QString error, namesNotKept;
-    const PgnTransfer::Imported imported =
-        PgnTransfer::importGame(context.folder, pgn, 1, slot, &error, &namesNotKept,
-                                title->trimmed().isEmpty() ? PgnTransfer::titleFromTags(pgn) : title->trimmed());
-    if (imported == PgnTransfer::Imported::Nothing) {
-        context.boxes.inform(QStringLiteral("Nothing was copied: %1.").arg(error));
-        return false;
-    }
-    // What the playback reads from now on is the new file.
-    context.checkedTails.remove(file);
-    if (imported == PgnTransfer::Imported::RecordOnly) {
-        context.boxes.inform(
-            QStringLiteral("The game was written to %1, but its title was not filed: %2.").arg(file, error));
-        return true;
-    }
-    QString done = QStringLiteral("The game is now game %1 (%2): %3.")
-                       .arg(slot, 3, 10, QLatin1Char('0'))
-                       .arg(file, PgnTransfer::indexTitle(title->trimmed().isEmpty() ? PgnTransfer::titleFromTags(pgn)
-                                                                                     : title->trimmed()));
-    if (!namesNotKept.isEmpty())
-        done += QStringLiteral("\r\n\r\n") + namesNotKept;
-    context.boxes.inform(done);
-    return true;
+    return PgnCommands::fileInSlot(context, pgn, 1, slot, game.heading, title->trimmed(), QStringLiteral("copied"));
 }
 
 } // namespace LibraryGameCommands

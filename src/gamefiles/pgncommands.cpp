@@ -144,19 +144,23 @@ bool importGame(AppContext &context, int suggestedSlot)
                                                 std::clamp(suggestedSlot, 0, 59));
     if (slot < 0)
         return false;
+    return fileInSlot(context, *picked, chosen + 1, slot, entries[chosen], QString(), QStringLiteral("imported"));
+}
+
+bool fileInSlot(AppContext &context, const chess::pgn::Game &game, int number, int slot, const QString &shown,
+                const QString &title, const QString &verb)
+{
     const QString file = Recording::recordFileNameFor(slot);
     if (PgnTransfer::slotHoldsAGame(context.folder, slot) &&
-        !context.boxes.ask(
-            QStringLiteral("%1 already holds a game. Replace it with\r\n\r\n%2?").arg(file, entries[chosen]))) {
-        context.boxes.inform(QStringLiteral("Nothing was imported."));
+        !context.boxes.ask(QStringLiteral("%1 already holds a game. Replace it with\r\n\r\n%2?").arg(file, shown))) {
+        context.boxes.inform(QStringLiteral("Nothing was %1.").arg(verb));
         return false;
     }
-    const chess::pgn::Game &game = *picked;
-    QString namesNotKept;
+    QString error, namesNotKept;
     const PgnTransfer::Imported imported =
-        PgnTransfer::importGame(context.folder, game, chosen + 1, slot, &error, &namesNotKept);
+        PgnTransfer::importGame(context.folder, game, number, slot, &error, &namesNotKept, title);
     if (imported == PgnTransfer::Imported::Nothing) {
-        context.boxes.inform(QStringLiteral("Nothing was imported: %1.").arg(error));
+        context.boxes.inform(QStringLiteral("Nothing was %1: %2.").arg(verb, error));
         return false;
     }
     // What the playback reads from now on is the new file.
@@ -168,7 +172,7 @@ bool importGame(AppContext &context, int suggestedSlot)
     }
     QString done = QStringLiteral("The game is now game %1 (%2): %3.")
                        .arg(slot, 3, 10, QLatin1Char('0'))
-                       .arg(file, PgnTransfer::titleFromTags(game));
+                       .arg(file, title.isEmpty() ? PgnTransfer::titleFromTags(game) : PgnTransfer::indexTitle(title));
     if (game.skippedVariations > 0)
         done += QStringLiteral("\r\n\r\n") + PgnTransfer::variationsLeftOut(game.skippedVariations);
     if (!namesNotKept.isEmpty())

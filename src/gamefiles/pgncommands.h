@@ -1,5 +1,7 @@
 #pragma once
 
+#include "chess/pgn.h"
+
 #include <QString>
 
 struct AppContext;
@@ -16,5 +18,11 @@ void exportAllGames(AppContext &context);
 // "Import Game from PGN...": a file, one of its games, a slot. True when a game was imported, so
 // the window can show the new title in its lists.
 bool importGame(AppContext &context, int suggestedSlot);
+// Files a game the player chose into a slot: asks before replacing a game there (naming it as
+// `shown`), writes its record file and index line (`title`, or one made from its tags; `number`
+// is its place in its file) and says how it went, calling it `verb` ("imported", "copied"). True
+// when the record file was written.
+bool fileInSlot(AppContext &context, const chess::pgn::Game &game, int number, int slot, const QString &shown,
+                const QString &title, const QString &verb);
 
 } // namespace PgnCommands

@@ -208,11 +208,10 @@ void TreePanel::refresh()
             m_worker->cancel(1u << quickKind);
             if (!failure.isEmpty()) {
                 m_model->clear();
-                const bool none = failure.contains(QStringLiteral("does not exist")) ||
-                                  failure.contains(QStringLiteral("no such file"));
-                setStatus(none ? QStringLiteral("The library holds no game yet: import PGN files in the Library "
-                                                "window")
-                               : failure);
+                setStatus(Library::missing(m_path)
+                              ? QStringLiteral("The library holds no game yet: import PGN files in the Library "
+                                               "window")
+                              : failure);
                 emit treeShown();
                 return;
             }

@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 
+#include <cerrno>
 #include <sqlite3.h>
 #include <sys/stat.h>
 
@@ -73,6 +74,12 @@ QString Library::defaultPath()
 {
     const QString folder = KeptNames::dataFolderPath();
     return folder.isEmpty() ? QString() : folder + QStringLiteral("/library.sqlite");
+}
+
+bool Library::missing(const QString &path)
+{
+    struct stat entry;
+    return ::lstat(path.toLocal8Bit().constData(), &entry) != 0 && errno == ENOENT;
 }
 
 std::unique_ptr<Library> Library::open(const QString &path, bool write, QString *why, std::function<void(int)> waiting)

@@ -36,6 +36,8 @@ public:
 
     // Where the library is when none is named; empty when there is no data folder.
     static QString defaultPath();
+    // Nothing stands at `path`: a library not made yet, the first start's normal state.
+    static bool missing(const QString &path);
     // Opens the library at `path`; for writing, a missing one is made (and its folder, private
     // to the player when it is the default one). Nothing, with *why, when it cannot be used.
     // `waiting` is told, about once a second, that another program holds the library.

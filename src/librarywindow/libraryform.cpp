@@ -107,7 +107,7 @@ LibraryForm::LibraryForm(AppContext &context, QString libraryPath, Hooks hooks, 
     buildMenu();
 
     connect(m_model, &LibraryGamesModel::counted, this, &LibraryForm::counted);
-    connect(m_model, &LibraryGamesModel::failed, this, [this](const QString &why) { setStatus(why); });
+    connect(m_model, &LibraryGamesModel::failed, this, [this](const QString &why) { setFailure(why); });
     connect(m_list, &QTableView::doubleClicked, this, [this](const QModelIndex &index) { openRow(index.row()); });
     m_visible.setSingleShot(true);
     m_visible.setInterval(30);
@@ -293,12 +293,16 @@ void LibraryForm::importDone(bool changed)
 
 void LibraryForm::setStatus(const QString &text)
 {
-    // "The library … does not exist" is the first start's normal state, said as such.
-    QString shown = text;
-    if (shown.contains(QStringLiteral("does not exist")) || shown.contains(QStringLiteral("no such file")))
-        shown = QStringLiteral("The library holds no game yet: import PGN files from the Games menu (Ctrl+I)");
-    m_status->setText(shown);
-    m_status->setAccessibleName(shown);
+    m_status->setText(text);
+    m_status->setAccessibleName(text);
+}
+
+void LibraryForm::setFailure(const QString &why)
+{
+    // No library yet is the first start's normal state, said as such.
+    setStatus(Library::missing(m_path)
+                  ? QStringLiteral("The library holds no game yet: import PGN files from the Games menu (Ctrl+I)")
+                  : why);
 }
 
 QString LibraryForm::status() const

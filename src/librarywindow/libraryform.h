@@ -63,6 +63,7 @@ private:
     QGridLayout *buildFilter();
     void buildMenu();
     void setStatus(const QString &text);
+    void setFailure(const QString &why);
     void showVisibleRows();
     void counted(qint64 total, qint64 ms);
     void importDone(bool changed);

@@ -365,6 +365,16 @@ void TestLibraryWindow::libraryGameLeavesTheFolderAloneUntilCopied()
 void TestLibraryWindow::treeFollowsTheBoard()
 {
     {
+        // Before any library is made, the tree says so in those words.
+        ShellFixture shell;
+        shell.frame.openBoard();
+        Form1 *board = shell.frame.boardWindow();
+        QTest::mouseClick(board->findChild<QAbstractButton *>("Command1"), Qt::LeftButton);
+        board->findChild<QAction *>(QStringLiteral("mnuTree"))->trigger();
+        QTRY_VERIFY2(board->tree()->status().contains(QStringLiteral("holds no game yet")),
+                     qPrintable(board->tree()->status()));
+    }
+    {
         QString why;
         std::unique_ptr<Library> library = Library::open(Library::defaultPath(), true, &why);
         LibraryImport import(*library, {});

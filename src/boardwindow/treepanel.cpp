@@ -5,6 +5,7 @@
 #include "moves/typedmove.h"
 #include "treemodel.h"
 #include "widgets/intoview.h"
+#include "widgets/returnkey.h"
 #include "widgets/twips.h"
 
 #include <QAction>
@@ -67,7 +68,7 @@ TreePanel::TreePanel(QWidget *form, QMenu *view, AppContext &context, QString li
         header->setSectionResizeMode(column, QHeaderView::ResizeToContents);
     header->setSectionResizeMode(TreeModel::Results, QHeaderView::Stretch);
     m_table->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_table->installEventFilter(this);
+    onReturn(m_table, [this](int row) { playRow(row); });
     layout->addWidget(m_table, 1);
 
     m_status = new QLabel(m_box);
@@ -267,16 +268,4 @@ void TreePanel::setStatus(const QString &text)
 QString TreePanel::status() const
 {
     return m_status->text();
-}
-
-bool TreePanel::eventFilter(QObject *watched, QEvent *event)
-{
-    if (watched == m_table && event->type() == QEvent::KeyPress) {
-        const int key = static_cast<QKeyEvent *>(event)->key();
-        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-            playRow(m_table->currentIndex().row());
-            return true;
-        }
-    }
-    return QObject::eventFilter(watched, event);
 }

@@ -54,9 +54,6 @@ signals:
     // The tree of the position shown is on the screen.
     void treeShown();
 
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
-
 private:
     void refresh();
     // Shows a tree; `whole` when the games that reach the position late are in it too.

@@ -5,6 +5,7 @@
 #include "library/libraryworker.h"
 #include "librarygamesmodel.h"
 #include "libraryimportcommands.h"
+#include "widgets/returnkey.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -81,7 +82,7 @@ LibraryForm::LibraryForm(AppContext &context, QString libraryPath, Hooks hooks, 
     m_list->setColumnWidth(LibraryGamesModel::Eco, wide("ECO"));
     m_list->setColumnWidth(LibraryGamesModel::Plies, wide("Plies"));
     m_list->horizontalHeader()->setSectionResizeMode(LibraryGamesModel::Event, QHeaderView::Stretch);
-    m_list->installEventFilter(this);
+    onReturn(m_list, [this](int row) { openRow(row); });
     layout->addWidget(m_list, 1);
 
     auto *positionRow = new QHBoxLayout;
@@ -343,13 +344,6 @@ void LibraryForm::openRow(int row)
 
 bool LibraryForm::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == m_list && event->type() == QEvent::KeyPress) {
-        const int key = static_cast<QKeyEvent *>(event)->key();
-        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-            openRow(m_list->currentIndex().row());
-            return true;
-        }
-    }
     // Down from a field of the filter goes to the games, as in a search box.
     if (qobject_cast<QLineEdit *>(watched) && event->type() == QEvent::KeyPress &&
         static_cast<QKeyEvent *>(event)->key() == Qt::Key_Down) {

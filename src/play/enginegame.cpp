@@ -145,20 +145,26 @@ void EngineGame::engineReady()
     const EngineProcess::Option *limit = engine.option("UCI_LimitStrength");
     const EngineProcess::Option *eloOption = engine.option("UCI_Elo");
     const EngineProcess::Option *skill = engine.option("Skill Level");
+    m_held.clear();
+    m_full.clear();
     if (elo > 0 && limit && eloOption && eloOption->max > 0) {
         const int asked = std::clamp(elo, eloOption->min, eloOption->max);
-        engine.setOption("UCI_LimitStrength", "true");
-        engine.setOption("UCI_Elo", QByteArray::number(asked));
+        m_held = {{"UCI_LimitStrength", "true"}, {"UCI_Elo", QByteArray::number(asked)}};
+        m_full = {{"UCI_LimitStrength", "false"}};
         m_strength = QStringLiteral("Elo %1").arg(asked);
     } else if (elo > 0 && skill && skill->max > skill->min) {
         // No Elo to ask for: the skill level in the same place of its range as the Elo asked
         // for in Stockfish's range of 1,350 to 2,850.
         const int level = skill->min + (std::clamp(elo, 1350, 2850) - 1350) * (skill->max - skill->min) / 1500;
-        engine.setOption("Skill Level", QByteArray::number(level));
+        m_held = {{"Skill Level", QByteArray::number(level)}};
+        m_full = {{"Skill Level", QByteArray::number(skill->max)}};
         m_strength = QStringLiteral("Skill Level %1").arg(level);
     } else if (limit) {
-        engine.setOption("UCI_LimitStrength", "false");
+        m_held = m_full = {{"UCI_LimitStrength", "false"}};
     }
+    for (const auto &[name, value] : m_held)
+        engine.setOption(name, value);
+    m_fullNow = false;
     m_movetimeMs = movetimeFor(m_strength.isEmpty() ? 0 : elo);
     engine.newGame();
     emit said(QStringLiteral("%1 plays %2; you play %3.")
@@ -319,6 +325,12 @@ void EngineGame::think()
         position += " moves";
         for (const Ply &ply : m_plies)
             position += ' ' + QByteArray::fromStdString(chess::uci::moveText(ply.move));
+    }
+    // A hint is the engine's best move, not the move it would play held to a strength.
+    if (m_hinting != m_fullNow) {
+        for (const auto &[name, value] : m_hinting ? m_full : m_held)
+            m_engine->setOption(name, value);
+        m_fullNow = m_hinting;
     }
     QByteArray go;
     int limitMs = 0;

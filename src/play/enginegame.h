@@ -119,6 +119,10 @@ private:
     std::vector<Ply> m_plies;
     QString m_engineName; // as the engine named itself, kept after it quit
     QString m_strength;   // "Elo 1500", "Skill Level 5", empty at full strength
+    // The options that hold the engine to the strength asked for, and those that free it for a
+    // hint; whether it is free now.
+    std::vector<std::pair<QByteArray, QByteArray>> m_held, m_full;
+    bool m_fullNow = false;
     int m_movetimeMs = 1000;
     bool m_making = false;                // the game itself is dropping pieces
     bool m_hinting = false;               // the search under way is a hint's

@@ -699,7 +699,15 @@ def game_against_stockfish(program_dir, fixtures, artifacts, keep=False):
 
         def records(count):
             return lambda: (s.file("RF000.dat") or b"").count(b"\n") >= 10 * count
-        s.drag(51, 35)  # e2-e4 with the mouse
+        # e2-e4 with the mouse, once the engine has started: a drop before that is refused with
+        # words on the status line and writes nothing, so it is simply made again.
+        for _ in range(20):
+            s.drag(51, 35)
+            try:
+                s.wait_for(records(1), "e2-e4 recorded", timeout=1.5)
+                break
+            except Failure:
+                pass
         s.wait_for(records(2), "Stockfish's first reply", timeout=30)
         s.key("ctrl+m")
         s.type_text("Nf3")

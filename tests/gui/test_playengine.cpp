@@ -386,13 +386,28 @@ void TestPlayEngine::engineFailureKeepsTheMoves()
 void TestPlayEngine::resignDrawHintAndTags()
 {
     PlayWindow window;
+    const QString log = window.engines.filePath(QStringLiteral("uci.log"));
+    qputenv("FAKEUCI_LOG", log.toLocal8Bit());
     window.start(QStringLiteral("normal"), "e7e5");
+    qunsetenv("FAKEUCI_LOG");
     QVERIFY(window.playerToMove());
     window.trigger("mnuHint");
     QTRY_COMPARE_WITH_TIMEOUT(window.game->hints(), 1, 10000);
     QVERIFY(window.form1->status().startsWith(QLatin1String("Hint: ")));
     window.drag("e2", "e4");
     QVERIFY(window.playerToMove());
+    // Held to Elo 1500 for its moves, free for the hint, given both clocks' absence as a movetime.
+    QFile uci(log);
+    QVERIFY(uci.open(QIODevice::ReadOnly));
+    const QList<QByteArray> said = uci.readAll().split('\n');
+    QStringList searches;
+    for (const QByteArray &line : said)
+        if (line.startsWith("setoption name UCI_") || line.startsWith("go "))
+            searches.append(QString::fromLatin1(line));
+    QCOMPARE(searches, QStringList({"setoption name UCI_LimitStrength value true", "setoption name UCI_Elo value 1500",
+                                    "setoption name UCI_LimitStrength value false", "go movetime 1000",
+                                    "setoption name UCI_LimitStrength value true", "setoption name UCI_Elo value 1500",
+                                    "go movetime 470"}));
     window.trigger("mnuOfferDraw");
     QVERIFY(window.form1->status().contains(QLatin1String("declines the draw")));
     QVERIFY(window.game->playing());

@@ -40,6 +40,7 @@ PlayPanel::PlayPanel(QWidget *form, QMenu *games, AppContext &context, QString l
       m_game(new EngineGame(context, {}, this))
 {
     m_last.settings.engine = context.reviewOptions.engine;
+    m_last.settings.engineStartMs = context.reviewOptions.startMs; // the run's bound, as a review's
     m_last.settings.elo = 1500;
 
     games->addSeparator();
@@ -194,9 +195,12 @@ void PlayPanel::tick()
         const QString text = clockText(color);
         if (label->text() != text)
             label->setText(text);
-        QFont font = label->font();
-        font.setBold(m_game->clock().running() && m_game->clock().side() == color);
-        label->setFont(font);
+        const bool running = m_game->clock().running() && m_game->clock().side() == color;
+        if (label->font().bold() != running) {
+            QFont font = label->font();
+            font.setBold(running);
+            label->setFont(font);
+        }
     }
     const qint64 wait = m_game->clock().untilShownChange();
     if (wait >= 0)

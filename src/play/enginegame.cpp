@@ -404,6 +404,10 @@ void EngineGame::searched(const EngineProcess::Result &result)
 void EngineGame::makeEngineMove(const chess::Move &move)
 {
     const chess::Position before = position();
+    // Cancel Last Move or a step may have changed the board while the engine thought: the move
+    // is made on the game's position, as the record file has it.
+    if (!boardShowsPosition())
+        showPosition();
     const qint64 mark = m_context.journalAppends;
     m_making = true;
     for (const ChessGame::RecordedStep &step : ChessGame::stepsOf(before, move)) {

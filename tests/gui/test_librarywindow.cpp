@@ -37,6 +37,21 @@
 
 namespace {
 
+// A PGN file of `games` games that look like a player's collection (the corpus of the library's
+// tests, from the ECO lines); false when it could not be written.
+bool writeCorpus(const QString &path, unsigned seed, int plies, int games)
+{
+    QFile eco(QStringLiteral(KNIGHTQUILL_ECO_PGN));
+    QFile file(path);
+    if (!eco.open(QIODevice::ReadOnly) || !file.open(QIODevice::WriteOnly))
+        return false;
+    GameCorpus corpus(openingLines(eco.readAll().toStdString()), seed, plies);
+    for (int i = 0; i < games; ++i)
+        if (file.write(QByteArray::fromStdString(GameCorpus::pgn(corpus.next()))) < 0)
+            return false;
+    return true;
+}
+
 // Five games: two of the players' names searched for, one with comments and a variation, and one
 // with an illegal move that the import leaves out.
 const char *const fixturePgn = R"pgn([Event "World Championship"]
@@ -449,16 +464,8 @@ void TestLibraryWindow::longListFetchesOnlyWhatIsShown()
 {
     // 5,000 games: the count first, then only the pages in view; the end of the list reached by
     // the scroll bar shows the last games as a direct query gives them.
-    QFile eco(QStringLiteral(KNIGHTQUILL_ECO_PGN));
-    QVERIFY(eco.open(QIODevice::ReadOnly));
-    GameCorpus corpus(openingLines(eco.readAll().toStdString()), 4242, 200);
     const QString big = m_files.filePath(QStringLiteral("big.pgn"));
-    {
-        QFile file(big);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        for (int i = 0; i < 5000; ++i)
-            file.write(QByteArray::fromStdString(GameCorpus::pgn(corpus.next())));
-    }
+    QVERIFY(writeCorpus(big, 4242, 200, 5000));
     {
         QString why;
         std::unique_ptr<Library> library = Library::open(Library::defaultPath(), true, &why);
@@ -503,16 +510,8 @@ void TestLibraryWindow::windowClosedDuringAnImport()
 {
     // The import lets the window's events through: the player closes the Library window while
     // 3,000 games go in. Nothing is left dangling, the import ends whole, and its message says so.
-    QFile eco(QStringLiteral(KNIGHTQUILL_ECO_PGN));
-    QVERIFY(eco.open(QIODevice::ReadOnly));
-    GameCorpus corpus(openingLines(eco.readAll().toStdString()), 99, 100);
     const QString big = m_files.filePath(QStringLiteral("closing.pgn"));
-    {
-        QFile file(big);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        for (int i = 0; i < 3000; ++i)
-            file.write(QByteArray::fromStdString(GameCorpus::pgn(corpus.next())));
-    }
+    QVERIFY(writeCorpus(big, 99, 100, 3000));
     ShellFixture shell;
     QPointer<LibraryForm> form = openLibrary(shell);
     shell.boxes.fileLists = {{big}};

@@ -36,6 +36,10 @@ struct Game {
     // has any of them (empty when it has none, or when it is past maxAnnotatedBytes): what a
     // library keeps besides the main line. Tokens are kept, spacing is not.
     std::string annotated;
+    // Its annotations passed maxAnnotatedBytes, so none were kept: an importer must say so.
+    bool annotationsLeftOut = false;
+    // A result token ("1-0", "*", …) ended its move text.
+    bool resultGiven = false;
     // Why the game is past a bound (empty when it is not), quoting at most a few dozen
     // characters of what was too long: "more than 10000 plies".
     std::string refused;

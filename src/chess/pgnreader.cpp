@@ -108,6 +108,7 @@ void Reader::note(std::string_view token)
 void Reader::finish()
 {
     // Only a game with annotations keeps its move text: the main line says the rest.
+    m_game.annotationsLeftOut = m_keep && m_annotations && m_noteOff;
     if (!m_annotations || m_noteOff)
         m_game.annotated.clear();
     m_annotations = m_noteOff = false;
@@ -287,6 +288,7 @@ void Reader::step()
         if (!m_started && m_game.moves.empty())
             m_game.line = m_line;
         m_game.result = symbol;
+        m_game.resultGiven = true;
         m_started = true;
         finish();
         return;

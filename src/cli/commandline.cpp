@@ -5,6 +5,7 @@
 
 #include <QCoreApplication>
 
+#include <csignal>
 #include <cstring>
 
 using namespace Cli;
@@ -50,6 +51,9 @@ int CommandLine::run(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
     name();
+    // Past a file-size limit (ulimit -f) a write must fail with an error the command can say,
+    // keeping what was whole, instead of the signal killing it without a word.
+    std::signal(SIGXFSZ, SIG_IGN);
     const QStringList arguments = QCoreApplication::arguments();
     const QString command = arguments.value(1);
     if (command == QLatin1String("export-pgn"))

@@ -6,7 +6,9 @@
 #include "library/libraryimport.h"
 #include "library/librarysearch.h"
 
+#include <QDateTime>
 #include <QElapsedTimer>
+#include <QFileInfo>
 
 #include <cstdio>
 #include <unistd.h>
@@ -45,7 +47,8 @@ int importCommand(const QStringList &arguments)
     hooks.refused = [&told](const LibraryImport::Refusal &refusal) {
         // Each one said, up to a bound: a broken file of a million games says how many in the end.
         if (++told <= 1000)
-            say(QStringLiteral("%1: game %2 (line %3) left out: %4")
+            say((refusal.kept ? QStringLiteral("%1: game %2 (line %3) %4")
+                              : QStringLiteral("%1: game %2 (line %3) left out: %4"))
                     .arg(refusal.file)
                     .arg(refusal.game)
                     .arg(refusal.line)
@@ -89,11 +92,16 @@ int importCommand(const QStringList &arguments)
     }
     const LibraryImport::Counts &counts = import.counts();
     if (told > 1000)
-        say(QStringLiteral("… and %1 more games left out.").arg(told - 1000));
-    say(QStringLiteral("%1 games imported, %2 already there, %3 left out, in %4 s.")
+        say(QStringLiteral("… and %1 more games left out or cut.").arg(told - 1000));
+    const QString stripped =
+        counts.stripped > 0
+            ? QStringLiteral(", %1 kept without their comments and variations (past 1 MiB)").arg(counts.stripped)
+            : QString();
+    say(QStringLiteral("%1 games imported, %2 already there, %3 left out%4, in %5 s.")
             .arg(counts.imported)
             .arg(counts.duplicates)
             .arg(counts.refused)
+            .arg(stripped)
             .arg(double(timer.elapsed()) / 1000, 0, 'f', 1));
     return counts.refused > 0 ? NotHandled : status;
 }
@@ -267,13 +275,28 @@ int statsCommand(const QStringList &arguments)
     });
 }
 
+// Where a removal keeps its copy: a dated PGN file beside the library, never one that is there.
+QString keptCopyPath(const Library &library)
+{
+    const QString stem = QFileInfo(library.path()).absolutePath() + QStringLiteral("/removed-") +
+                         QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd-HHmmss"));
+    QString path = stem + QStringLiteral(".pgn");
+    for (int n = 2; QFileInfo::exists(path) || QFileInfo(path).isSymLink(); ++n)
+        path = stem + QStringLiteral("-%1.pgn").arg(n);
+    return path;
+}
+
 int removeCommand(const QStringList &arguments)
 {
     Parser p(QStringLiteral("library remove"),
              QStringLiteral("Removes the games that pass the filters (at least one), asking nothing, and prints each "
-                            "one removed."));
+                            "one removed. The removed games are first written, whole, to a dated PGN file beside the "
+                            "library (removed-YYYY-MM-DD-HHMMSS.pgn), so that library import brings them back."));
     LibraryOptions o;
     o.addFilters(p.parser, true);
+    QCommandLineOption dryRun(QStringLiteral("dry-run"),
+                              QStringLiteral("Prints what would be removed; removes nothing."));
+    p.parser.addOption(dryRun);
     if (!p.parse(arguments))
         return Usage;
     int status = Success;
@@ -286,22 +309,60 @@ int removeCommand(const QStringList &arguments)
     if (!at && filter->player.isEmpty() && !filter->result && filter->from.isEmpty() && filter->to.isEmpty() &&
         filter->event.isEmpty() && filter->ecoFrom.isEmpty() && filter->minElo == 0)
         return p.usage(QStringLiteral("Give at least one filter: to empty the library, delete its file."));
-    std::unique_ptr<Library> library = openLibrary(p, o, true);
+    const bool dry = p.parser.isSet(dryRun);
+    std::unique_ptr<Library> library = openLibrary(p, o, !dry);
     if (!library)
         return NotHandled;
     return guarded(
-        *library,
-        [&] {
-            const LibrarySearch::Found found =
-                LibrarySearch::find(*library, *filter, at, LibrarySearch::Sort::Date, 10000, 0);
-            const qint64 removed = LibrarySearch::remove(*library, *filter, at);
-            for (const LibrarySearch::Game &game : found.games)
-                print(QStringLiteral("removed ") + LibraryOutput::gameLine(game));
-            if (removed > qint64(found.games.size()))
-                print(QStringLiteral("… and %1 more").arg(removed - qint64(found.games.size())));
-            say(QStringLiteral("%1 games removed.").arg(removed));
-        },
-        QStringLiteral("Nothing was removed."));
+               *library,
+               [&] {
+                   const LibrarySearch::Found found =
+                       LibrarySearch::find(*library, *filter, at, LibrarySearch::Sort::Date, 10000, 0);
+                   const QString verb = dry ? QStringLiteral("would remove ") : QStringLiteral("removed ");
+                   if (dry) {
+                       for (const LibrarySearch::Game &game : found.games)
+                           print(verb + LibraryOutput::gameLine(game));
+                       if (found.total > qint64(found.games.size()))
+                           print(QStringLiteral("… and %1 more").arg(found.total - qint64(found.games.size())));
+                       say(QStringLiteral("%1 games would be removed; nothing was removed.").arg(found.total));
+                       return;
+                   }
+                   if (found.total == 0) {
+                       say(QStringLiteral("0 games removed: none passes the filters."));
+                       return;
+                   }
+                   // The copy first: a removal is never the only place the games were.
+                   QByteArray text;
+                   qint64 kept = 0;
+                   LibrarySearch::forEach(*library, *filter, at, [&text, &kept](const LibrarySearch::Whole &whole) {
+                       ++kept;
+                       text += QByteArray::fromStdString(LibrarySearch::pgnOf(whole));
+                       return true;
+                   });
+                   const QString copy = keptCopyPath(*library);
+                   if (!writeOutput(copy, text)) {
+                       say(QStringLiteral("Nothing was removed: the copy of the games could not be kept."));
+                       status = NotHandled;
+                       return;
+                   }
+                   const qint64 removed = LibrarySearch::remove(*library, *filter, at);
+                   for (const LibrarySearch::Game &game : found.games)
+                       print(verb + LibraryOutput::gameLine(game));
+                   if (removed > qint64(found.games.size()))
+                       print(QStringLiteral("… and %1 more").arg(removed - qint64(found.games.size())));
+                   say(QStringLiteral("%1 games removed. A copy of the %2 is in %3 (library import brings them back).")
+                           .arg(removed)
+                           .arg(kept == 1 ? QStringLiteral("game") : QStringLiteral("%1 games").arg(kept))
+                           .arg(copy));
+                   if (removed != kept)
+                       say(QStringLiteral(
+                               "%1 games removed were added by another program after the copy was made: they are "
+                               "not in it.")
+                               .arg(removed - kept));
+               },
+               QStringLiteral("Nothing was removed.")) == Success
+               ? status
+               : NotHandled;
 }
 
 } // namespace
@@ -329,7 +390,9 @@ int library(const QStringList &arguments)
                             "  export  games as PGN\n"
                             "  stats   what the library holds\n"
                             "  remove  games that pass the filters"));
-    p.parse(arguments.mid(0, 2));
+    // "library --help" is the overview, as "knightquill --help" is the program's.
+    static const QStringList helps{QStringLiteral("--help"), QStringLiteral("-h"), QStringLiteral("--help-all")};
+    p.parse(arguments.mid(0, helps.contains(sub) ? 3 : 2));
     return p.usage(sub.isEmpty() ? QStringLiteral("Name a library command.")
                                  : QStringLiteral("Unknown library command: %1.").arg(sub));
 }

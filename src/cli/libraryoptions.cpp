@@ -12,6 +12,32 @@ std::optional<LibrarySearch::Filter> filterOf(Parser &p, LibraryOptions &o, int 
         *status = p.usage(why);
         return std::nullopt;
     };
+    // An empty value is never "no filter": a script with an unset variable would otherwise find,
+    // export or remove every game. And every value has a bound, said before any work.
+    const std::pair<const QCommandLineOption *, int> bounded[] = {{&o.library, 4096},
+                                                                  {&o.player, LibraryOptions::maxText},
+                                                                  {&o.colour, 10},
+                                                                  {&o.result, 10},
+                                                                  {&o.eco, 10},
+                                                                  {&o.from, 10},
+                                                                  {&o.to, 10},
+                                                                  {&o.event, LibraryOptions::maxText},
+                                                                  {&o.minElo, 10},
+                                                                  {&o.fen, 128},
+                                                                  {&o.moves, LibraryOptions::maxMovesText}};
+    for (const auto &[option, most] : bounded) {
+        if (!parser.isSet(*option))
+            continue;
+        const QString name = option->names().first();
+        const QString value = parser.value(*option);
+        if (value.trimmed().isEmpty())
+            return wrong(QStringLiteral("--%1 was given an empty value: give one, or leave the option out.").arg(name));
+        if (value.size() > most)
+            return wrong(QStringLiteral("--%1 takes at most %2 characters (%3 were given).")
+                             .arg(name)
+                             .arg(most)
+                             .arg(value.size()));
+    }
     filter.player = parser.value(o.player);
     if (parser.isSet(o.colour)) {
         const QString colour = parser.value(o.colour).toLower();

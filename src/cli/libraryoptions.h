@@ -16,6 +16,11 @@ namespace Cli {
 
 // The options the commands share, and what they read from them.
 struct LibraryOptions {
+    // The longest name or event searched for, as the Library window's fields allow, and the
+    // longest --moves (some 500 moves).
+    static constexpr int maxText = 200;
+    static constexpr int maxMovesText = 4000;
+
     QCommandLineOption library{
         QStringLiteral("library"),
         QStringLiteral("The library file (by default $XDG_DATA_HOME/knightquill/library/library.sqlite)."),

@@ -8,13 +8,14 @@
 #include <QStandardPaths>
 
 #include <cerrno>
+#include <chrono>
 #include <sqlite3.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <thread>
 
 namespace {
 
-// "KQLB": a database of ours, not another program's that happens to be SQLite.
-constexpr std::int64_t applicationId = 0x4b514c42;
 // Waiting for another program that holds the library gives up after this long.
 constexpr int maxWaitMs = 10 * 60 * 1000;
 
@@ -140,34 +141,48 @@ std::unique_ptr<Library> Library::open(const QString &path, bool write, QString 
     std::unique_ptr<Library> library(new Library(path, std::move(db)));
     try {
         Sql::Connection &sql = library->db();
-        const std::int64_t id = sql.integer("PRAGMA application_id");
-        const std::int64_t version = sql.integer("PRAGMA user_version");
-        const std::int64_t tables = sql.integer("SELECT count(*) FROM sqlite_schema");
-        if (tables == 0 && id == 0) {
-            if (!write)
-                return refuse(QStringLiteral("is empty"));
-            library->create();
-        } else if (id != applicationId) {
+        Found found = inspect(sql);
+        // Made or brought up under the write lock, looking again once it is held: another
+        // Knightquill may have done it meanwhile (two imports into a new library at once). Its
+        // switch to WAL can meet the other's without the busy handler being asked, so that is
+        // tried again for as long as a lock is waited for.
+        for (int tries = 0; write && found.unfinished(); ++tries) {
+            try {
+                if (found.empty())
+                    sql.exec("PRAGMA journal_mode = WAL"); // readers go on while an import writes
+                library->setUp();
+            } catch (const Sql::Error &error) {
+                if (error.code != SQLITE_BUSY || tries * 50 >= maxWaitMs)
+                    throw;
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            }
+            found = inspect(sql);
+        }
+        if (found.empty()) {
+            return refuse(QStringLiteral("is empty"));
+        } else if (found.id != applicationId) {
             return refuse(QStringLiteral("is an SQLite database of another program, not a Knightquill library; it "
                                          "was left as it was"));
-        } else if (version > schema) {
+        } else if (found.version < 1 || found.version > maxPlausibleSchema) {
+            // No release wrote such a number: the header was damaged, not written by a newer program.
+            return refuse(QStringLiteral("is damaged: its schema number %1 is none Knightquill ever wrote; it was "
+                                         "left as it was")
+                              .arg(found.version));
+        } else if (found.version > schema) {
             return refuse(QStringLiteral("was made by a newer Knightquill (its schema is %1; this one reads %2); it "
                                          "was left as it was")
-                              .arg(version)
+                              .arg(found.version)
                               .arg(schema));
-        } else if (version < 1) {
-            return refuse(QStringLiteral("has no schema Knightquill knows (%1); it was left as it was").arg(version));
-        } else if (version < schema) {
+        } else if (found.version < schema) {
             // An older library is brought up to this schema once, in one transaction; one this
             // program may not write stays as it is and is refused.
-            if (!write) {
-                library.reset();
-                library = open(path, true, why, waiting);
-                if (!library)
-                    return nullptr;
-                return open(path, false, why, waiting);
-            }
-            library->migrate(static_cast<int>(version));
+            if (write)
+                return refuse(QStringLiteral("could not be brought up to schema %1").arg(schema));
+            library.reset();
+            library = open(path, true, why, waiting);
+            if (!library)
+                return nullptr;
+            return open(path, false, why, waiting);
         }
         sql.exec("PRAGMA foreign_keys = ON");
         if (write) {
@@ -182,21 +197,27 @@ std::unique_ptr<Library> Library::open(const QString &path, bool write, QString 
     return library;
 }
 
-void Library::create()
+Library::Found Library::inspect(Sql::Connection &sql)
 {
-    // WAL: readers go on while an import writes, and a kill leaves the last whole transaction.
-    m_db->exec("PRAGMA journal_mode = WAL");
-    Sql::Transaction transaction(*m_db);
-    m_db->exec(schemaSql);
-    m_db->exec(("PRAGMA application_id = " + std::to_string(applicationId)).c_str());
-    m_db->exec("PRAGMA user_version = 1");
-    transaction.commit();
-    migrate(1);
+    // One statement, so one view of the file: three would let another's commit fall between them.
+    Sql::Statement query(sql, "SELECT (SELECT application_id FROM pragma_application_id), "
+                              "(SELECT user_version FROM pragma_user_version), (SELECT count(*) FROM sqlite_schema)");
+    query.step();
+    return {query.integer(0), query.integer(1), query.integer(2)};
 }
 
-void Library::migrate(int from)
+void Library::setUp()
 {
     Sql::Transaction transaction(*m_db);
+    const Found found = inspect(*m_db);
+    if (!found.unfinished())
+        return; // done by another meanwhile, or not ours to touch: the caller looks again
+    int from = static_cast<int>(found.version);
+    if (found.empty()) {
+        m_db->exec(schemaSql);
+        m_db->exec(("PRAGMA application_id = " + std::to_string(applicationId)).c_str());
+        from = 1;
+    }
     for (int version = from; version < schema; ++version) {
         m_db->exec(migrations[version - 1]);
         if (version + 1 == 3)
@@ -214,7 +235,15 @@ void Library::migrate(int from)
 
 QString Library::reasonOf(const Sql::Error &error)
 {
-    const QString words = QString::fromUtf8(error.what());
+    QString words = QString::fromUtf8(error.what());
+    // A write refused by a file-size limit looks like a full disk to SQLite: the limit is named.
+    struct rlimit limit;
+    if ((error.code == SQLITE_FULL || error.code == SQLITE_IOERR) && ::getrlimit(RLIMIT_FSIZE, &limit) == 0 &&
+        limit.rlim_cur != RLIM_INFINITY)
+        return QStringLiteral("could not be written: the disk is full or a file-size limit of %1 bytes was reached "
+                              "(ulimit -f; %2)")
+            .arg(qulonglong(limit.rlim_cur))
+            .arg(words);
     switch (error.code) {
     case SQLITE_FULL:
         return QStringLiteral("could not be written: the disk is full (%1)").arg(words);

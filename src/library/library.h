@@ -52,10 +52,22 @@ public:
     static QString reasonOf(const Sql::Error &error);
 
 private:
+    // A schema number past this is no release's: the file's header was damaged.
+    static constexpr std::int64_t maxPlausibleSchema = 1000;
+    // What a file's header and schema say of it.
+    struct Found {
+        std::int64_t id = 0, version = 0, tables = 0;
+        bool empty() const { return tables == 0 && id == 0; }
+        // A new file to make a library of, or one of ours of an older schema.
+        bool unfinished() const { return empty() || (id == applicationId && version >= 1 && version < schema); }
+    };
+    static constexpr std::int64_t applicationId = 0x4b514c42; // "KQLB": ours, not another program's SQLite file
+    static Found inspect(Sql::Connection &sql);
+
     Library(QString path, std::unique_ptr<Sql::Connection> db) : m_path(std::move(path)), m_db(std::move(db)) {}
-    void create();
-    // Brings a library of an older schema up to this one, in one transaction.
-    void migrate(int from);
+    // Makes a new library, or brings one of an older schema up to this one, in one transaction
+    // that holds the write lock from its start and looks again at what it found.
+    void setUp();
 
     QString m_path;
     std::unique_ptr<Sql::Connection> m_db;

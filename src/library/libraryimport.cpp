@@ -9,6 +9,7 @@
 #include <sqlite3.h>
 
 #include <condition_variable>
+#include <cstdio>
 #include <deque>
 #include <mutex>
 #include <thread>
@@ -24,6 +25,44 @@ std::string tagOf(const chess::pgn::Tags &tags, std::string_view name)
     for (const auto &[key, value] : tags)
         if (key == name)
             return value;
+    return {};
+}
+
+int resultCode(const std::string &result);
+
+// Tag values as they are meant: real collections have " 2007.??.??" and "Kasparov " from hand
+// editing, which would sort before 1826 and name a player twice.
+chess::pgn::Tags trimmed(chess::pgn::Tags tags)
+{
+    const auto blank = [](char c) { return c == ' ' || c == '\t'; };
+    for (auto &[name, value] : tags) {
+        std::size_t first = 0, last = value.size();
+        while (first < last && blank(value[first]))
+            ++first;
+        while (last > first && blank(value[last - 1]))
+            --last;
+        value = value.substr(first, last - first);
+    }
+    return tags;
+}
+
+// Why a game read is nothing to keep, before its moves are played (empty when it is one): tags
+// that are no text, as a binary file read as PGN gives (control bytes no editor writes; an escape
+// is let through, as hostile text is kept and filtered wherever it is shown), or neither moves
+// nor a result.
+std::string unfit(const chess::pgn::Game &game)
+{
+    for (const auto &[name, value] : game.tags)
+        for (const std::string *text : {&name, &value})
+            for (const char c : *text)
+                if ((static_cast<unsigned char>(c) < 0x20 && c != '\t' && c != '\x1b') || c == 0x7f) {
+                    char code[8];
+                    std::snprintf(code, sizeof code, "%02X", static_cast<unsigned char>(c));
+                    return std::string("its tags are not text (a control character, byte ") + code + ")";
+                }
+    const std::string result = tagOf(game.tags, "Result");
+    if (game.moves.empty() && !game.resultGiven && result != "*" && resultCode(result) == 0)
+        return "it has neither moves nor a result";
     return {};
 }
 
@@ -114,16 +153,17 @@ struct LibraryImport::Prepared {
     qint64 plies = 0;
     std::optional<std::uint32_t> sig;
     std::vector<GameCodec::Indexed> positions;
-    // A game left out instead, and where the file's reading is.
-    std::optional<Refusal> refused;
+    // A game left out instead, or one kept without its annotations; and where the file's reading is.
+    std::optional<Refusal> refused, stripped;
     qint64 bytesRead = 0, size = 0;
 };
 
-LibraryImport::Prepared LibraryImport::prepare(const chess::pgn::Tags &tags, const std::string &result,
+LibraryImport::Prepared LibraryImport::prepare(const chess::pgn::Tags &given, const std::string &result,
                                                const chess::Position &start, const std::vector<chess::Move> &moves,
                                                const std::string &annotated)
 {
     Prepared game;
+    const chess::pgn::Tags tags = trimmed(given);
     for (int i = 0; i < 7; ++i)
         game.values[i] = tagOf(tags, roster[i]);
     const std::string &resultTag = game.values[6];
@@ -305,12 +345,21 @@ bool LibraryImport::importFile(const QString &path)
         int number = 0;
         while (std::optional<chess::pgn::Game> read = pgn->next()) {
             ++number;
-            const chess::pgn::Played played = chess::pgn::play(*read);
-            Prepared game = played.error.empty()
-                                ? prepare(read->tags, read->result, played.start, played.moves, read->annotated)
-                                : Prepared();
-            if (!played.error.empty())
-                game.refused = Refusal{path, number, read->line, QString::fromStdString(played.error)};
+            std::string why = unfit(*read);
+            chess::pgn::Played played;
+            if (why.empty()) {
+                played = chess::pgn::play(*read);
+                why = played.error;
+            }
+            Prepared game = why.empty() ? prepare(read->tags, read->result, played.start, played.moves, read->annotated)
+                                        : Prepared();
+            if (!why.empty())
+                game.refused = Refusal{path, number, read->line, QString::fromStdString(why)};
+            else if (read->annotationsLeftOut)
+                game.stripped = Refusal{path, number, read->line,
+                                        QStringLiteral("imported without its comments and variations, which pass "
+                                                       "1 MiB (the bound of a game's annotations)"),
+                                        true};
             game.bytesRead = pgn->bytesRead();
             game.size = pgn->size();
             std::unique_lock lock(queue.mutex);
@@ -350,6 +399,11 @@ bool LibraryImport::importFile(const QString &path)
             if (m_hooks.refused)
                 m_hooks.refused(*game.refused);
             continue;
+        }
+        if (game.stripped) {
+            ++m_counts.stripped;
+            if (m_hooks.refused)
+                m_hooks.refused(*game.stripped);
         }
         if (!write(game)) {
             stopReading();

@@ -27,13 +27,15 @@ public:
         qint64 imported = 0;
         qint64 duplicates = 0;
         qint64 refused = 0;
+        qint64 stripped = 0; // read with annotations past their bound: kept without them
     };
-    // A game left out: where it is, and why.
+    // A game left out, or kept without what passed a bound (`kept`): where it is, and why.
     struct Refusal {
         QString file;
         int game = 0; // from 1
         int line = 0;
         QString reason;
+        bool kept = false;
     };
     struct Hooks {
         std::function<void(const Refusal &)> refused;
@@ -64,7 +66,7 @@ private:
     struct Prepared;
     // A game worked out for the library (its moves encoded, its positions keyed, its opening
     // named): no SQLite, so another thread may do it.
-    static Prepared prepare(const chess::pgn::Tags &tags, const std::string &result, const chess::Position &start,
+    static Prepared prepare(const chess::pgn::Tags &given, const std::string &result, const chess::Position &start,
                             const std::vector<chess::Move> &moves, const std::string &annotated);
     // Adds a prepared game to the batch; false when the library failed (the batch is rolled back).
     bool write(const Prepared &game);

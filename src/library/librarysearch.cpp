@@ -39,27 +39,21 @@ struct Where {
     }
 };
 
-// LIKE's own characters in a name searched for are taken as themselves.
-QString likePart(const QString &text)
-{
-    QString escaped = text;
-    escaped.replace(u'\\', QStringLiteral("\\\\"))
-        .replace(u'%', QStringLiteral("\\%"))
-        .replace(u'_', QStringLiteral("\\_"));
-    return u'%' + escaped + u'%';
-}
+// A name's part searched for, in any case of any script: both sides folded, and found by instr,
+// which takes every character as itself (no pattern, so none is too complex).
+constexpr const char *namesWith = "(SELECT id FROM names WHERE instr(fold(name), ?) > 0)";
 
 Where whereOf(const Filter &filter)
 {
     Where where;
     if (!filter.player.isEmpty()) {
-        const char *white = "g.white IN (SELECT id FROM names WHERE name LIKE ? ESCAPE '\\')";
-        const char *black = "g.black IN (SELECT id FROM names WHERE name LIKE ? ESCAPE '\\')";
-        const QString part = likePart(filter.player);
+        const QByteArray white = QByteArray("g.white IN ") + namesWith;
+        const QByteArray black = QByteArray("g.black IN ") + namesWith;
+        const QString part = Sql::fold(filter.player);
         if (filter.colour == Filter::Colour::White)
-            where.add(white, {part});
+            where.add(white.constData(), {part});
         else if (filter.colour == Filter::Colour::Black)
-            where.add(black, {part});
+            where.add(black.constData(), {part});
         else
             where.add((QByteArray("(") + white + " OR " + black + ")").constData(), {part, part});
     }
@@ -71,7 +65,7 @@ Where whereOf(const Filter &filter)
     if (!filter.to.isEmpty())
         where.add("g.date < ?", {filter.to + u'~'});
     if (!filter.event.isEmpty())
-        where.add("g.event IN (SELECT id FROM names WHERE name LIKE ? ESCAPE '\\')", {likePart(filter.event)});
+        where.add((QByteArray("g.event IN ") + namesWith).constData(), {Sql::fold(filter.event)});
     if (!filter.ecoFrom.isEmpty())
         where.add("g.eco >= ?", {filter.ecoFrom});
     if (!filter.ecoTo.isEmpty())

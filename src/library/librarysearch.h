@@ -17,7 +17,7 @@ namespace LibrarySearch {
 
 // The header filter; an empty field filters nothing.
 struct Filter {
-    QString player; // part of a name, case-insensitive (ASCII letters)
+    QString player; // part of a name, in any case of any script
     enum class Colour { Any, White, Black } colour = Colour::Any;
     std::optional<int> result; // 0 "*", 1 "1-0", 2 "0-1", 3 "1/2-1/2"
     QString from, to;          // dates, as a prefix of YYYY.MM.DD

@@ -27,7 +27,37 @@ int busy(void *self, int count)
     return 1;
 }
 
+// fold(text): the text case-folded for all of Unicode (SQLite's LIKE and lower() fold ASCII only,
+// so "MÜLLER" would miss "Müller"). ASCII, most names, is folded in place without Qt.
+void fold(sqlite3_context *context, int, sqlite3_value **arguments)
+{
+    const auto *text = reinterpret_cast<const char *>(sqlite3_value_text(arguments[0]));
+    if (!text) {
+        sqlite3_result_null(context);
+        return;
+    }
+    const int size = sqlite3_value_bytes(arguments[0]);
+    QByteArray folded(text, size);
+    bool ascii = true;
+    for (char &c : folded) {
+        if (static_cast<unsigned char>(c) >= 0x80) {
+            ascii = false;
+            break;
+        }
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    }
+    if (!ascii)
+        folded = QString::fromUtf8(text, size).toCaseFolded().toUtf8();
+    sqlite3_result_text(context, folded.constData(), int(folded.size()), SQLITE_TRANSIENT);
+}
+
 } // namespace
+
+QString fold(const QString &text)
+{
+    return text.toCaseFolded();
+}
 
 Connection::Connection(const QString &path, bool write, bool create, bool immutable)
 {
@@ -44,6 +74,8 @@ Connection::Connection(const QString &path, bool write, bool create, bool immuta
         throw error;
     }
     sqlite3_extended_result_codes(m_db, 0);
+    sqlite3_create_function_v2(m_db, "fold", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS, nullptr, fold,
+                               nullptr, nullptr, nullptr);
 }
 
 Connection::~Connection()

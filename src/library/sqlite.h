@@ -22,6 +22,10 @@ public:
 
 class Statement;
 
+// Every connection has the SQL function fold(text): the text case-folded for all of Unicode, as
+// this gives it for a text searched for.
+QString fold(const QString &text);
+
 class Connection {
 public:
     // Opens a file; `write` to change it (`create` makes a missing one). `immutable` reads a

@@ -127,6 +127,9 @@ bool importInto(AppContext &context, const QString &libraryPath, const QStringLi
     text += QStringLiteral("%1 imported, %2 already in the library, %3 left out.")
                 .arg(counted(counts.imported, "game", "games"), counted(counts.duplicates, "game", "games"),
                      counted(counts.refused, "game", "games"));
+    if (counts.stripped > 0)
+        text += QStringLiteral(" %1 without their comments and variations, which passed 1 MiB.")
+                    .arg(counted(counts.stripped, "game was kept", "games were kept"));
     if (!out.problems.isEmpty())
         text += QStringLiteral("\r\n\r\n") + out.problems.join(QStringLiteral("\r\n"));
     if (out.refusals.isEmpty()) {
@@ -134,7 +137,7 @@ bool importInto(AppContext &context, const QString &libraryPath, const QStringLi
     } else {
         if (out.moreRefusals > 0)
             out.refusals.append(QStringLiteral("\u2026 and %1 more.").arg(counted(out.moreRefusals, "game", "games")));
-        text += QStringLiteral("\r\n\r\nThe games left out, with their reasons, are under \"Show Details\".");
+        text += QStringLiteral("\r\n\r\nThe games left out or cut, with their reasons, are under \"Show Details\".");
         context.boxes.informWithDetails(text, out.refusals.join(u'\n'));
     }
     return counts.imported > 0;

@@ -17,6 +17,9 @@ import sys
 import tempfile
 import time
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+import bounded  # noqa: E402
+
 failures = []
 
 
@@ -33,6 +36,7 @@ def main():
     parser.add_argument("--eco", required=True)
     parser.add_argument("--node-dir", required=True)
     parser.add_argument("--pgn-extract", required=True)
+    parser.add_argument("--games", type=int, default=20000)
     args = parser.parse_args()
     work = tempfile.mkdtemp(prefix="knightquill-library-")
     home = os.path.join(work, "home")
@@ -41,10 +45,10 @@ def main():
     env.pop("DISPLAY", None)
 
     def run(arguments, **extra):
-        return subprocess.run([args.program] + arguments, stdout=subprocess.PIPE, stderr=subprocess.PIPE, env=env,
-                              timeout=300, **extra)
+        return bounded.run([args.program] + arguments, env=env, **extra)
+    run.env = env
 
-    games = 20000
+    games = args.games
     corpus = os.path.join(work, "corpus.pgn")
     subprocess.run([args.corpus, args.eco, str(games), "42", corpus, "400"], check=True)
     halves = [os.path.join(work, f"half{i}.pgn") for i in (1, 2)]
@@ -103,34 +107,50 @@ def main():
     text = open(out, encoding="latin-1").read()
     check("export keeps every tag", text.count("[TimeControl ") > 0 and text.count("[WhiteElo ") > 0)
 
-    # Remove: what was removed is printed, and it is gone.
+    # Remove: a dry run removes nothing; a removal prints what it removed, keeps a copy of it
+    # first (the same bytes an export of those games writes), and the copy brings them back.
     club = json.loads(run(["library", "find", "--event", "club", "--json", "--limit", "1"]).stdout)["total"]
+    before = os.path.join(work, "club.pgn")
+    run(["library", "export", "--event", "club", "-o", before])
+    dry = run(["library", "remove", "--event", "club", "--dry-run"])
+    after_dry = json.loads(run(["library", "stats", "--json"]).stdout)["games"]
+    check("remove --dry-run prints what it would remove and removes nothing",
+          dry.returncode == 0 and len(dry.stdout.decode().splitlines()) == club and after_dry == games and
+          f"{club} games would be removed; nothing was removed." in dry.stderr.decode(), (dry.stderr, after_dry))
     done = run(["library", "remove", "--event", "club"])
     lines = done.stdout.decode().splitlines()
     left = json.loads(run(["library", "find", "--event", "club", "--json"]).stdout)["total"]
     check("remove prints each game removed, and they are gone",
           done.returncode == 0 and club > 0 and len(lines) == club and left == 0 and
           f"{club} games removed." in done.stderr.decode(), (club, len(lines), left))
+    copies = [name for name in os.listdir(os.path.dirname(default)) if name.startswith("removed-")]
+    copy = os.path.join(os.path.dirname(default), copies[0]) if len(copies) == 1 else ""
+    check("the removal's copy is named in its message and holds exactly the games removed, byte for byte",
+          copy != "" and copy.encode() in done.stderr and open(copy, "rb").read() == open(before, "rb").read(),
+          (copies, done.stderr[-300:]))
+    again = run(["library", "import", copy or corpus])
+    check("importing the copy brings back what was removed",
+          f"{club} games imported, 0 already there" in again.stderr.decode(), again.stderr[-200:])
     again = run(["library", "import", corpus])
-    check("importing again brings back only what was removed",
-          f"{club} games imported, {games - club} already there" in again.stderr.decode(), again.stderr[-200:])
+    check("and nothing is missing after it", f"0 games imported, {games} already there" in again.stderr.decode(),
+          again.stderr[-200:])
 
     # The write-ahead log stays the size of a batch or so while an import runs (a statement left
     # open once kept it from being checkpointed, and it grew without bound), and is given back at
     # the end.
-    bounded = os.path.join(work, "bounded.sqlite")
-    process = subprocess.Popen([args.program, "library", "import", "--library", bounded, corpus],
+    walled = os.path.join(work, "bounded.sqlite")
+    process = subprocess.Popen([args.program, "library", "import", "--library", walled, corpus],
                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, env=env)
     largest = 0
     while process.poll() is None:
         try:
-            largest = max(largest, os.path.getsize(bounded + "-wal"))
+            largest = max(largest, os.path.getsize(walled + "-wal"))
         except OSError:
             pass
         time.sleep(0.02)
     check("the WAL stays bounded during an import and is given back after it",
           process.returncode == 0 and 0 < largest < 32 << 20 and
-          (not os.path.exists(bounded + "-wal") or os.path.getsize(bounded + "-wal") == 0), largest)
+          (not os.path.exists(walled + "-wal") or os.path.getsize(walled + "-wal") == 0), largest)
 
     # Kill -9 at random moments: each time the library opens, holds whole batches, and a last
     # import finishes the job.
@@ -159,7 +179,7 @@ def main():
     run(["library", "import", "--library", both, halves[0]])
     processes = [subprocess.Popen([args.program, "library", "import", "--library", both, half],
                                   stdout=subprocess.PIPE, stderr=subprocess.PIPE, env=env) for half in halves]
-    results = [p.communicate(timeout=300) + (p.returncode,) for p in processes]
+    results = [bounded.communicate(p) + (p.returncode,) for p in processes]
     total = json.loads(run(["library", "stats", "--library", both, "--json"]).stdout)["games"]
     check("two imports at once both finish, nothing lost or twice", all(r[2] == 0 for r in results) and total == 6000,
           (total, [r[1][-200:] for r in results]))
@@ -172,7 +192,7 @@ def main():
     time.sleep(2.5)
     holder.execute("COMMIT")
     holder.close()
-    _, err = process.communicate(timeout=300)
+    _, err = bounded.communicate(process)
     check("a held lock: the import waits, says so, then finishes", process.returncode == 0 and
           b"is in use by another Knightquill; waiting for it." in err, err[-300:])
 
@@ -180,15 +200,16 @@ def main():
     # message, and the library still opens with its whole batches.
     full = os.path.join(work, "full.sqlite")
 
+    # The signal a file-size limit sends is left as a shell leaves it (it would kill the import
+    # without a word): the program itself must set it aside and say the limit.
     def small_disk():
-        signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
+        signal.signal(signal.SIGXFSZ, signal.SIG_DFL)
         resource.setrlimit(resource.RLIMIT_FSIZE, (1 << 20, 1 << 20))
-    done = subprocess.run([args.program, "library", "import", "--library", full, corpus], stdout=subprocess.PIPE,
-                          stderr=subprocess.PIPE, env=env, preexec_fn=small_disk, timeout=300)
+    done = bounded.run([args.program, "library", "import", "--library", full, corpus], env=env, preexec_fn=small_disk)
     stats = run(["library", "stats", "--library", full, "--json"])
     held = json.loads(stats.stdout)["games"] if stats.returncode == 0 else -1
-    check("a full disk: status 2 and a message, the library opens with whole batches",
-          done.returncode == 2 and (b"disk" in done.stderr or b"could not be written" in done.stderr) and
+    check("a full disk (a file-size limit): status 2, the limit said, the library opens with whole batches",
+          done.returncode == 2 and b"a file-size limit of 1048576 bytes was reached" in done.stderr and
           held >= 0 and held % 2000 == 0 and held < games, (done.returncode, done.stderr[-300:], held))
 
     # A library the player may only read: an import says it cannot be written and changes nothing;
@@ -207,10 +228,8 @@ def main():
     subprocess.run([args.corpus, args.eco, "50", "10", more, "20"], check=True)
     os.chmod(more, 0o644)
     as_reader = dict(env, HOME=shared)
-    done = subprocess.run(other + [args.program, "library", "import", "--library", readonly, more],
-                          stdout=subprocess.PIPE, stderr=subprocess.PIPE, env=as_reader, timeout=60)
-    found = subprocess.run(other + [args.program, "library", "find", "--library", readonly, "--json"],
-                           stdout=subprocess.PIPE, stderr=subprocess.PIPE, env=as_reader, timeout=60)
+    done = bounded.run(other + [args.program, "library", "import", "--library", readonly, more], env=as_reader)
+    found = bounded.run(other + [args.program, "library", "find", "--library", readonly, "--json"], env=as_reader)
     with open(readonly, "rb") as f:
         after = f.read()
     check("a read-only library: the import is refused with a message, the file unchanged, a search works",
@@ -257,8 +276,132 @@ def main():
     check("names from a game are filtered of controls", b"\x1b" not in shown and b"\x9b" not in shown and
           b"E?[2Jvil" in shown, shown)
 
+    filters_and_bounds(run, work, default, games)
+    names_dates_and_junk(run, work)
+    schema_made_once(run, args, work)
+
     print(f"{len(failures)} failed")
     return 1 if failures else 0
+
+
+def filters_and_bounds(run, work, default, games):
+    """An empty or blank filter is a usage error in every command (a script's unset variable
+    must not match every game), and so is a value past its bound; the library is untouched."""
+    with open(default, "rb") as f:
+        before = f.read()
+    out = os.path.join(work, "none.pgn")
+    rows = [
+        (["remove", "--moves", ""], "--moves was given an empty value"),
+        (["remove", "--moves", "   "], "--moves was given an empty value"),
+        (["remove", "--player", ""], "--player was given an empty value"),
+        (["remove", "--fen", ""], "--fen was given an empty value"),
+        (["remove", "--eco", " "], "--eco was given an empty value"),
+        (["find", "--event", ""], "--event was given an empty value"),
+        (["find", "--from", ""], "--from was given an empty value"),
+        (["tree", "--to", ""], "--to was given an empty value"),
+        (["tree", "--min-elo", ""], "--min-elo was given an empty value"),
+        (["export", "--result", "", "-o", out], "--result was given an empty value"),
+        (["find", "--player", "a" * 50000], "--player takes at most 200 characters (50000 were given)"),
+        (["remove", "--event", "x" * 201], "--event takes at most 200 characters"),
+        (["find", "--moves", "e4 " * 2000], "--moves takes at most 4000 characters"),
+    ]
+    for arguments, message in rows:
+        done = run(["library"] + arguments)
+        label = " ".join(a if len(a) < 20 else a[:8] + "…" for a in arguments)
+        check(f"library {label!r}: a usage error", done.returncode == 1 and message.encode() in done.stderr,
+              (done.returncode, done.stderr[:300]))
+    with open(default, "rb") as f:
+        check("the library is untouched by every one of them, and no copy was written",
+              f.read() == before and not os.path.exists(out) and
+              json.loads(run(["library", "stats", "--json"]).stdout)["games"] == games)
+    done = run(["library", "--help"])
+    check("library --help: the overview, status 0", done.returncode == 0 and b"remove" in done.stdout and
+          not done.stderr, (done.returncode, done.stderr))
+
+
+def names_dates_and_junk(run, work):
+    """Names are found in any case of any script; tag values are trimmed; what is no game is
+    refused with its line; annotations past their bound are said, not dropped in silence."""
+    lib = os.path.join(work, "names.sqlite")
+    names = os.path.join(work, "names.pgn")
+    with open(names, "w", encoding="utf-8") as f:
+        for n, (white, black, date) in enumerate([("Müller, Hans", "ŁUKASZ, Jan", " 2007.??.??"),
+                                                  ("MÜLLER, Eva", "Öztürk, Ali", "1999.01.01"),
+                                                  ("Иванов, Пётр", "łukasz, Ola", "1826.05.02 ")]):
+            f.write(f'[Event "E{n}"]\n[White "{white}"]\n[Black "{black}"]\n[Date "{date}"]\n'
+                    f'[Result "1-0"]\n\n1. e4 e5 1-0\n\n')
+    run(["library", "import", "--library", lib, names])
+    for query, count in (("müller", 2), ("MÜLLER", 2), ("Müller", 2), ("łukasz", 2), ("ŁUKASZ", 2),
+                         ("öztürk", 1), ("ÖZTÜRK", 1), ("иванов", 1), ("ИВАНОВ", 1), ("пётр", 1)):
+        found = json.loads(run(["library", "find", "--library", lib, "--player", query, "--json"]).stdout)
+        tree = json.loads(run(["library", "tree", "--library", lib, "--player", query, "--json"]).stdout)
+        check(f"--player {query}: {count} games in find and tree", found["total"] == count == tree["total"],
+              (found["total"], tree["total"]))
+    dates = [g["date"] for g in json.loads(run(["library", "find", "--library", lib, "--json"]).stdout)["games"]]
+    check("tag values are trimmed: the dates sort as written", sorted(dates) == ["1826.05.02", "1999.01.01",
+                                                                               "2007.??.??"], dates)
+
+    # A tag section that is no text, a game of nothing, a megabyte of random bytes.
+    junk = os.path.join(work, "junk.pgn")
+    with open(junk, "wb") as f:
+        f.write(b'[Event "Bin\x01\x02ary"]\n[White "A"]\n\n1. e4 *\n\n[Event "Nothing"]\n[White "B"]\n\n')
+    done = run(["library", "import", "--library", lib, junk])
+    err = done.stderr.decode(errors="replace")
+    check("tags that are no text, and a game of neither moves nor a result, are refused with their lines",
+          done.returncode == 2 and "game 1 (line 1) left out: its tags are not text" in err and
+          "game 2 (line 6) left out: it has neither moves nor a result" in err and "0 games imported" in err, err)
+    noise = os.path.join(work, "noise.pgn")
+    with open(noise, "wb") as f:
+        f.write(random.Random(18).randbytes(1 << 20))
+    done = run(["library", "import", "--library", lib, noise])
+    stats = json.loads(run(["library", "stats", "--library", lib, "--json"]).stdout)
+    check("a megabyte of random bytes: nothing stored, status 2", done.returncode == 2 and stats["games"] == 3 and
+          b"0 games imported" in done.stderr, (done.returncode, done.stderr[-300:], stats["games"]))
+
+    # Comments past the bound of a game's annotations: the game is kept, and what was not is said.
+    long_notes = os.path.join(work, "notes.pgn")
+    with open(long_notes, "w") as f:
+        f.write('[Event "Long notes"]\n[White "N"]\n[Black "M"]\n[Result "1-0"]\n\n'
+                f'1. e4 {{{"a" * 600000}}} e5 {{{"b" * 600000}}} 1-0\n\n'
+                '[Event "Short notes"]\n[White "N"]\n[Black "M"]\n[Result "0-1"]\n\n1. d4 {fine} d5 0-1\n\n')
+    done = run(["library", "import", "--library", lib, long_notes])
+    err = done.stderr.decode()
+    check("annotations past 1 MiB: said for the game and in the count, the game and the other kept",
+          done.returncode == 0 and "notes.pgn: game 1 (line 1) imported without its comments and variations" in err
+          and "2 games imported, 0 already there, 0 left out, 1 kept without their comments and variations" in err,
+          err[-400:])
+
+
+def schema_made_once(run, args, work):
+    """Two imports into a library that does not exist yet: both finish with every game, over
+    many trials; and a schema number no release wrote is damage, not a newer program."""
+    parts = [os.path.join(work, f"part{i}.pgn") for i in (1, 2)]
+    for i, part in enumerate(parts):
+        subprocess.run([args.corpus, args.eco, "150", str(300 + i), part, "40"], check=True)
+    lost = []
+    for trial in range(12):
+        new = os.path.join(work, f"new{trial}.sqlite")
+        processes = [subprocess.Popen([args.program, "library", "import", "--library", new, part],
+                                      stdout=subprocess.PIPE, stderr=subprocess.PIPE, env=run.env) for part in parts]
+        said = [bounded.communicate(p)[1] for p in processes]
+        total = json.loads(run(["library", "stats", "--library", new, "--json"]).stdout or b'{"games": -1}')["games"]
+        if any(p.returncode != 0 for p in processes) or total != 300:
+            lost.append((trial, total, [s[-200:] for s in said]))
+    check("two imports into a new library at once: both finish with every game, 12 trials", not lost, lost[:2])
+
+    made = os.path.join(work, "new0.sqlite")
+    for version, message in ((0x36E1E9EE, b"is damaged: its schema number 920775150 is none Knightquill ever wrote"),
+                             (4, b"was made by a newer Knightquill (its schema is 4")):
+        changed = os.path.join(work, f"schema{version}.sqlite")
+        with open(made, "rb") as f:
+            data = bytearray(f.read())
+        data[60:64] = version.to_bytes(4, "big")
+        with open(changed, "wb") as f:
+            f.write(data)
+        done = run(["library", "stats", "--library", changed])
+        with open(changed, "rb") as f:
+            check(f"schema number {version}: said as it is, the file left as it was",
+                  done.returncode == 2 and message in done.stderr and f.read() == data, done.stderr)
 
 
 if __name__ == "__main__":

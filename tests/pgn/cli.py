@@ -12,10 +12,15 @@ import subprocess
 import sys
 import tempfile
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+import bounded  # noqa: E402
+
 parser = argparse.ArgumentParser()
 parser.add_argument("--program", required=True)
 parser.add_argument("--index", required=True)
 parser.add_argument("--fixtures", required=True)
+# The long record file's records: the sanitizers' build reads fewer, as it runs many times slower.
+parser.add_argument("--long-records", type=int, default=500000)
 args = parser.parse_args()
 
 work = tempfile.mkdtemp(prefix="knightquill-cli-")
@@ -119,8 +124,7 @@ cases = [
 ]
 failures = 0
 for label, arguments, status, err, out in cases:
-    done = subprocess.run([args.program] + arguments, stdout=subprocess.PIPE, stderr=subprocess.PIPE, env=env,
-                          timeout=60)
+    done = bounded.run([args.program] + arguments, env=env)
     stderr, stdout = done.stderr.decode("utf-8", "replace"), done.stdout.decode("latin-1")
     if done.returncode != status or err not in stderr or out not in stdout:
         failures += 1
@@ -128,8 +132,7 @@ for label, arguments, status, err, out in cases:
               f"\n  stdout: {stdout.strip()[:300]}")
     else:
         print(f"PASS {label}")
-done = subprocess.run([args.program, "pgn-check", "-"], input=open(third_illegal, "rb").read(),
-                      stdout=subprocess.PIPE, stderr=subprocess.PIPE, env=env, timeout=60)
+done = bounded.run([args.program, "pgn-check", "-"], input=open(third_illegal, "rb").read(), env=env)
 if done.returncode != 2 or not done.stdout.endswith(b"3 games, 11 plies, 1 refused.\n"):
     failures += 1
     print(f"FAIL pgn-check of standard input: exit {done.returncode}, {done.stdout!r}")
@@ -161,8 +164,7 @@ if not os.path.exists(cut) or open(cut, "rb").read().count(b"\x21\xf9\x04") != 2
 # target, a copy left by an interrupted write is removed, and a write that fails (a file size limit
 # standing in for a full disk) keeps the old file and says so with status 2.
 def run(arguments, **extra):
-    return subprocess.run([args.program] + arguments, stdout=subprocess.PIPE, stderr=subprocess.PIPE, env=env,
-                          timeout=60, **extra)
+    return bounded.run([args.program] + arguments, env=env, **extra)
 
 
 def expect(label, condition, done):
@@ -239,8 +241,9 @@ expect("an escape in the title and in a piece's name is filtered in the (Latin-1
        b'[Event "Title?[2J?]52;c;aGk=?\xc2?31m?7m"]' in done.stdout
        and b"Pawn?[2J?]52;c;aGk=?\xc2?31m?7m" in done.stdout, done)
 
-# A record file of 500,000 records (the knights going out and back) is read as a stream: check
-# counts it whole and export writes all 250,000 moves. Its memory is measured in the benchmarks.
+# A record file of 500,000 records (the knights going out and back; 160,000 under the sanitizers,
+# still past a review's 8 MB) is read as a stream: check counts it whole and export writes every
+# move. Its memory is measured in the benchmarks.
 long_game = os.path.join(work, "long")
 os.mkdir(long_game)
 shutil.copy(args.index, os.path.join(long_game, "GIndex.dat"))
@@ -260,14 +263,15 @@ for a, b, side in (("g1", "f3", 2), ("g8", "f6", 1), ("f3", "g1", 2), ("f6", "g8
     cycle.append(square_record(board_index(a), 0, b"Blank", b"BLUE.BMP") +
                  square_record(board_index(b), side, b"Knight", b"NWB.JPG" if side == 2 else b"NYB.JPG"))
 with open(os.path.join(long_game, "RF001.dat"), "wb") as f:
-    for _ in range(500000 // 4):
+    for _ in range(args.long_records // 4):
         f.write(b"".join(cycle))
 done = run(["check", "--folder", long_game])
-expect("check reads 500,000 records", done.returncode == 0 and
-       b"RF001.dat: 500000 whole records, a legal chess game of 500000 moves" in done.stdout, done)
+records = args.long_records
+expect(f"check reads {records:,} records", done.returncode == 0 and
+       b"RF001.dat: %d whole records, a legal chess game of %d moves" % (records, records) in done.stdout, done)
 done = run(["export-pgn", "--folder", long_game, "1"])
-expect("export writes all 500,000 moves", done.returncode == 0 and
-       done.stdout.endswith(b"250000. Ng1 Ng8 *\n\n"), done)
+expect(f"export writes all {records:,} moves", done.returncode == 0 and
+       done.stdout.endswith(b"%d. Ng1 Ng8 *\n\n" % (records // 2)), done)
 done = run(["review", "--folder", long_game, "1"])
 expect("review refuses a game past its bound, saying so", done.returncode == 2 and
        b"a review takes record files of at most 8 MB" in done.stderr, done)

@@ -14,6 +14,9 @@ import sys
 import tempfile
 import time
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+import bounded  # noqa: E402
+
 GAMES = {
     # 3... Nf6?? lets 4. Qxf7# mate: a blunder, and the game ends in mate.
     "scholar": "1. e4 e5 2. Bc4 Nc6 3. Qh5 Nf6 4. Qxf7# 1-0",
@@ -68,8 +71,7 @@ def main():
 
     def run(arguments, cache=None, **extra):
         run_env = dict(env, XDG_CACHE_HOME=cache or os.path.join(work, "cache-%d" % time.monotonic_ns()))
-        return subprocess.run([args.program] + arguments, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
-                              env=run_env, timeout=240, **extra)
+        return bounded.run([args.program] + arguments, env=run_env, **extra)
 
     def fake(mode):
         path = os.path.join(work, "fake-" + mode)
@@ -200,8 +202,7 @@ def main():
     with open(annotated, "wb") as f:
         f.write(done.stdout)
     annotator = [line for line in done.stdout.split(b"\n") if line.startswith(b"[Annotator ")]
-    again = subprocess.run([args.program, "pgn-check", annotated], stdout=subprocess.PIPE, stderr=subprocess.PIPE,
-                           env=env, timeout=60)
+    again = bounded.run([args.program, "pgn-check", annotated], env=env)
     check("a long engine name is cut and filtered in [Annotator]",
           done.returncode == 0 and len(annotator) == 1 and len(annotator[0]) < 300 and b"\x1b" not in done.stdout
           and again.returncode == 0, (annotator[:1], again.stdout[-200:]))
@@ -275,9 +276,8 @@ def main():
     os.makedirs(shared)
     os.makedirs(linked)
     os.symlink(shared, os.path.join(linked, "knightquill"))
-    done = subprocess.run([args.program, "import-pgn", "--folder", folder, "--slot", "21", "--game", "2", three],
-                          stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=60,
-                          env=dict(env, XDG_DATA_HOME=linked))
+    done = bounded.run([args.program, "import-pgn", "--folder", folder, "--slot", "21", "--game", "2", three],
+                       env=dict(env, XDG_DATA_HOME=linked))
     check("a refused data folder: the game imported, the names not kept, and said",
           done.returncode == 0 and b"names were not kept" in done.stderr and os.listdir(shared) == [], done.stderr)
     record = lambda slot: open(os.path.join(folder, "RF%03d.dat" % slot), "rb").read()

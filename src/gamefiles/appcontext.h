@@ -69,6 +69,14 @@ struct AppContext {
     QString dropRefusal;
     // The records appended to the journal this run: a takeback finds its moves' records by them.
     qint64 journalAppends = 0;
+    // The journal's last records when one chess move or one takeback wrote several together (a
+    // castling, an en passant capture, the steps of a takeback), by their squares, oldest first,
+    // and the count of appends they end at. Cancel Last Move puts such a group back whole, so
+    // that it never shows half a move, as long as nothing was appended after it.
+    struct JournalGroup {
+        qint64 end = -1;
+        QList<QPair<int, int>> squares;
+    } journalGroup;
 
     // Opens a file of the program folder for reading. A link or a special file under its name is
     // reported in a message box naming it; a missing file is left to the caller.

@@ -144,6 +144,9 @@ private:
     // How many records from k take the last move back (0 when they do not); the move is then left
     // out with a comment.
     qsizetype takeBack(const RecordSource &records, qsizetype k);
+    // Leaves the last move out, back on the position before it, with `why` said before the move
+    // that comes next.
+    void leaveOutLast(const std::string &why);
 
     Exported m_out;
     qsizetype m_record = 0; // the next record to read

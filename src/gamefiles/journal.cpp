@@ -92,6 +92,24 @@ QString cancelLastMove(AppContext &context)
     if (count < 10 || !file)
         return trace;
 
+    // A group one move wrote is put back whole when the journal still ends with exactly its
+    // records; anything else, the Parts' one record.
+    const AppContext::JournalGroup &group = context.journalGroup;
+    if (group.end == context.journalAppends && group.squares.size() > 1 && whole.lines >= 10 * group.squares.size()) {
+        if (const std::optional<QList<MoveRecord>> records =
+                readBack(*file, whole, static_cast<int>(group.squares.size()))) {
+            bool same = true;
+            for (qsizetype i = 0; same && i < records->size(); ++i)
+                same = (*records)[i].fromSquare == group.squares[i].first &&
+                       (*records)[i].toSquare == group.squares[i].second;
+            if (same) {
+                file.reset();
+                for (qsizetype i = records->size(); i-- > 0;)
+                    restore(context, (*records)[i]);
+                return trace;
+            }
+        }
+    }
     const std::optional<QList<MoveRecord>> records = readBack(*file, whole, 1);
     file.reset();
     if (!records) {
@@ -101,6 +119,29 @@ QString cancelLastMove(AppContext &context)
     }
     restore(context, records->first());
     return trace;
+}
+
+bool append(AppContext &context)
+{
+    if (!MoveRecords::appendToJournal(context))
+        return false;
+    ++context.journalAppends;
+    return true;
+}
+
+void groupSince(AppContext &context, qint64 mark)
+{
+    AppContext::JournalGroup &group = context.journalGroup;
+    group = {};
+    const qint64 count = context.journalAppends - mark;
+    if (count < 2 || count > maxRecordsBack)
+        return;
+    const std::optional<QList<MoveRecord>> records = lastRecords(context, static_cast<int>(count));
+    if (!records)
+        return;
+    group.end = context.journalAppends;
+    for (const MoveRecord &record : *records)
+        group.squares.append({record.fromSquare, record.toSquare});
 }
 
 std::optional<QList<MoveRecord>> lastRecords(AppContext &context, int count)

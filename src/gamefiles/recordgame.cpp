@@ -238,11 +238,19 @@ void Reading::readMoves(const RecordSource &records, qsizetype limit)
         m_takenEnPassant = -1;
         const Piece mover = records.piece(k);
         const chess::Move plain{toChess(fromSquare), toChess(toSquare)};
-        // The whole record is asked for only when the reading stops on it.
+        // The whole record is asked for only when the reading stops on it. A piece put on one of
+        // its own side's is said as what it is: the board's move rules accept it, chess does not.
         const auto described = [&] {
             const MoveRecord record = records.record(k);
-            return QStringLiteral("%1 %2 %3\u2013%4 is not a legal chess move here")
-                .arg(sideName(record.to.side), record.to.pieceName, squareName(fromSquare), squareName(toSquare));
+            const Piece there = m_position.at(plain.to);
+            const QString move =
+                QStringLiteral("%1 %2 %3\u2013%4")
+                    .arg(sideName(record.to.side), record.to.pieceName, squareName(fromSquare), squareName(toSquare));
+            if (!there.empty() && !mover.empty() && there.color == mover.color && m_position.at(plain.from) == mover)
+                return QStringLiteral("%1 lands on its own side's %2, which the board's move rules accept and chess "
+                                      "does not")
+                    .arg(move, QString::fromLatin1(chess::pieceName(there.type)));
+            return move + QStringLiteral(" is not a legal chess move here");
         };
         if (mover.empty()) {
             stop(k, described());
@@ -284,21 +292,22 @@ void Reading::readMoves(const RecordSource &records, qsizetype limit)
         std::string note;
         chess::Move move = promoted(m_position, note);
 
-        // The same side twice in a row: the first was taken back with Cancel Last Move when the
-        // second fits the position before it.
-        if (mover.color != m_position.sideToMove() && !m_before.empty()) {
+        // The same side twice in a row, the second move fitting only the position before the
+        // first: the first is left out, as after Cancel Last Move, which writes no record (so the
+        // comment says what the records show, not that it was cancelled). A move onto a piece of
+        // its own side is not read so: taken as it stands, it is what the board's rules accepted.
+        const Piece target = m_position.at(plain.to);
+        const bool ontoOwn = !target.empty() && target.color == mover.color;
+        if (mover.color != m_position.sideToMove() && !m_before.empty() && !ontoOwn) {
             const chess::Position earlier = m_before.back();
             std::string earlierNote;
             const chess::Move retry = promoted(earlier, earlierNote);
             if (earlier.at(plain.from).color == mover.color && earlier.isLegal(retry)) {
-                m_pending = m_out.moves.back().commentBefore;
-                m_pending += m_pending.empty() ? "" : " ";
-                m_pending += "A move taken back with Cancel Last Move is left out here: " +
-                             earlier.san(m_out.moves.back().move) + ".";
-                m_out.moves.pop_back();
-                m_out.recordEnds.pop_back();
-                m_before.pop_back();
-                m_position = earlier;
+                const std::string first = earlier.san(m_out.moves.back().move);
+                leaveOutLast(first + " is left out here: the records go on with another " +
+                             (mover.color == chess::White ? "White" : "Black") +
+                             " move from the position before it, as Cancel Last Move (which writes no record) "
+                             "would leave it.");
                 move = retry;
                 note = earlierNote;
             }
@@ -338,15 +347,24 @@ qsizetype Reading::takeBack(const RecordSource &records, qsizetype k)
             records.toSquare(at) != steps[i].toSquare || records.piece(at) != steps[i].arriving)
             return 0;
     }
-    m_pending = m_out.moves.back().commentBefore;
-    m_pending += m_pending.empty() ? "" : " ";
-    m_pending += "A move taken back is left out here: " + m_before.back().san(last) + ".";
+    leaveOutLast("A move taken back is left out here: " + m_before.back().san(last) + ".");
+    m_takenEnPassant = -1;
+    return static_cast<qsizetype>(steps.size());
+}
+
+void Reading::leaveOutLast(const std::string &why)
+{
+    // The comment goes before the move that takes its place, after the comments of the moves
+    // left out already: a run of takebacks names every move, in the order they were played.
+    std::string pending = m_out.moves.back().commentBefore;
+    pending = chess::concat(pending, pending.empty() ? "" : " ", why);
+    if (!m_pending.empty())
+        pending = chess::concat(pending, " ", m_pending);
+    m_pending = std::move(pending);
     m_position = m_before.back();
     m_out.moves.pop_back();
     m_out.recordEnds.pop_back();
     m_before.pop_back();
-    m_takenEnPassant = -1;
-    return static_cast<qsizetype>(steps.size());
 }
 
 Exported Reading::result(bool damagedAfter) const

@@ -1,6 +1,7 @@
 #include "drophandler.h"
 
 #include "gamefiles/appcontext.h"
+#include "gamefiles/journal.h"
 #include "gamefiles/moverecord.h"
 #include "moverules.h"
 
@@ -21,8 +22,7 @@ QString shadeLetter(int shade)
 // The before-state of the current move to the journal, counted when written.
 void journal(AppContext &context)
 {
-    if (MoveRecords::appendToJournal(context))
-        ++context.journalAppends;
+    Journal::append(context);
 }
 
 // A square a piece has left: its shade's picture, no side, "Blank".

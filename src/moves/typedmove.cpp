@@ -3,6 +3,7 @@
 #include "drophandler.h"
 #include "gamefiles/appcontext.h"
 #include "gamefiles/chessgame.h"
+#include "gamefiles/journal.h"
 #include "moverules.h"
 
 #include <QRegularExpression>
@@ -183,6 +184,13 @@ QString carryOut(AppContext &context, const QString &typed, bool *accepted)
     if (!plan.problem.isEmpty())
         return plan.problem;
     QStringList said;
+    // The records of one typed move are one move to Cancel Last Move (castling's two, a pawn's
+    // arrival and the click that opens the promotion panel).
+    const qint64 mark = context.journalAppends;
+    const auto grouped = [&context, mark](const QString &words) {
+        Journal::groupSince(context, mark);
+        return words;
+    };
     for (const auto &[source, target] : plan.drops) {
         const Square mover = state.board[source];
         context.dropRefusal.clear();
@@ -191,7 +199,7 @@ QString carryOut(AppContext &context, const QString &typed, bool *accepted)
                                         ? context.dropRefusal
                                         : QStringLiteral("%1: the %2 cannot move there").arg(text, mover.pieceName);
             // The king's half of castling stands; the player can move the rook by hand or cancel.
-            return said.isEmpty() ? refused : said.join(QStringLiteral(", ")) + QStringLiteral("; ") + refused;
+            return said.isEmpty() ? refused : grouped(said.join(QStringLiteral(", ")) + QStringLiteral("; ") + refused);
         }
         said.append(said.isEmpty() ? describe(state, source, target)
                                    : QStringLiteral("%1 %2 to %3")
@@ -206,20 +214,20 @@ QString carryOut(AppContext &context, const QString &typed, bool *accepted)
         if (plan.promotionCode.isEmpty()) {
             if (accepted)
                 *accepted = true; // the pawn has moved; the panel finishes the move
-            return result + QStringLiteral(": the promotion panel is open, with the Queen chosen; the arrow keys "
-                                           "choose another, then Tab to its End button and press Space");
+            return grouped(result + QStringLiteral(": the promotion panel is open, with the Queen chosen; the arrow "
+                                                   "keys choose another, then Tab to its End button and press Space"));
         }
         Moves::choosePromotion(context, plan.promotionCode.toLatin1().constData());
         Moves::endPromotion(context, state.board[target].side == Side::White);
         if (state.board[target].pieceName == QLatin1String("Pawn"))
-            return result + QStringLiteral(": the promotion was not made");
+            return grouped(result + QStringLiteral(": the promotion was not made"));
         result += QStringLiteral(", becomes %1").arg(state.board[target].pieceName);
     }
     if (!plan.san.isEmpty())
         result += QStringLiteral(" (%1)").arg(plan.san);
     if (accepted)
         *accepted = true;
-    return result;
+    return grouped(result);
 }
 
 } // namespace TypedMove

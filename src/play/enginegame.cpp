@@ -296,6 +296,7 @@ void EngineGame::complete(const chess::Move &move, qint64 mark)
     const chess::Color mover = before.sideToMove();
     const bool late = m_clock.flagFell();
     const Ply ply{move, before.san(move), mark, m_context.journalAppends - mark, m_turnTimes};
+    Journal::groupSince(m_context, mark);
     chess::Position after = before;
     after.play(move);
     m_positions.push_back(after);
@@ -600,11 +601,17 @@ void EngineGame::takeBack()
         showPosition();
     // Each record put back as Cancel Last Move puts it back, newest first; a recording gets the
     // reverse move, so that a playback shows the pieces going back.
+    // The journal gets each step too, as the before-state of its squares, so that Cancel Last
+    // Move after a takeback puts back the position before it, one that was on the board.
     QStringList taken;
+    const qint64 takebackMark = m_context.journalAppends;
     for (std::size_t i = m_plies.size(); i-- > first;) {
         const Ply &ply = m_plies[i];
         for (qint64 s = ply.journalCount; s-- > 0;) {
             const MoveRecord &record = (*records)[static_cast<qsizetype>(ply.journalMark - base + s)];
+            m_context.state.fromSquare = record.toSquare;
+            m_context.state.toSquare = record.fromSquare;
+            Journal::append(m_context);
             Journal::restore(m_context, record);
             m_context.state.fromSquare = record.toSquare;
             m_context.state.toSquare = record.fromSquare;
@@ -612,6 +619,7 @@ void EngineGame::takeBack()
         }
         taken.prepend(QString::fromStdString(ply.san));
     }
+    Journal::groupSince(m_context, takebackMark);
     const GameClock::Times times = m_plies[first].before;
     m_plies.resize(first);
     m_positions.resize(first + 1);

@@ -112,6 +112,9 @@ private slots:
     void illegalMovesRefused_data();
     void illegalMovesRefused();
     void takebackRestoresAndIsRecorded();
+    void cancelShowsOnlyPositionsThatWere_data();
+    void cancelShowsOnlyPositionsThatWere();
+    void enginePromotesThenPlayerChooses();
     void flagFallEndsTheGame_data();
     void flagFallEndsTheGame();
     void engineFailureKeepsTheMoves_data();
@@ -310,6 +313,90 @@ void TestPlayEngine::takebackRestoresAndIsRecorded()
     QVERIFY(fresh.playerToMove());
     fresh.trigger("mnuTakeBack");
     QCOMPARE(fresh.form1->status(), QStringLiteral("There is no move of yours to take back."));
+}
+
+void TestPlayEngine::cancelShowsOnlyPositionsThatWere_data()
+{
+    QTest::addColumn<QString>("fen");
+    QTest::addColumn<QStringList>("moves");    // the player's (White) and the engine's, in turn
+    QTest::addColumn<bool>("takeBack");        // Take Back after them
+    QTest::addColumn<QStringList>("cancelTo"); // Cancel Last Move must show the position after these
+    const QString start = QString::fromStdString(startFen);
+    // Take Back put the squares back; Cancel Last Move then reads the takeback's own records and
+    // shows the position before it (it once put a bishop on a6 beside the one back on f1).
+    QTest::newRow("after a takeback") << start << QStringList{"e2e4", "g8f6", "f1a6", "b8a6"} << true
+                                      << QStringList{"e2e4", "g8f6", "f1a6", "b8a6"};
+    // The engine's en passant writes the pawn's record and the taken pawn's: both go back (it
+    // once put back only the taken pawn, and both pawns stood).
+    QTest::newRow("after the engine's en passant")
+        << start << QStringList{"a2a3", "e7e5", "a3a4", "e5e4", "d2d4", "e4d3"} << false
+        << QStringList{"a2a3", "e7e5", "a3a4", "e5e4", "d2d4"};
+    QTest::newRow("after the engine castles") << QStringLiteral("4k2r/8/8/8/8/8/7P/4K3 w k - 0 1")
+                                              << QStringList{"e1e2", "e8g8"} << false << QStringList{"e1e2"};
+}
+
+void TestPlayEngine::cancelShowsOnlyPositionsThatWere()
+{
+    QFETCH(QString, fen);
+    QFETCH(QStringList, moves);
+    QFETCH(bool, takeBack);
+    QFETCH(QStringList, cancelTo);
+    PlayWindow window;
+    PlayDialog::Choice choice;
+    choice.fromBoard = fen.toStdString() != startFen;
+    if (choice.fromBoard)
+        setUp(window, fen.toStdString(), Side::Yellow);
+    QByteArray script;
+    for (qsizetype i = 1; i < moves.size(); i += 2)
+        script += moves[i].toLatin1() + ' ';
+    window.start(QStringLiteral("normal"), script, choice);
+    for (qsizetype i = 0; i < moves.size(); i += 2) {
+        QVERIFY(window.playerToMove());
+        window.drag(moves[i].left(2).toLatin1().constData(), moves[i].mid(2, 2).toLatin1().constData());
+    }
+    QVERIFY(window.playerToMove());
+    QTRY_COMPARE(window.game->plies(), int(moves.size()));
+    if (takeBack)
+        window.trigger("mnuTakeBack");
+    chess::Position expected = *chess::Position::fromFen(fen.toStdString());
+    for (const QString &move : cancelTo)
+        expected.play(*expected.parseSquares(move.toStdString()));
+    const std::string placement = expected.fen().substr(0, expected.fen().find(' '));
+    // Square by square, and a second press changes nothing more.
+    for (int press = 0; press < 2; ++press) {
+        window.form1->findChild<QAbstractButton *>("Command5")->click();
+        QCOMPARE(ChessGame::placement(window.context.state.board), placement);
+    }
+}
+
+void TestPlayEngine::enginePromotesThenPlayerChooses()
+{
+    // The engine's own promotion (made with the panel's calls, without the panel) leaves nothing
+    // chosen behind: the player's promotion right after becomes the piece the player picks.
+    PlayWindow window;
+    window.startRecording(0);
+    PlayDialog::Choice choice;
+    choice.fromBoard = true;
+    choice.settings.side = PlaySettings::Side::White;
+    setUp(window, "4k3/P7/8/8/8/8/7p/4K3 b - - 0 1", Side::White);
+    window.start(QStringLiteral("normal"), "h2h1q e8d7 ", choice);
+    QVERIFY(window.playerToMove());
+    QCOMPARE(window.context.state.board[sq("h1")].pieceName, QStringLiteral("Queen"));
+    window.drag("e1", "e2");
+    QVERIFY(window.playerToMove());
+    window.drag("a7", "a8");
+    window.drag("a8", "a8"); // the click
+    QVERIFY(window.form1->findChild<QWidget *>("Frame2")->isVisible());
+    window.form1->findChild<QAbstractButton *>("Option3")->click(); // Knight
+    window.form1->findChild<QAbstractButton *>("Command8")->click();
+    QVERIFY(window.playerToMove() || !window.game->playing());
+    QCOMPARE(window.context.state.board[sq("a8")].pieceName, QStringLiteral("Knight"));
+    QCOMPARE(window.context.state.board[sq("a8")].side, int(Side::White));
+    QCOMPARE(window.context.state.board[sq("h1")].pieceName, QStringLiteral("Queen"));
+    const std::vector<chess::Move> played = window.game->moves();
+    QVERIFY(played.size() >= 4);
+    QCOMPARE(played[0].promotion, chess::Queen);
+    QCOMPARE(played[3].promotion, chess::Knight);
 }
 
 void TestPlayEngine::flagFallEndsTheGame_data()

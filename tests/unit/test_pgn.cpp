@@ -208,10 +208,21 @@ void TestPgn::exportOfDrags_data()
     QTest::newRow("promotion never named")
         << toTheFarRow().drag("h7", "g8").records << farRowSans + QStringList{"hxg8=Q"}
         << QStringList{"The piece the pawn became was not recorded; a Queen is assumed."} << "";
-    QTest::newRow("a move taken back") << Drags().drag("e2", "e4").drag("d2", "d4").drag("d7", "d5").records
-                                       << QStringList{"d4", "d5"}
-                                       << QStringList{"A move taken back with Cancel Last Move is left out here: e4."}
-                                       << "";
+    // Cancel Last Move writes no record: the comment says what the records show, nothing more.
+    QTest::newRow("the same side twice, the second from the position before the first")
+        << Drags().drag("e2", "e4").drag("d2", "d4").drag("d7", "d5").records << QStringList{"d4", "d5"}
+        << QStringList{"e4 is left out here: the records go on with another White move from the position before it, "
+                       "as Cancel Last Move (which writes no record) would leave it."}
+        << "";
+    // A queen put on its own knight right after a legal knight move is what the board's rules
+    // accepted, not a knight move taken back.
+    QTest::newRow("a queen onto its own knight after a legal move")
+        << Drags().drag("d2", "d4").drag("d7", "d6").drag("c2", "c4").drag("b8", "d7").drag("d8", "d7").records
+        << QStringList{"d4", "d6", "c4", "Nd7"}
+        << QStringList{"The export stops here: record 5: Yellow Queen d8-d7 lands on its own side's Knight, which the "
+                       "board's move rules accept and chess does not."}
+        << "record 5: Yellow Queen d8\u2013d7 lands on its own side's Knight, which the board's move rules accept "
+           "and chess does not";
     QTest::newRow("a move no chess rule allows")
         << Drags().drag("e2", "e4").drag("e7", "e5").drag("e1", "e3").drag("d7", "d6").records
         << QStringList{"e4", "e5"}

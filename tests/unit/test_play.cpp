@@ -2,13 +2,14 @@
 // clocks on an injected time, and a record file with takebacks read back, in memory and as a
 // stream, as a recording of such a game leaves it.
 #include "board/initialposition.h"
-#include "session/module1.h"
 #include "chess/gameend.h"
 #include "gamefiles/chessgame.h"
 #include "gamefiles/streamedgame.h"
 #include "play/gameclock.h"
+#include "session/module1.h"
 #include "testfolder.h"
 
+#include <QRegularExpression>
 #include <QTest>
 
 namespace {
@@ -138,28 +139,37 @@ void TestPlay::takebacksReadBack_data()
 {
     QTest::addColumn<QStringList>("moves"); // played in order; "-N" takes the last N moves back
     QTest::addColumn<QStringList>("kept");  // the game read back
+    QTest::addColumn<QStringList>("taken"); // the moves its comments say were taken back, in order
     // A recording of a game against the engine: each takeback is the reverse of the moves'
     // records, newest first.
     QTest::newRow("two back") << QStringList{"e4", "e5", "Nf3", "Nc6", "-2", "Nc3", "Nf6"}
-                              << QStringList{"e4", "e5", "Nc3", "Nf6"};
+                              << QStringList{"e4", "e5", "Nc3", "Nf6"} << QStringList{"Nf3", "Nc6"};
     QTest::newRow("a capture back") << QStringList{"e4", "d5", "exd5", "Qxd5", "-2", "Nc3", "d4"}
-                                    << QStringList{"e4", "d5", "Nc3", "d4"};
+                                    << QStringList{"e4", "d5", "Nc3", "d4"} << QStringList{"exd5", "Qxd5"};
     QTest::newRow("castling back") << QStringList{"e4",  "e5",  "Nf3", "Nc6", "Bc4", "Bc5",
                                                   "O-O", "Nf6", "-2",  "d3",  "d6"}
-                                   << QStringList{"e4", "e5", "Nf3", "Nc6", "Bc4", "Bc5", "d3", "d6"};
+                                   << QStringList{"e4", "e5", "Nf3", "Nc6", "Bc4", "Bc5", "d3", "d6"}
+                                   << QStringList{"O-O", "Nf6"};
     QTest::newRow("en passant back") << QStringList{"e4", "a6", "e5", "d5", "exd6", "cxd6", "-2", "Nf3", "Nf6"}
-                                     << QStringList{"e4", "a6", "e5", "d5", "Nf3", "Nf6"};
+                                     << QStringList{"e4", "a6", "e5", "d5", "Nf3", "Nf6"}
+                                     << QStringList{"exd6", "cxd6"};
+    // Every move of a run of takebacks is named, in the order they were played (the engine's
+    // replies too, which an earlier reading let the next note overwrite).
     QTest::newRow("twice in a row") << QStringList{"d4", "d5", "c4", "e6", "Nc3", "Nf6", "-2", "-2", "Nf3", "c5"}
-                                    << QStringList{"d4", "d5", "Nf3", "c5"};
+                                    << QStringList{"d4", "d5", "Nf3", "c5"} << QStringList{"c4", "e6", "Nc3", "Nf6"};
     QTest::newRow("one back while the engine thinks")
-        << QStringList{"e4", "e5", "Qh5", "-1", "Nf3"} << QStringList{"e4", "e5", "Nf3"};
-    QTest::newRow("to the start") << QStringList{"e4", "e5", "-2", "d4"} << QStringList{"d4"};
+        << QStringList{"e4", "e5", "Qh5", "-1", "Nf3"} << QStringList{"e4", "e5", "Nf3"} << QStringList{"Qh5"};
+    QTest::newRow("to the start") << QStringList{"e4", "e5", "-2", "d4"} << QStringList{"d4"}
+                                  << QStringList{"e4", "e5"};
+    QTest::newRow("back at the end") << QStringList{"e4", "e5", "Nf3", "Nc6", "-2"} << QStringList{"e4", "e5"}
+                                     << QStringList{"Nf3", "Nc6"};
 }
 
 void TestPlay::takebacksReadBack()
 {
     QFETCH(QStringList, moves);
     QFETCH(QStringList, kept);
+    QFETCH(QStringList, taken);
     std::vector<chess::Position> positions{chess::Position()};
     std::vector<chess::Move> played;
     QByteArray bytes;
@@ -201,6 +211,16 @@ void TestPlay::takebacksReadBack()
     QCOMPARE(read.problem, QString());
     QCOMPARE(sans(read.start, read.moves), kept);
     QCOMPARE(read.end, positions.back());
+    // The comments name exactly the moves taken back, each once, in order.
+    QString comments;
+    for (const chess::pgn::WrittenMove &move : read.moves)
+        comments += QString::fromStdString(move.commentBefore) + u' ';
+    comments += QString::fromStdString(read.finalComment);
+    QStringList named;
+    static const QRegularExpression note(QStringLiteral("A move taken back is left out here: (\\S+)\\."));
+    for (const QRegularExpressionMatch &match : note.globalMatch(comments))
+        named.append(match.captured(1));
+    QCOMPARE(named, taken);
     // A playback, which lays every record on the board as it comes, ends on the same board.
     Module1 board;
     resetBoard(board.board, nullptr);

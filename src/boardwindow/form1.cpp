@@ -135,6 +135,16 @@ void Form1::buildParts()
                             [this] {
                                 if (QAction *review = findChild<QAction *>(QStringLiteral("mnuReview")))
                                     review->trigger();
+                            },
+                            [this](const LibrarySearch::Whole &game, const QString &heading) {
+                                letGoOfChosenGame();
+                                LibraryGame listed = LibraryGame::of(0, game);
+                                listed.heading = heading;
+                                m_moves->showGameInPlay(listed);
+                            },
+                            [this] {
+                                bringToFront();
+                                m_keyboard->focusMoveBox();
                             }});
 }
 
@@ -322,13 +332,18 @@ void Form1::load()
     m_moves->refresh();
 }
 
-void Form1::showLibraryGame(qint64 id, const LibrarySearch::Whole &game)
+void Form1::letGoOfChosenGame()
 {
-    // "Select Game" lets go of its choice: the list shows the library game instead.
+    // "Select Game" lets go of its choice: the list shows a game made in memory instead.
     if (listPosition(m_combo1) >= 0 || m_combo1->currentIndex() >= 0) {
         m_combo1->setCurrentIndex(-1);
         m_combo1->setEditText(QStringLiteral("Select Game"));
     }
+}
+
+void Form1::showLibraryGame(qint64 id, const LibrarySearch::Whole &game)
+{
+    letGoOfChosenGame();
     m_moves->showLibraryGame(LibraryGame::of(id, game));
     setStatus(QStringLiteral("%1: %2 moves listed; the arrows in the list step through it")
                   .arg(m_moves->libraryGame()->heading)

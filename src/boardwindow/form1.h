@@ -99,6 +99,8 @@ private:
     void buildRightPanels();
     void buildLeftPanels();
     void buildParts();
+    // "Select Game" lets go of its choice, so that the list can show a game made in memory.
+    void letGoOfChosenGame();
     void load();
     void fillLists();
     void resetBoardClicked();

@@ -31,10 +31,7 @@ KeyboardPlay::KeyboardPlay(QWidget *form, AppContext &context, Hooks hooks)
     auto *shortcut = new QShortcut(QKeySequence(QStringLiteral("Ctrl+M")), form);
     // From anywhere in the frame, a message box just closed or another window active included.
     shortcut->setContext(Qt::WindowShortcut);
-    connect(shortcut, &QShortcut::activated, this, [this] {
-        m_moveEdit->setFocus(Qt::ShortcutFocusReason);
-        m_moveEdit->selectAll();
-    });
+    connect(shortcut, &QShortcut::activated, this, &KeyboardPlay::focusMoveBox);
 
     // Under the board: each move in words.
     m_status = BoardControls::make<QLabel>(form, "lblStatus", QString(), 3675, 9600, 7995, 330, true);
@@ -77,6 +74,12 @@ QString KeyboardPlay::help()
         "say each side's time. Ctrl+B takes your last move back with the engine's reply, Ctrl+H asks for a "
         "hint.\r\n\r\n"
         "Tab and Shift+Tab go from control to control; Space presses a button; the Down key opens a game list.");
+}
+
+void KeyboardPlay::focusMoveBox()
+{
+    m_moveEdit->setFocus(Qt::ShortcutFocusReason);
+    m_moveEdit->selectAll();
 }
 
 QString KeyboardPlay::status() const

@@ -37,6 +37,8 @@ public:
     void setStatus(const QString &text);
     // A typed move, as Return in the "Move:" box carries it out.
     void typeMove(const QString &text);
+    // The keyboard goes to the "Move:" box, as Ctrl+M takes it there.
+    void focusMoveBox();
     // A promotion panel opened: from the keyboard, its piece takes the focus.
     void promotionShown(QGroupBox *frame, bool white);
 

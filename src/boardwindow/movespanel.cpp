@@ -143,7 +143,7 @@ void MovesPanel::dropGame()
         ::malloc_trim(0);
 }
 
-void MovesPanel::showLibraryGame(const LibraryGame &game)
+void MovesPanel::listInMemory(const LibraryGame &game, const QString &accessibleHeading)
 {
     stopFill();
     m_file.clear();
@@ -155,12 +155,24 @@ void MovesPanel::showLibraryGame(const LibraryGame &game)
     m_library = std::make_unique<LibraryGame>(game);
     m_heading->setText(m_library->heading);
     m_heading->setToolTip(m_library->heading);
-    m_heading->setAccessibleName(QStringLiteral("Library game: ") + m_library->heading);
+    m_heading->setAccessibleName(accessibleHeading + m_library->heading);
     QBuffer records(&m_library->records);
     records.open(QIODevice::ReadOnly);
     m_game->readFile(records);
     showList();
+}
+
+void MovesPanel::showLibraryGame(const LibraryGame &game)
+{
+    listInMemory(game, QStringLiteral("Library game: "));
     stepTo(-1);
+}
+
+void MovesPanel::showGameInPlay(const LibraryGame &game)
+{
+    listInMemory(game, QStringLiteral("Game being played: "));
+    if (m_game->size() > 0)
+        m_table->setCurrentIndex(m_model->indexOf(m_game->size() - 1));
 }
 
 void MovesPanel::refresh()

@@ -50,6 +50,9 @@ public:
     // Lists a game of the library: its records are made in memory and never written; the list
     // steps through it as through a game file's. Choosing a game in "Select Game" lists that one.
     void showLibraryGame(const LibraryGame &game);
+    // Lists the game against the engine being played as its moves are made (a takeback takes
+    // them off), the last one current; the board is not stepped.
+    void showGameInPlay(const LibraryGame &game);
 
     // Shows a review's marks and evaluations beside the moves (null: none). The review belongs to
     // the caller and stays while it is shown; showReview() shows what it holds now.
@@ -86,6 +89,8 @@ protected:
 
 private:
     struct Fill;
+    // Lists a game whose records are made in memory.
+    void listInMemory(const LibraryGame &game, const QString &accessibleHeading);
     // Names the deepest opening of the game's first `plies` moves above the list.
     void showOpening(qsizetype plies);
     // Reads the records the file gained since it was read; false when it must be read anew:

@@ -91,6 +91,7 @@ PlayPanel::PlayPanel(QWidget *form, QMenu *games, AppContext &context, QString l
     m_timer.setSingleShot(true);
     connect(&m_timer, &QTimer::timeout, this, &PlayPanel::tick);
     connect(m_game, &EngineGame::changed, this, &PlayPanel::showState);
+    connect(m_game, &EngineGame::changed, this, &PlayPanel::listPlayed);
     connect(m_game, &EngineGame::said, this, [this](const QString &text) { m_hooks.say(text); });
     connect(m_game, &EngineGame::ended, this, &PlayPanel::ended);
     connect(m_game, &EngineGame::hinted, this, [this](int from, int to) {
@@ -152,7 +153,14 @@ bool PlayPanel::startGame(const PlayDialog::Choice &choice)
     m_addedId = 0;
     m_started = true;
     m_arrow->clear();
+    // The keyboard leaves the buttons of the game before (Add to Library, Review Game), which
+    // hide now: a focused widget that hides hands the focus on, which could take the frame to
+    // another window while the new game's clock runs unseen.
+    m_hooks.focusBoard();
+    m_listed.clear();
     m_game->start(choice.settings, *start);
+    listPlayed();
+    m_hooks.focusBoard();
     // On a small screen the window scrolls: the clocks and buttons come into view, the board
     // above them as far as it fits.
     QTimer::singleShot(0, m_takeBack, [this] { scrollIntoView({m_clocks[0], m_takeBack, m_hint}); });
@@ -230,9 +238,36 @@ void PlayPanel::showState()
     tick();
 }
 
+void PlayPanel::listPlayed()
+{
+    if (!m_started)
+        return;
+    const LibrarySearch::Whole game = whole();
+    QString key = QString::fromStdString(game.result);
+    for (const auto &tag : game.tags)
+        key += QString::fromStdString(tag.second) + u'\n';
+    for (const chess::Move &move : game.moves)
+        key += u' ' + QString::fromStdString(chess::uci::moveText(move));
+    if (key == m_listed)
+        return;
+    m_listed = key;
+    QString white, black;
+    for (const auto &[name, value] : game.tags) {
+        if (name == "White")
+            white = QString::fromStdString(value);
+        else if (name == "Black")
+            black = QString::fromStdString(value);
+    }
+    m_hooks.listPlayed(
+        game, QStringLiteral("%1 - %2, %3")
+                  .arg(white, black,
+                       m_game->playing() ? QStringLiteral("being played") : QString::fromStdString(game.result)));
+}
+
 void PlayPanel::ended(const QString &message)
 {
     showState();
+    listPlayed();
     QString text = message;
     if (m_game->plies() > 0)
         text += QFileInfo::exists(m_libraryPath)

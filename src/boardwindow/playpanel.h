@@ -30,6 +30,9 @@ public:
         std::function<void()> resetBoard;                               // "Reset Board", as its button
         std::function<void(const LibrarySearch::Whole &, qint64)> list; // the game into the moves list
         std::function<void()> review;                                   // "Review Game" on the listed game
+        // The game being played into the moves list, with the words above it.
+        std::function<void(const LibrarySearch::Whole &, const QString &heading)> listPlayed;
+        std::function<void()> focusBoard; // the board window in front, the keyboard in its Move box
     };
 
     PlayPanel(QWidget *form, QMenu *games, AppContext &context, QString libraryPath, Hooks hooks);
@@ -54,6 +57,8 @@ private:
     void addToLibrary();
     void reviewGame();
     LibrarySearch::Whole whole() const;
+    // The moves list follows the game: each move as it is made, a takeback, the result.
+    void listPlayed();
 
     AppContext &m_context;
     QString m_libraryPath;
@@ -75,4 +80,5 @@ private:
     qint64 m_addedId = 0;
     bool m_started = false;    // a game was started in this window: the clocks stay to be read
     PlayDialog::Choice m_last; // the last choice, offered again
+    QString m_listed;          // the game as the moves list shows it: its moves and result
 };

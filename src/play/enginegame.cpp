@@ -171,14 +171,14 @@ void EngineGame::engineReady()
                   .arg(engineLabel(), sideWords(chess::opposite(m_player)), sideWords(m_player)));
     if (checkEnd())
         return;
-    m_turnTimes = m_clock.times();
+    // The clocks start with the game's first move (White's, or the side to move's on a board
+    // set up with Yellow to move), as on the common servers: no time runs before it.
+    m_clock.waitFor(position().sideToMove());
     if (position().sideToMove() == m_player) {
         m_state = State::PlayerToMove;
-        m_clock.start(m_player);
         emit changed();
         return;
     }
-    m_clock.start(chess::opposite(m_player));
     think();
 }
 
@@ -295,7 +295,7 @@ void EngineGame::complete(const chess::Move &move, qint64 mark)
     const chess::Position before = position();
     const chess::Color mover = before.sideToMove();
     const bool late = m_clock.flagFell();
-    const Ply ply{move, before.san(move), mark, m_context.journalAppends - mark, m_turnTimes};
+    const Ply ply{move, before.san(move), mark, m_context.journalAppends - mark};
     Journal::groupSince(m_context, mark);
     chess::Position after = before;
     after.play(move);
@@ -308,7 +308,6 @@ void EngineGame::complete(const chess::Move &move, qint64 mark)
         return;
     }
     m_clock.moved();
-    m_turnTimes = m_clock.times();
     if (checkEnd())
         return;
     if (after.sideToMove() == m_player) {
@@ -620,14 +619,17 @@ void EngineGame::takeBack()
         taken.prepend(QString::fromStdString(ply.san));
     }
     Journal::groupSince(m_context, takebackMark);
-    const GameClock::Times times = m_plies[first].before;
     m_plies.resize(first);
     m_positions.resize(first + 1);
     m_context.game.position = position();
     m_context.state.lastMover = boardSide(chess::opposite(position().sideToMove()));
     m_state = State::PlayerToMove;
-    m_turnTimes = times;
-    m_clock.restore(times, m_player);
+    // Time spent stays spent: the player's clock runs on from what it shows (it waits still when
+    // no move of the game is left).
+    if (first == 0)
+        m_clock.waitFor(m_player);
+    else
+        m_clock.start(m_player);
     emit changed();
     emit said(QStringLiteral("Taken back: %1. Your move.").arg(taken.join(QStringLiteral(" and "))));
 }

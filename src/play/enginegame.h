@@ -89,7 +89,6 @@ private:
         std::string san;
         qint64 journalMark = 0; // the journal's appends before the ply's first record
         qint64 journalCount = 0;
-        GameClock::Times before;
     };
 
     QString guard(int source, int target);
@@ -133,7 +132,6 @@ private:
     QString m_termination;
     QString m_endWords;
     int m_hints = 0;
-    GameClock::Times m_turnTimes; // both clocks when the side to move began its turn
     QElapsedTimer m_bestMoveAt;
     QTimer m_hurry; // ends a strength-held engine's search when its time for a move is up
 };

@@ -66,12 +66,11 @@ GameClock::Times GameClock::times() const
     return {remaining(chess::White), remaining(chess::Black)};
 }
 
-void GameClock::restore(const Times &times, chess::Color side)
+void GameClock::waitFor(chess::Color side)
 {
-    m_left[chess::White] = times.white;
-    m_left[chess::Black] = times.black;
+    settle();
     m_running = false;
-    start(side);
+    m_side = side;
 }
 
 QString GameClock::shown(qint64 ms)

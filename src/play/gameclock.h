@@ -20,6 +20,8 @@ public:
 
     // Starts `side`'s clock; the other stops.
     void start(chess::Color side);
+    // `side` is to move, but no clock runs: a game's clocks start with its first move.
+    void waitFor(chess::Color side);
     // The side that was running has moved: its increment is added and the other side's starts.
     void moved();
     void stop();
@@ -34,14 +36,12 @@ public:
     // next changes: what the window waits before it draws the clock again.
     qint64 untilShownChange() const;
 
-    // Both sides' times, to be put back by a takeback.
+    // Both sides' times, as an engine is told them.
     struct Times {
         qint64 white = 0;
         qint64 black = 0;
     };
     Times times() const;
-    // Both sides' times as they were; `side`'s clock runs from now.
-    void restore(const Times &times, chess::Color side);
 
     // "4:59", "0:09.8": what a clock of `ms` shows.
     static QString shown(qint64 ms);

@@ -1,5 +1,8 @@
 #include "childform.h"
 
+#include <QMdiArea>
+#include <QMdiSubWindow>
+
 #include "twips.h"
 
 #include <QAction>
@@ -62,4 +65,14 @@ void ChildForm::setBackground(const QColor &colour)
     pal.setColor(QPalette::Window, colour);
     setPalette(pal);
     setAutoFillBackground(true);
+}
+
+void ChildForm::bringToFront()
+{
+    for (QWidget *up = parentWidget(); up; up = up->parentWidget())
+        if (auto *sub = qobject_cast<QMdiSubWindow *>(up)) {
+            if (QMdiArea *area = sub->mdiArea(); area && area->activeSubWindow() != sub)
+                area->setActiveSubWindow(sub);
+            return;
+        }
 }

@@ -23,6 +23,8 @@ public:
     QSize normalSize() const { return m_normalSize; }
     // A maximised window whose controls reach past a small screen scrolls to them.
     bool scrollsWhenLarger() const { return m_scrolls; }
+    // Makes this the frame's active window, if it is not.
+    void bringToFront();
 
 signals:
     // The window's own "Exit" (or the About box's "OK") was chosen.

@@ -8,11 +8,16 @@
 #include "fakeengine.h"
 #include "gamefiles/chessgame.h"
 #include "gamefiles/moverecord.h"
+#include "library/library.h"
 #include "moves/drophandler.h"
+#include "shellfixture.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QLabel>
+#include <QMenuBar>
 #include <QPushButton>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -115,6 +120,8 @@ private slots:
     void cancelShowsOnlyPositionsThatWere_data();
     void cancelShowsOnlyPositionsThatWere();
     void enginePromotesThenPlayerChooses();
+    void movesListIsTheScoreSheet();
+    void newGameKeepsTheBoardInFront();
     void flagFallEndsTheGame_data();
     void flagFallEndsTheGame();
     void engineFailureKeepsTheMoves_data();
@@ -267,11 +274,15 @@ void TestPlayEngine::takebackRestoresAndIsRecorded()
     choice.settings.incrementMs = 3000;
     window.start(QStringLiteral("normal"), "e7e5 b8c6 g8f6", choice);
     QVERIFY(window.playerToMove());
+    // No clock runs before White's first move.
+    QTest::qWait(300);
+    QVERIFY(!window.game->clock().running());
+    QCOMPARE(window.game->clock().remaining(chess::White), 300000);
     window.drag("e2", "e4");
     QVERIFY(window.playerToMove());
-    const GameClock::Times turnStart = window.game->clock().times();
     window.drag("g1", "f3");
     QVERIFY(window.playerToMove());
+    const GameClock::Times beforeTakeback = window.game->clock().times();
     window.trigger("mnuTakeBack");
     QCOMPARE(window.game->plies(), 2);
     QVERIFY(window.form1->status().startsWith(QLatin1String("Taken back: Nf3 and Nc6")));
@@ -280,10 +291,11 @@ void TestPlayEngine::takebackRestoresAndIsRecorded()
     expected.play(*expected.parseSquares("e7e5"));
     QCOMPARE(window.game->position(), expected);
     QCOMPARE(ChessGame::placement(window.context.state.board), expected.fen().substr(0, expected.fen().find(' ')));
-    // Both clocks as they were when the player's taken-back move began; White's runs again.
-    QCOMPARE(window.game->clock().remaining(chess::Black), turnStart.black);
+    // Time spent stays spent: no clock goes back, and White's runs on from where it stood.
+    QCOMPARE(window.game->clock().remaining(chess::Black), beforeTakeback.black);
     const qint64 white = window.game->clock().remaining(chess::White);
-    QVERIFY2(white <= turnStart.white + 50 && white > turnStart.white - 2000, qPrintable(QString::number(white)));
+    QVERIFY2(white <= beforeTakeback.white, qPrintable(QString::number(white)));
+    QVERIFY(window.game->clock().running() && window.game->clock().side() == chess::White);
     // Played on: the record file reads as e4 e5 Nf3 Nf6 with the takeback left out, and a
     // playback of it would show the pieces going back (the reverse records are in the file).
     window.drag("g1", "f3");
@@ -399,6 +411,89 @@ void TestPlayEngine::enginePromotesThenPlayerChooses()
     QCOMPARE(played[3].promotion, chess::Knight);
 }
 
+// The moves the list shows, in its words.
+QStringList listed(const Form1 *form1)
+{
+    QStringList out;
+    for (qsizetype i = 0; i < form1->moves().size(); ++i)
+        out.append(form1->moves().entry(i).text);
+    return out;
+}
+
+void TestPlayEngine::movesListIsTheScoreSheet()
+{
+    // Another game is listed first; the game being played takes its place, move by move.
+    PlayWindow window;
+    window.form1->showLibraryGame(
+        7,
+        LibrarySearch::Whole{
+            {{"White", "Old"}, {"Black", "Game"}}, chess::Position(), {*chess::Position().parseSan("d4")}, "1-0", {}});
+    QCOMPARE(listed(window.form1), QStringList{"d4"});
+    window.start(QStringLiteral("normal"), "e7e5 b8c6 g8f6");
+    QVERIFY(window.playerToMove());
+    QCOMPARE(listed(window.form1), QStringList());
+    auto *heading = window.form1->findChild<QLabel *>(QStringLiteral("libraryGameHeading"));
+    QVERIFY2(heading->text().startsWith(QLatin1String("Tester - Fake normal")) &&
+                 heading->text().endsWith(QLatin1String(", being played")),
+             qPrintable(heading->text()));
+    window.drag("e2", "e4");
+    QVERIFY(window.playerToMove());
+    QCOMPARE(listed(window.form1), (QStringList{"e4", "e5"}));
+    window.drag("g1", "f3");
+    QVERIFY(window.playerToMove());
+    QCOMPARE(listed(window.form1), (QStringList{"e4", "e5", "Nf3", "Nc6"}));
+    // The current move is the last one made.
+    auto *table = window.form1->findChild<QTableView *>(QStringLiteral("movesList"));
+    QCOMPARE(table->currentIndex().data().toString(), QStringLiteral("Nc6"));
+    // A takeback takes its moves off the list; the board is not stepped by the list.
+    window.trigger("mnuTakeBack");
+    QCOMPARE(listed(window.form1), (QStringList{"e4", "e5"}));
+    QCOMPARE(ChessGame::placement(window.context.state.board),
+             std::string("rnbqkbnr/pppp1ppp/8/4p3/4P3/8/PPPP1PPP/RNBQKBNR"));
+    // After the end, the list holds the game with its result, and the review reviews it.
+    window.boxes.answers = {true};
+    window.trigger("mnuResign");
+    QTRY_VERIFY(!window.game->playing());
+    QCOMPARE(listed(window.form1), (QStringList{"e4", "e5"}));
+    QVERIFY2(heading->text().endsWith(QLatin1String(", 0-1")), qPrintable(heading->text()));
+}
+
+void TestPlayEngine::newGameKeepsTheBoardInFront()
+{
+    // At a game's end the keyboard may be on Add to Library or Review Game, which hide when the
+    // next game starts: the board window must stay in front with the keyboard in its Move box.
+    QString why;
+    QVERIFY(Library::open(Library::defaultPath(), true, &why)); // Add to Library is offered
+    ShellFixture shell;
+    QApplication::setActiveWindow(&shell.frame);
+    for (QAction *action : shell.frame.menuBar()->actions())
+        if (action->objectName() == QLatin1String("mnuStart"))
+            action->trigger();
+    auto *form1 = qobject_cast<Form1 *>(shell.active());
+    QVERIFY(form1);
+    QTemporaryDir engines;
+    PlayDialog::Choice choice;
+    choice.settings.engine = fakeEngine(engines, QStringLiteral("normal"));
+    qputenv("FAKEUCI_SCRIPT", "e7e5 ");
+    for (const char *button : {"cmdAddToLibrary", "cmdReviewPlayed"}) {
+        QVERIFY(form1->play()->startGame(choice));
+        QTRY_VERIFY(form1->play()->game()->state() == EngineGame::State::PlayerToMove);
+        shell.boxes.answers = {true};
+        form1->findChild<QAction *>(QStringLiteral("mnuResign"))->trigger();
+        QTRY_VERIFY(!form1->play()->game()->playing());
+        auto *focused = form1->findChild<QPushButton *>(QString::fromLatin1(button));
+        QTRY_VERIFY(focused->isVisible());
+        focused->setFocus();
+        QTRY_COMPARE(QApplication::focusWidget(), focused);
+        QVERIFY(form1->play()->startGame(choice));
+        QCOMPARE(shell.active(), form1);
+        QTRY_COMPARE(QApplication::focusWidget()->objectName(), QStringLiteral("txtMove"));
+        QTRY_VERIFY(form1->play()->game()->state() == EngineGame::State::PlayerToMove);
+        QCOMPARE(shell.active(), form1);
+    }
+    form1->play()->stop(QStringLiteral("The test ends."));
+}
+
 void TestPlayEngine::flagFallEndsTheGame_data()
 {
     QTest::addColumn<bool>("engineFlags");
@@ -414,8 +509,8 @@ void TestPlayEngine::flagFallEndsTheGame()
     choice.settings.baseMs = 400;
     window.start(engineFlags ? QStringLiteral("hang") : QStringLiteral("normal"), {}, choice);
     QVERIFY(window.playerToMove());
-    if (engineFlags)
-        window.drag("e2", "e4");
+    // The clocks start with White's first move.
+    window.drag("e2", "e4");
     QTRY_VERIFY_WITH_TIMEOUT(!window.game->playing(), 5000);
     QCOMPARE(window.game->result(), engineFlags ? std::string("1-0") : std::string("0-1"));
     const std::string pgn = window.game->pgn();

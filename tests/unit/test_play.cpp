@@ -94,14 +94,15 @@ void TestPlay::clocks()
     QCOMPARE(clock.untilShownChange(), 700);
     clock.moved(); // White moved: 54.7 s + 2 s, and Black's runs
     QCOMPARE(clock.remaining(chess::White), 56700);
-    const GameClock::Times before = clock.times();
     now += 61000;
     QVERIFY(clock.flagFell());
     QCOMPARE(clock.remaining(chess::Black), 0);
-    // Put back as it was, White to move: its time runs from then.
-    clock.restore(before, chess::White);
-    QVERIFY(!clock.flagFell());
-    QCOMPARE(clock.remaining(chess::Black), 60000);
+    // Waiting for a move: no time runs, and none comes back.
+    clock.waitFor(chess::White);
+    QVERIFY(!clock.running() && !clock.flagFell());
+    now += 5000;
+    QCOMPARE(clock.remaining(chess::White), 56700);
+    clock.start(chess::White);
     now += 700;
     QCOMPARE(clock.remaining(chess::White), 56000);
     clock.stop();

@@ -11,6 +11,12 @@ public:
     virtual void clearSquare(int square) = 0;
     // Loads the named picture from the program folder into the square's control.
     virtual void showSquare(int square, const QString &imageName) = 0;
+    // The square's control shows its square (a window just opened hides them until a reset).
+    virtual bool squareShown(int square) const
+    {
+        (void)square;
+        return true;
+    }
     // Shows or hides a promotion panel: White's (Frame2) or Yellow's (Frame3).
     virtual void setPromotionFrameVisible(bool white, bool visible) = 0;
     // The hidden trace boxes: Text1 (1) for the journal commands, Text2 (2) for the move handler.

@@ -145,7 +145,8 @@ void Form1::buildParts()
                             [this] {
                                 bringToFront();
                                 m_keyboard->focusMoveBox();
-                            }});
+                            },
+                            [this] { m_tree->libraryChanged(); }});
 }
 
 void Form1::buildRightPanels()
@@ -369,11 +370,23 @@ void Form1::clearSquare(int index)
     control->show();
     control->clear();
     control->setShownPicture(QString());
+    squareChanged(index);
+}
+
+void Form1::squareChanged(int index)
+{
+    // Everything that follows the board hears of each square drawn anew.
     m_view->describe(index);
+    m_moves->boardChanged();
     if (m_tree)
         m_tree->boardChanged();
     if (m_play)
         m_play->boardChanged();
+}
+
+bool Form1::squareShown(int index) const
+{
+    return !square(index)->isHidden();
 }
 
 void Form1::showSquare(int index, const QString &imageName)
@@ -398,11 +411,7 @@ void Form1::showSquare(int index, const QString &imageName)
     }
     square(index)->setPixmap(pixmap);
     square(index)->setShownPicture(imageName);
-    m_view->describe(index);
-    if (m_tree)
-        m_tree->boardChanged();
-    if (m_play)
-        m_play->boardChanged();
+    squareChanged(index);
 }
 
 bool Form1::eventFilter(QObject *watched, QEvent *event)

@@ -48,6 +48,7 @@ public:
     // BoardView
     void clearSquare(int square) override;
     void showSquare(int square, const QString &imageName) override;
+    bool squareShown(int square) const override;
     void setPromotionFrameVisible(bool white, bool visible) override;
     void setTrace(int box, const QString &text) override;
     void recordsChanged() override { m_moves->recordsChanged(); }
@@ -101,6 +102,7 @@ private:
     void buildParts();
     // "Select Game" lets go of its choice, so that the list can show a game made in memory.
     void letGoOfChosenGame();
+    void squareChanged(int index);
     void load();
     void fillLists();
     void resetBoardClicked();

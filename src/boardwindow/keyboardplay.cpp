@@ -34,7 +34,9 @@ KeyboardPlay::KeyboardPlay(QWidget *form, AppContext &context, Hooks hooks)
     connect(shortcut, &QShortcut::activated, this, &KeyboardPlay::focusMoveBox);
 
     // Under the board: each move in words.
-    m_status = BoardControls::make<QLabel>(form, "lblStatus", QString(), 3675, 9600, 7995, 330, true);
+    // As wide as the free band under the board and the panels beside it (the panels end at
+    // 14880 and above this line), not only the board's width: a review's summary is long.
+    m_status = BoardControls::make<QLabel>(form, "lblStatus", QString(), 3675, 9600, 11205, 330, true);
     m_status->setAccessibleDescription(QStringLiteral("The last move"));
     m_status->setTextInteractionFlags(Qt::TextSelectableByKeyboard | Qt::TextSelectableByMouse);
     m_status->setFocusPolicy(Qt::TabFocus);
@@ -89,8 +91,11 @@ QString KeyboardPlay::status() const
 
 void KeyboardPlay::setStatus(const QString &said)
 {
-    const QString text = said + m_hooks.openingNews();
+    // The news starts a sentence of its own (". Opening: …"); after one that ended, only its words.
+    const QString news = m_hooks.openingNews();
+    const QString text = said + (said.endsWith(u'.') && news.startsWith(u'.') ? news.mid(1) : news);
     m_status->setText(text);
+    m_status->setToolTip(text); // whole, should a long one still pass the label's end
     // A label's name follows its text, and its change is told to screen readers; this says it once more
     // for those that listen for changed values.
     QAccessibleEvent changed(m_status, QAccessible::NameChanged);

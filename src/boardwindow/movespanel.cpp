@@ -329,6 +329,15 @@ void MovesPanel::showMove(int index)
     }
 }
 
+void MovesPanel::boardChanged()
+{
+    if (m_stepping)
+        return;
+    m_step = -2;
+    if (m_table->currentIndex().isValid())
+        m_table->setCurrentIndex(QModelIndex());
+}
+
 void MovesPanel::recordsChanged()
 {
     // A game chosen or a library game stays listed while the board is played on.
@@ -348,7 +357,12 @@ void MovesPanel::playbackAt(int records)
     if (const qsizetype i = m_game->entryEndingAt(records); i >= 0) {
         const ListedGame::Entry entry = m_game->entry(i);
         m_table->setCurrentIndex(m_model->indexOf(i));
-        m_hooks.say(TypedMove::describe(m_context.state, from, to, entry.why.isEmpty() ? entry.text : QString()));
+        // The record that takes a pawn captured en passant off its square ends the capture's move.
+        if (from == to && m_context.state.board[to].side == Side::Empty)
+            m_hooks.say(
+                QStringLiteral("The pawn taken en passant leaves %1 (%2)").arg(ChessGame::squareName(to), entry.text));
+        else
+            m_hooks.say(TypedMove::describe(m_context.state, from, to, entry.why.isEmpty() ? entry.text : QString()));
         return;
     }
     if (m_context.state.board[to].side != Side::Empty)
@@ -377,10 +391,12 @@ void MovesPanel::stepTo(int index)
     // current move's squares belong to the drops and stay as they were.
     const std::array<Square, 64> board = m_game->boardAfter(count);
     Module1 &state = m_context.state;
+    const QScopedValueRollback<bool> stepping(m_stepping, true);
     for (int i = 0; i < Board::SquareCount; ++i) {
         const Square &target = board[static_cast<std::size_t>(i)];
         Square &shown = state.board[i];
-        if (shown == target)
+        // A square the window does not show yet (it opened after the model was set) is drawn too.
+        if (shown == target && m_view.squareShown(i))
             continue;
         shown = target;
         m_view.clearSquare(i);

@@ -64,6 +64,9 @@ public:
     // the list, it scrolls to the latest such entry.
     void showMove(int index);
 
+    // The board changed other than by a step in the list (a drop, a reset, a move from the tree):
+    // no move of the list is shown as the board's any more.
+    void boardChanged();
     // Reads the game anew and lists it.
     void refresh();
     // A move was recorded: the list follows it unless a game is chosen.
@@ -123,6 +126,7 @@ private:
     std::shared_ptr<Fill> m_fill;           // the reading on another thread, while it runs
     QTimer m_progress;                      // says how far it is
     int m_step = -2;                        // the entry stepped to; -1 the start, -2 none
+    bool m_stepping = false;                // the list itself is drawing a step on the board
     const Review *m_review = nullptr;
     bool m_follow = false;     // the list scrolls to each move the review judges
     qsizetype m_followed = -1; // the last move it scrolled to

@@ -42,6 +42,14 @@ PlayPanel::PlayPanel(QWidget *form, QMenu *games, AppContext &context, QString l
     m_last.settings.engine = context.reviewOptions.engine;
     m_last.settings.engineStartMs = context.reviewOptions.startMs; // the run's bound, as a review's
     m_last.settings.elo = 1500;
+    if (const AppContext::PlayOptions &kept = context.playOptions; kept.chosen) {
+        m_last.settings.side = static_cast<PlaySettings::Side>(kept.side);
+        m_last.settings.elo = kept.elo;
+        m_last.settings.baseMs = kept.baseMs;
+        m_last.settings.incrementMs = kept.incrementMs;
+        m_last.settings.engine = kept.engine;
+        m_last.fromBoard = kept.fromBoard;
+    }
 
     games->addSeparator();
     const auto entry = [games](const char *name, const QString &text, const char *keys) {
@@ -150,6 +158,13 @@ bool PlayPanel::startGame(const PlayDialog::Choice &choice)
         start = chess::Position();
     }
     m_last = choice;
+    m_context.playOptions = {true,
+                             static_cast<int>(choice.settings.side),
+                             choice.settings.elo,
+                             choice.settings.baseMs,
+                             choice.settings.incrementMs,
+                             choice.settings.engine,
+                             choice.fromBoard};
     m_addedId = 0;
     m_started = true;
     m_arrow->clear();
@@ -316,6 +331,7 @@ void PlayPanel::addToLibrary()
                 return;
             }
             panel->m_addedId = id > 0 ? id : -1;
+            panel->m_hooks.libraryChanged();
             panel->m_hooks.say(duplicate ? QStringLiteral("The library has this game already.")
                                          : QStringLiteral("The game is in the library now."));
         });

@@ -32,7 +32,8 @@ public:
         std::function<void()> review;                                   // "Review Game" on the listed game
         // The game being played into the moves list, with the words above it.
         std::function<void(const LibrarySearch::Whole &, const QString &heading)> listPlayed;
-        std::function<void()> focusBoard; // the board window in front, the keyboard in its Move box
+        std::function<void()> focusBoard;     // the board window in front, the keyboard in its Move box
+        std::function<void()> libraryChanged; // a game was added to the library
     };
 
     PlayPanel(QWidget *form, QMenu *games, AppContext &context, QString libraryPath, Hooks hooks);
@@ -45,6 +46,8 @@ public:
     bool startGame(const PlayDialog::Choice &choice);
     // The board was reset or the window closes: the game ends unfinished and the engine stops.
     void stop(const QString &why);
+    // What the Play Against Engine dialog offers next: the last choice of the run.
+    const PlayDialog::Choice &lastChoice() const { return m_last; }
     // The board changed: a hint's arrow that no longer fits goes.
     void boardChanged();
     QString clockText(chess::Color color) const;

@@ -136,6 +136,13 @@ void TreePanel::boardChanged()
         m_changed.start();
 }
 
+void TreePanel::libraryChanged()
+{
+    m_asked.reset();
+    if (shown())
+        m_changed.start();
+}
+
 void TreePanel::chooseFilter(int index)
 {
     AppContext::TreeOptions &mine = m_context.treeOptions;

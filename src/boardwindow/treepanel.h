@@ -44,6 +44,8 @@ public:
     void setShown(bool shown);
     // The board changed: the tree follows once the change is whole.
     void boardChanged();
+    // The library gained or lost games: the tree of the position is asked for again.
+    void libraryChanged();
     // Milliseconds from the last change of the board to its tree on the screen (the kept tree,
     // when it had games; else the whole one).
     qint64 lastAnswerMs() const { return m_lastAnswerMs; }

@@ -49,6 +49,16 @@ struct AppContext {
         int jobs = 0;
         int startMs = 0; // for the engine's start and "isready": 0 for the engine's own bounds
     } reviewOptions;
+    // What the player chose last in the Play Against Engine dialog, offered again for the run
+    // only (a board window closed and opened again included).
+    struct PlayOptions {
+        bool chosen = false;
+        int side = 0;   // 0 White, 1 Yellow, 2 at random
+        int elo = 1500; // 0: full strength
+        qint64 baseMs = 0, incrementMs = 0;
+        QString engine;
+        bool fromBoard = false;
+    } playOptions;
     // The player's own name and colour for the opening tree's "My games", asked once and kept
     // for the run only.
     struct TreeOptions {

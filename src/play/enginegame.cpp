@@ -438,7 +438,8 @@ bool EngineGame::checkEnd()
     if (ending == chess::Ending::Checkmate) {
         const chess::Color winner = chess::opposite(toMove);
         finish(winner == chess::White ? "1-0" : "0-1", QStringLiteral("normal"),
-               QStringLiteral("Checkmate: %1 wins.").arg(winner == m_player ? QStringLiteral("you") : engineLabel()));
+               winner == m_player ? QStringLiteral("Checkmate: you win.")
+                                  : QStringLiteral("Checkmate: %1 wins.").arg(engineLabel()));
         return true;
     }
     finish("1/2-1/2", QStringLiteral("normal"), QStringLiteral("Drawn by %1.").arg(words));

@@ -5,6 +5,7 @@
 // a draw offer, a hint, the tags, and the engine never left running.
 #include "boardwindow.h"
 #include "boardwindow/playpanel.h"
+#include "boardwindow/squarelabel.h"
 #include "fakeengine.h"
 #include "gamefiles/chessgame.h"
 #include "gamefiles/moverecord.h"
@@ -122,6 +123,8 @@ private slots:
     void enginePromotesThenPlayerChooses();
     void movesListIsTheScoreSheet();
     void newGameKeepsTheBoardInFront();
+    void viewsFollowTheBoard();
+    void playerMatesInWords();
     void flagFallEndsTheGame_data();
     void flagFallEndsTheGame();
     void engineFailureKeepsTheMoves_data();
@@ -286,6 +289,7 @@ void TestPlayEngine::takebackRestoresAndIsRecorded()
     window.trigger("mnuTakeBack");
     QCOMPARE(window.game->plies(), 2);
     QVERIFY(window.form1->status().startsWith(QLatin1String("Taken back: Nf3 and Nc6")));
+    QVERIFY2(!window.form1->status().contains(QLatin1String("..")), qPrintable(window.form1->status()));
     chess::Position expected;
     expected.play(*expected.parseSquares("e2e4"));
     expected.play(*expected.parseSquares("e7e5"));
@@ -492,6 +496,76 @@ void TestPlayEngine::newGameKeepsTheBoardInFront()
         QCOMPARE(shell.active(), form1);
     }
     form1->play()->stop(QStringLiteral("The test ends."));
+}
+
+void TestPlayEngine::viewsFollowTheBoard()
+{
+    PlayWindow window;
+    const LibrarySearch::Whole game{{{"White", "A"}, {"Black", "B"}},
+                                    chess::Position(),
+                                    {*chess::Position().parseSan("e4"), *chess::Position().parseSquares("e2e4")},
+                                    "*",
+                                    {}};
+    LibrarySearch::Whole twoMoves = game;
+    chess::Position afterE4;
+    afterE4.play(game.moves[0]);
+    twoMoves.moves[1] = *afterE4.parseSan("c5");
+    // A move of the listed game stays highlighted only while the board shows it.
+    auto *table = window.form1->findChild<QTableView *>(QStringLiteral("movesList"));
+    for (int way = 0; way < 2; ++way) {
+        window.form1->showLibraryGame(1, twoMoves);
+        window.form1->stepTo(0);
+        QVERIFY(table->currentIndex().isValid());
+        if (way == 0)
+            window.reset();
+        else
+            window.form1->typeMove(QStringLiteral("e5")); // as a move played from the tree is
+        QVERIFY2(!table->currentIndex().isValid(), way == 0 ? "after Reset Board" : "after a typed move");
+        QCOMPARE(window.form1->moves().size(), 2); // the game stays listed
+    }
+
+    // A board window opened again shows a library game's every square (ranks 3 to 6 were left
+    // hidden, grey, until a reset).
+    window.form.reset();
+    window.form1 = window.open();
+    window.form1->showLibraryGame(1, twoMoves);
+    for (int i = 0; i < Board::SquareCount; ++i)
+        QVERIFY2(!window.form1->square(i)->isHidden(), qPrintable(ChessGame::squareName(i)));
+
+    // The Play dialog offers the run's last choice again, in a board window opened anew.
+    PlayDialog::Choice choice;
+    choice.settings.elo = 2150;
+    choice.settings.baseMs = 600000;
+    choice.settings.incrementMs = 5000;
+    window.form1->play()->startGame([&] {
+        PlayDialog::Choice c = choice;
+        qputenv("FAKEUCI_SCRIPT", "");
+        c.settings.engine = fakeEngine(window.engines, QStringLiteral("normal"));
+        return c;
+    }());
+    window.form1->play()->stop(QStringLiteral("The test goes on."));
+    window.form.reset();
+    window.form1 = window.open();
+    const PlayDialog::Choice &offered = window.form1->play()->lastChoice();
+    QCOMPARE(offered.settings.elo, 2150);
+    QCOMPARE(offered.settings.baseMs, 600000);
+    QCOMPARE(offered.settings.incrementMs, 5000);
+}
+
+void TestPlayEngine::playerMatesInWords()
+{
+    PlayWindow window;
+    PlayDialog::Choice choice;
+    choice.fromBoard = true;
+    setUp(window, "6k1/5ppp/8/8/8/8/8/KR6 w - - 0 1", Side::Yellow);
+    window.start(QStringLiteral("normal"), {}, choice);
+    QVERIFY(window.playerToMove());
+    window.drag("b1", "b8");
+    QTRY_VERIFY(!window.game->playing());
+    QCOMPARE(window.game->result(), std::string("1-0"));
+    QTRY_VERIFY(!window.boxes.shown.isEmpty());
+    QVERIFY2(window.boxes.shown.last().startsWith(QLatin1String("Checkmate: you win.")),
+             qPrintable(window.boxes.shown.last()));
 }
 
 void TestPlayEngine::flagFallEndsTheGame_data()

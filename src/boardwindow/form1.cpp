@@ -26,6 +26,7 @@
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QRadioButton>
+#include <QTableView>
 #include <QTimer>
 
 using namespace BoardControls;
@@ -78,8 +79,11 @@ void Form1::buildMenus()
     // How the board is shown, for the rest of the run.
     m_viewMenu = addMenu("mnuView", QStringLiteral("View"));
     m_view->addEntries(m_viewMenu);
-    connect(addMenuEntry("mnuKeyboard", QStringLiteral("Keyboard")), &QAction::triggered, this,
-            [this] { m_context.boxes.inform(keyboardHelp()); });
+    connect(addMenuEntry("mnuKeyboard", QStringLiteral("Keyboard")), &QAction::triggered, this, [this] {
+        m_context.boxes.inform(keyboardHelp());
+        // Back to where the keys play, not to the menu bar the help was chosen from.
+        m_keyboard->focusMoveBox();
+    });
     // The window's own Exit stays its last entry.
     addExitEntry();
 }
@@ -123,8 +127,9 @@ void Form1::buildParts()
                              {[this] { return listPosition(m_combo1); },
                               [this] { return m_frame2->isVisibleTo(this) || m_frame3->isVisibleTo(this); },
                               [this](const QString &text) { setStatus(text); }});
-    m_tree = new TreePanel(this, m_viewMenu, m_context, Library::defaultPath(),
-                           {[this](const QString &san) { typeMove(san); }});
+    m_tree = new TreePanel(
+        this, m_viewMenu, m_context, Library::defaultPath(),
+        {[this](const QString &san) { typeMove(san); }, [this](const QString &text) { setStatus(text); }});
     m_review = new ReviewPanel(
         this, m_games, m_context, *m_moves,
         {[this](const QString &text) { setStatus(text); }, [this](int i) { return square(i)->geometry(); }});
@@ -346,6 +351,9 @@ void Form1::showLibraryGame(qint64 id, const LibrarySearch::Whole &game)
 {
     letGoOfChosenGame();
     m_moves->showLibraryGame(LibraryGame::of(id, game));
+    // The keyboard goes to the list, where the arrows step through the game just opened.
+    bringToFront();
+    m_moves->table()->setFocus(Qt::OtherFocusReason);
     setStatus(QStringLiteral("%1: %2 moves listed; the arrows in the list step through it")
                   .arg(m_moves->libraryGame()->heading)
                   .arg(m_moves->game().size()));

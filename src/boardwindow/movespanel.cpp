@@ -11,6 +11,7 @@
 #include "widgets/twips.h"
 
 #include "movesmodel.h"
+#include "widgets/focustable.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -36,7 +37,7 @@ MovesPanel::MovesPanel(QWidget *form, AppContext &context, BoardView &view, Hook
     Q_UNUSED(mapped);
     m_game = std::make_unique<ListedGame>();
     // Beside the panels, in the window's free area to their right.
-    m_table = new QTableView(form);
+    m_table = new FocusTable(form);
     m_model = new MovesModel(m_table);
     m_model->setGame(m_game.get());
     m_table->setModel(m_model);

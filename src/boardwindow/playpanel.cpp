@@ -290,7 +290,10 @@ void PlayPanel::ended(const QString &message)
                     : QStringLiteral("\r\n\r\nReview Game reviews it.");
     // Said once the drop or the engine's answer that ended the game is handled: a message box
     // waits in an event loop of its own, during which the window may close.
-    QTimer::singleShot(0, this, [this, text] { m_context.boxes.inform(text); });
+    QTimer::singleShot(0, this, [this, text] {
+        m_context.boxes.inform(text);
+        m_hooks.focusBoard(); // the keyboard back on the board, not in whatever the box left it
+    });
 }
 
 LibrarySearch::Whole PlayPanel::whole() const

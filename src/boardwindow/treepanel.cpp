@@ -4,6 +4,7 @@
 #include "library/libraryworker.h"
 #include "moves/typedmove.h"
 #include "treemodel.h"
+#include "widgets/focustable.h"
 #include "widgets/intoview.h"
 #include "widgets/returnkey.h"
 #include "widgets/twips.h"
@@ -47,7 +48,7 @@ TreePanel::TreePanel(QWidget *form, QMenu *view, AppContext &context, QString li
     top->addWidget(m_filter, 1);
     layout->addLayout(top);
 
-    m_table = new QTableView(m_box);
+    m_table = new FocusTable(m_box);
     m_table->setObjectName(QStringLiteral("treeMoves"));
     m_table->setAccessibleName(QStringLiteral("Moves played from this position"));
     m_model = new TreeModel(m_table);
@@ -79,13 +80,27 @@ TreePanel::TreePanel(QWidget *form, QMenu *view, AppContext &context, QString li
     layout->addWidget(m_status);
     m_box->hide();
 
+    // Shown or hidden from the View menu; Ctrl+T only ever shows the tree and goes to it, so that
+    // the key never hides it from a player who cannot see that it was shown.
     m_action = view->addAction(QStringLiteral("Opening Tree"));
     m_action->setObjectName(QStringLiteral("mnuTree"));
     m_action->setCheckable(true);
-    m_action->setShortcut(QKeySequence(QStringLiteral("Ctrl+T")));
-    m_action->setShortcutContext(Qt::WindowShortcut);
-    form->addAction(m_action);
-    connect(m_action, &QAction::triggered, this, &TreePanel::setShown);
+    connect(m_action, &QAction::triggered, this, [this](bool shown) {
+        setShown(shown);
+        if (!shown)
+            m_hooks.say(QStringLiteral("The opening tree is hidden; Ctrl+T shows it again"));
+    });
+    QAction *goTo = view->addAction(QStringLiteral("Go to Opening Tree"));
+    goTo->setObjectName(QStringLiteral("mnuTreeFocus"));
+    goTo->setShortcut(QKeySequence(QStringLiteral("Ctrl+T")));
+    goTo->setShortcutContext(Qt::WindowShortcut);
+    form->addAction(goTo);
+    connect(goTo, &QAction::triggered, this, [this] {
+        if (shown())
+            m_table->setFocus(Qt::ShortcutFocusReason);
+        else
+            setShown(true);
+    });
 
     connect(m_table, &QTableView::clicked, this, [this](const QModelIndex &index) { playRow(index.row()); });
     connect(m_filter, &QComboBox::activated, this, &TreePanel::chooseFilter);

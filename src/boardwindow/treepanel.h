@@ -31,6 +31,7 @@ class TreePanel : public QObject {
 public:
     struct Hooks {
         std::function<void(const QString &san)> play; // a move played as a typed move is
+        std::function<void(const QString &)> say;     // the status line under the board
     };
 
     TreePanel(QWidget *form, QMenu *view, AppContext &context, QString libraryPath, Hooks hooks);

@@ -74,6 +74,9 @@ struct AppContext {
         std::function<QString(int source, int target)> guard;
         std::function<void()> moved;
         std::optional<chess::Position> position;
+        // Why no move of the player's is taken now (the engine's turn); empty when one is. A typed
+        // move asks it first, so that its words are about the turn, not about its piece.
+        std::function<QString()> notYourTurn;
     } game;
     // Why the guard refused the last drop; empty when it did not.
     QString dropRefusal;

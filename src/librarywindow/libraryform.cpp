@@ -5,6 +5,7 @@
 #include "library/libraryworker.h"
 #include "librarygamesmodel.h"
 #include "libraryimportcommands.h"
+#include "widgets/focustable.h"
 #include "widgets/returnkey.h"
 
 #include <QAction>
@@ -56,7 +57,7 @@ LibraryForm::LibraryForm(AppContext &context, QString libraryPath, Hooks hooks, 
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(buildFilter());
 
-    m_list = new QTableView(this);
+    m_list = new FocusTable(this);
     m_list->setObjectName(QStringLiteral("libraryGames"));
     m_list->setAccessibleName(QStringLiteral("Games of the library"));
     m_list->setModel(m_model);
@@ -175,7 +176,7 @@ QGridLayout *LibraryForm::buildFilter()
 
 void LibraryForm::buildMenu()
 {
-    QMenu *games = addMenu("mnuLibraryGames", QStringLiteral("Games"));
+    QMenu *games = addMenu("mnuLibraryGames", QStringLiteral("&Games"));
     const auto entry = [this, games](const char *name, const QString &text, const char *keys) {
         QAction *action = games->addAction(text);
         action->setObjectName(QString::fromLatin1(name));
@@ -199,25 +200,49 @@ void LibraryForm::buildMenu()
             importDone(changed);
         }
     };
-    connect(entry("mnuLibraryImport", QStringLiteral("Import PGN Files\u2026"), "Ctrl+I"), &QAction::triggered, this,
+    connect(entry("mnuLibraryImport", QStringLiteral("&Import PGN Files\u2026"), "Ctrl+I"), &QAction::triggered, this,
             [importing] { importing(&LibraryImportCommands::importFiles); });
-    connect(entry("mnuLibrarySlots", QStringLiteral("Add Recorded Games"), ""), &QAction::triggered, this,
+    connect(entry("mnuLibrarySlots", QStringLiteral("Add &Recorded Games"), ""), &QAction::triggered, this,
             [importing] { importing(&LibraryImportCommands::addRecordedGames); });
     games->addSeparator();
-    connect(entry("mnuLibraryOpen", QStringLiteral("Open Game"), ""), &QAction::triggered, this,
+    connect(entry("mnuLibraryOpen", QStringLiteral("&Open Game"), ""), &QAction::triggered, this,
             [this] { openRow(m_list->currentIndex().row()); });
-    connect(entry("mnuLibraryPosition", QStringLiteral("Games at Board Position"), "Ctrl+P"), &QAction::triggered, this,
-            [this] {
+    connect(entry("mnuLibraryPosition", QStringLiteral("Games at Board &Position"), "Ctrl+P"), &QAction::triggered,
+            this, [this] {
                 if (!limitToBoardPosition())
                     m_context.boxes.inform(QStringLiteral(
                         "The board shows no chess position: open the board window (Start) and set up or play a "
                         "position first."));
             });
-    connect(entry("mnuLibraryAnyPosition", QStringLiteral("Games at Any Position"), ""), &QAction::triggered, this,
+    connect(entry("mnuLibraryAnyPosition", QStringLiteral("Games at &Any Position"), ""), &QAction::triggered, this,
             &LibraryForm::clearPosition);
-    connect(entry("mnuLibrarySearch", QStringLiteral("Search Again"), "F5"), &QAction::triggered, this,
+    connect(entry("mnuLibrarySearch", QStringLiteral("&Search Again"), "F5"), &QAction::triggered, this,
             &LibraryForm::search);
-    addExitEntry();
+
+    // Sorting from the keyboard, as a click on a column head sorts: each column's entry sorts by
+    // it, and chosen again turns the order round, as the column head's arrow shows.
+    QMenu *sorting = addMenu("mnuLibrarySort", QStringLiteral("S&ort"));
+    static const char *const columns[] = {"&White", "&Black", "&Result", "&Date", "&Event", "E&CO", "&Plies"};
+    for (int column = 0; column < LibraryGamesModel::Columns; ++column) {
+        QAction *action = sorting->addAction(QString::fromLatin1(columns[column]));
+        action->setObjectName(QStringLiteral("mnuLibrarySort%1").arg(column));
+        connect(action, &QAction::triggered, this, [this, column] {
+            const QHeaderView *header = m_list->horizontalHeader();
+            const Qt::SortOrder order =
+                header->sortIndicatorSection() == column && header->sortIndicatorOrder() == Qt::AscendingOrder
+                    ? Qt::DescendingOrder
+                    : Qt::AscendingOrder;
+            m_list->sortByColumn(column, order);
+        });
+    }
+    QAction *exit = addExitEntry();
+    // Escape closes the window as every dialog closes with it.
+    auto *escape = new QAction(this);
+    escape->setObjectName(QStringLiteral("libraryEscape"));
+    escape->setShortcut(QKeySequence(Qt::Key_Escape));
+    escape->setShortcutContext(Qt::WindowShortcut);
+    connect(escape, &QAction::triggered, exit, &QAction::trigger);
+    addAction(escape);
 }
 
 LibrarySearch::Filter LibraryForm::filter() const

@@ -180,6 +180,9 @@ QString carryOut(AppContext &context, const QString &typed, bool *accepted)
         return QStringLiteral("%1: first choose the new piece in the promotion panel, then press its End button")
             .arg(text);
     }
+    if (context.game.notYourTurn)
+        if (const QString why = context.game.notYourTurn(); !why.isEmpty())
+            return text + QStringLiteral(": ") + why;
     const Plan plan = TypedMove::plan(state, text, context.game.position);
     if (!plan.problem.isEmpty())
         return plan.problem;

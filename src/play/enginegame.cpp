@@ -17,6 +17,15 @@
 
 namespace {
 
+// A move said as the player's own are, in words with its SAN: "Knight f6 to e4 (Nxe4)".
+QString inWords(const chess::Position &before, const chess::Move &move)
+{
+    return QStringLiteral("%1 %2 to %3 (%4)")
+        .arg(QString::fromLatin1(chess::pieceName(before.at(move.from).type)),
+             ChessGame::squareName(ChessGame::toBoard(move.from)), ChessGame::squareName(ChessGame::toBoard(move.to)),
+             QString::fromStdString(before.san(move)));
+}
+
 GameClock::Now monotonic()
 {
     auto timer = std::make_shared<QElapsedTimer>();
@@ -80,6 +89,13 @@ void EngineGame::install()
     m_context.game.guard = [this](int source, int target) { return guard(source, target); };
     m_context.game.moved = [this] { boardMoved(); };
     m_context.game.position = m_positions.back();
+    m_context.game.notYourTurn = [this]() -> QString {
+        if (m_state == State::Starting)
+            return QStringLiteral("wait a moment, the engine is starting");
+        if (m_state == State::EngineThinking)
+            return QStringLiteral("it is %1's move; it is thinking").arg(engineLabel());
+        return {};
+    };
 }
 
 void EngineGame::uninstall()
@@ -209,10 +225,8 @@ QString EngineGame::guard(int source, int target)
     if (m_making || source == target)
         return {};
     const QString squares = ChessGame::squareName(source) + ChessGame::squareName(target);
-    if (m_state == State::Starting)
-        return QStringLiteral("%1: wait a moment, the engine is starting").arg(squares);
-    if (m_state == State::EngineThinking)
-        return QStringLiteral("%1: it is %2's move; it is thinking").arg(squares, engineLabel());
+    if (const QString why = m_context.game.notYourTurn(); !why.isEmpty())
+        return squares + QStringLiteral(": ") + why;
     if (m_state != State::PlayerToMove)
         return {};
     if (!boardShowsPosition()) {
@@ -376,7 +390,7 @@ void EngineGame::searched(const EngineProcess::Result &result)
             return;
         ++m_hints;
         emit hinted(ChessGame::toBoard(best->from), ChessGame::toBoard(best->to));
-        emit said(QStringLiteral("Hint: %1 (%2 so far)").arg(QString::fromStdString(now.san(*best))).arg(m_hints));
+        emit said(QStringLiteral("Hint: %1 (%2 so far)").arg(inWords(now, *best)).arg(m_hints));
         return;
     }
     if (m_state != State::EngineThinking)
@@ -424,7 +438,7 @@ void EngineGame::makeEngineMove(const chess::Move &move)
         Moves::endPromotion(m_context, before.sideToMove() == chess::White);
     }
     m_making = false;
-    emit said(QStringLiteral("%1 plays %2").arg(engineLabel(), QString::fromStdString(before.san(move))));
+    emit said(QStringLiteral("%1 plays %2").arg(engineLabel(), inWords(before, move)));
     complete(move, mark);
 }
 

@@ -340,7 +340,9 @@ def play_against_engine(s, r):
     # The engine answers within a second, so its words may already stand for the player's.
     s.type_text("e4")
     s.key("Return")
-    s.wait_for(lambda: re.match(r"^Stockfish .*\(Elo 1500\) plays [a-hNBRQKO]", r.status()),
+    # Said in words, as the player's own moves are: "… plays Knight g8 to f6 (Nf6)".
+    s.wait_for(lambda: re.match(r"^Stockfish .*\(Elo 1500\) plays (Pawn|Knight|Bishop|Rook|Queen|King) "
+                                r"[a-h][1-8] to [a-h][1-8] \([a-hNBRQKO]", r.status()),
                f"the engine's move said (status {r.status()!r})", timeout=30)
     print(f"PASS the engine's move is heard: {r.status()!r}; the clocks tick")
 

@@ -24,6 +24,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMap>
@@ -283,6 +284,21 @@ void TestLibraryWindow::listFiltersSortsAndSpeaks()
     list->sortByColumn(LibraryGamesModel::White, Qt::AscendingOrder);
     QTRY_COMPARE(list->model()->index(0, LibraryGamesModel::White).data().toString(),
                  QStringLiteral("Anand, Viswanathan"));
+    // The same from the keyboard: the Sort menu's entry of a column sorts by it, and again the
+    // other way round.
+    const auto sortBy = [form](int column) {
+        for (QAction *action : form->findChildren<QAction *>())
+            if (action->objectName() == QStringLiteral("mnuLibrarySort%1").arg(column))
+                action->trigger();
+    };
+    sortBy(LibraryGamesModel::Plies);
+    QTRY_COMPARE(list->model()->index(0, LibraryGamesModel::Plies).data().toString(), QStringLiteral("4"));
+    sortBy(LibraryGamesModel::Plies);
+    QTRY_COMPARE(list->model()->index(0, LibraryGamesModel::Plies).data().toString(), QStringLiteral("10"));
+    QCOMPARE(list->horizontalHeader()->sortIndicatorOrder(), Qt::DescendingOrder);
+    sortBy(LibraryGamesModel::White);
+    QTRY_COMPARE(list->model()->index(0, LibraryGamesModel::White).data().toString(),
+                 QStringLiteral("Anand, Viswanathan"));
 
     // The board's position limits the list: after 1. e4 e5, two games.
     shell.frame.openBoard();
@@ -295,6 +311,14 @@ void TestLibraryWindow::listFiltersSortsAndSpeaks()
     QTRY_COMPARE(form->status(), QStringLiteral("2 games through the board's position in the library"));
     form->clearPosition();
     QTRY_COMPARE(form->status(), QStringLiteral("4 games in the library"));
+    // Escape closes the window, as its Exit does.
+    bool exited = false;
+    const QMetaObject::Connection watch = connect(form, &ChildForm::exitRequested, [&exited] { exited = true; });
+    for (QAction *action : form->actions())
+        if (action->shortcut() == QKeySequence(Qt::Key_Escape))
+            action->trigger();
+    QVERIFY(exited);
+    disconnect(watch);
 }
 
 void TestLibraryWindow::libraryGameLeavesTheFolderAloneUntilCopied()

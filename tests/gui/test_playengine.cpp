@@ -125,6 +125,7 @@ private slots:
     void newGameKeepsTheBoardInFront();
     void viewsFollowTheBoard();
     void playerMatesInWords();
+    void engineTurnInWords();
     void flagFallEndsTheGame_data();
     void flagFallEndsTheGame();
     void engineFailureKeepsTheMoves_data();
@@ -566,6 +567,31 @@ void TestPlayEngine::playerMatesInWords()
     QTRY_VERIFY(!window.boxes.shown.isEmpty());
     QVERIFY2(window.boxes.shown.last().startsWith(QLatin1String("Checkmate: you win.")),
              qPrintable(window.boxes.shown.last()));
+}
+
+void TestPlayEngine::engineTurnInWords()
+{
+    // The engine's move is said in words as the player's are.
+    PlayWindow window;
+    window.start(QStringLiteral("normal"), "e7e5 ");
+    QVERIFY(window.playerToMove());
+    window.drag("e2", "e4");
+    QVERIFY(window.playerToMove());
+    QVERIFY2(window.form1->status().contains(QLatin1String(" plays Pawn e7 to e5 (e5)")),
+             qPrintable(window.form1->status()));
+    // A move typed while the engine thinks is refused for the turn, in SAN as in squares.
+    PlayWindow thinking;
+    thinking.start(QStringLiteral("hang"), {});
+    QVERIFY(thinking.playerToMove());
+    thinking.drag("e2", "e4");
+    QTRY_VERIFY(thinking.game->state() == EngineGame::State::EngineThinking);
+    for (const QString &typed : {QStringLiteral("Nc3"), QStringLiteral("b1c3")}) {
+        thinking.form1->typeMove(typed);
+        QVERIFY2(thinking.form1->status().startsWith(typed + QStringLiteral(": it is ")) &&
+                     thinking.form1->status().contains(QLatin1String("'s move; it is thinking")),
+                 qPrintable(thinking.form1->status()));
+    }
+    thinking.form1->play()->stop(QStringLiteral("The test ends."));
 }
 
 void TestPlayEngine::flagFallEndsTheGame_data()

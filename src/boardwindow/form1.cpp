@@ -159,6 +159,7 @@ void Form1::buildRightPanels()
     auto *frame1 = make<QGroupBox>(this, "Frame1", QStringLiteral("Record Game"), 12000, 840, 2775, 3375);
     m_combo2 = makeCombo(frame1, "Combo2", 240, 360, 2295, 315);
     m_combo2->setAccessibleName(QStringLiteral("Game to record"));
+    m_combo2->lineEdit()->setAccessibleName(m_combo2->accessibleName()); // the field a reader lands in
     make<WrapButton>(frame1, "Command4", QStringLiteral("Continue Recording Last Game"), 360, 1080, 1935, 615);
     make<WrapButton>(frame1, "cmdRecord", QStringLiteral("Start Recording New Game"), 360, 1920, 1935, 615);
     make<WrapButton>(frame1, "Command3", QStringLiteral("Stop Recording"), 360, 2760, 1935, 615);
@@ -174,6 +175,7 @@ void Form1::buildRightPanels()
 
     m_combo1 = makeCombo(this, "Combo1", 12240, 5040, 2175, 315);
     m_combo1->setAccessibleName(QStringLiteral("Game to play back"));
+    m_combo1->lineEdit()->setAccessibleName(m_combo1->accessibleName());
     auto *text3 = new QLineEdit(QStringLiteral("0"), this);
     text3->setAccessibleName(QStringLiteral("Play back speed in seconds"));
     text3->setObjectName(QStringLiteral("Text3"));

@@ -72,6 +72,9 @@ int MovesModel::columnCount(const QModelIndex &parent) const
 
 QVariant MovesModel::headerData(int section, Qt::Orientation orientation, int role) const
 {
+    // The number column has no heading to see, but a name to hear.
+    if (orientation == Qt::Horizontal && section == 0 && role == Qt::AccessibleTextRole)
+        return QStringLiteral("Move number");
     if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
         return {};
     switch (section) {

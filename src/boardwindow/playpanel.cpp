@@ -195,14 +195,20 @@ void PlayPanel::boardChanged()
         m_arrow->clear();
 }
 
-QString PlayPanel::clockText(chess::Color color) const
+QString PlayPanel::clockText(chess::Color color, bool wholeSeconds) const
 {
     // "Yellow 4:57 · Stockfish 15.1 (Elo 1500), thinking": the side, its time, who plays it.
     const GameClock &clock = m_game->clock();
     const bool engine = color != m_game->playerColor();
     QString text = color == chess::White ? QStringLiteral("White") : QStringLiteral("Yellow");
+    // Heard, the last ten seconds count whole seconds: tenths would change the name ten times a
+    // second, more than a screen reader can say.
+    const qint64 left = clock.remaining(color);
     if (clock.timed())
-        text += u' ' + GameClock::shown(clock.remaining(color));
+        text +=
+            u' ' + (wholeSeconds && left < 10000
+                        ? QStringLiteral("0:%1").arg(std::max<qint64>(0, left + 999) / 1000, 2, 10, QLatin1Char('0'))
+                        : GameClock::shown(left));
     text += QStringLiteral(" \u00b7 ") + (engine ? m_game->engineLabel() : QStringLiteral("you"));
     if (clock.running() && clock.side() == color)
         text += engine && m_game->state() == EngineGame::State::EngineThinking ? QStringLiteral(", thinking")
@@ -218,6 +224,9 @@ void PlayPanel::tick()
         const QString text = clockText(color);
         if (label->text() != text)
             label->setText(text);
+        const QString spoken = clockText(color, true);
+        if (label->accessibleName() != spoken)
+            label->setAccessibleName(spoken);
         const bool running = m_game->clock().running() && m_game->clock().side() == color;
         if (label->font().bold() != running) {
             QFont font = label->font();

@@ -50,7 +50,8 @@ public:
     const PlayDialog::Choice &lastChoice() const { return m_last; }
     // The board changed: a hint's arrow that no longer fits goes.
     void boardChanged();
-    QString clockText(chess::Color color) const;
+    // `wholeSeconds`: as a screen reader is told it, the last ten seconds without tenths.
+    QString clockText(chess::Color color, bool wholeSeconds = false) const;
     // The clocks' labels, drawn anew; the next redraw is due when a shown digit changes.
     void tick();
 

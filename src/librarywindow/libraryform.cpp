@@ -268,6 +268,34 @@ void LibraryForm::search()
     m_model->search(filter(), m_at);
 }
 
+namespace {
+
+// "White: King g1, Queen d1, Rooks a1 f1; Black: …; White to move": a position as words.
+QString inWords(const chess::Position &at)
+{
+    static const char *const names[] = {"", "Pawn", "Knight", "Bishop", "Rook", "Queen", "King"};
+    QStringList sides;
+    for (const chess::Color color : {chess::White, chess::Black}) {
+        QStringList pieces;
+        for (int type = chess::King; type >= chess::Pawn; --type) {
+            QStringList squares;
+            for (int square = 0; square < 64; ++square)
+                if (const chess::Piece piece = at.at(square);
+                    piece.color == color && piece.type == type && !piece.empty())
+                    squares.append(QString::fromStdString(chess::squareName(square)));
+            if (!squares.isEmpty())
+                pieces.append(QString::fromLatin1(names[type]) +
+                              (squares.size() > 1 ? QStringLiteral("s ") : QStringLiteral(" ")) + squares.join(u' '));
+        }
+        sides.append((color == chess::White ? QStringLiteral("White: ") : QStringLiteral("Black: ")) +
+                     pieces.join(QStringLiteral(", ")));
+    }
+    return sides.join(QStringLiteral("; ")) +
+           (at.sideToMove() == chess::White ? QStringLiteral("; White to move") : QStringLiteral("; Black to move"));
+}
+
+} // namespace
+
 bool LibraryForm::limitToBoardPosition()
 {
     const std::optional<chess::Position> at = m_hooks.boardPosition ? m_hooks.boardPosition() : std::nullopt;
@@ -277,6 +305,9 @@ bool LibraryForm::limitToBoardPosition()
     const std::string fen = at->fen();
     m_atText = QString::fromStdString(fen);
     m_positionLine->setText(QStringLiteral("Only the games through the board's position: ") + m_atText);
+    // A FEN is no sentence to hear: the position in words, then the FEN.
+    m_positionLine->setAccessibleName(
+        QStringLiteral("Only the games through the board's position: %1. FEN %2").arg(inWords(*at), m_atText));
     m_clearPosition->show();
     search();
     return true;
@@ -289,6 +320,7 @@ void LibraryForm::clearPosition()
     m_at.reset();
     m_atText.clear();
     m_positionLine->clear();
+    m_positionLine->setAccessibleName(QString());
     m_clearPosition->hide();
     search();
 }

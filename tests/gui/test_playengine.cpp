@@ -18,6 +18,7 @@
 #include <QLabel>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
@@ -619,6 +620,12 @@ void TestPlayEngine::flagFallEndsTheGame()
     QTRY_VERIFY(!window.boxes.shown.isEmpty() && window.boxes.shown.last().contains(QLatin1String("time is up")));
     QCOMPARE(window.form1->findChild<QLabel *>("lblClockWhite")->text().contains(QLatin1String("0:00.0")),
              !engineFlags);
+    // Heard, the last seconds are whole seconds: no tenths changing the name ten times a second.
+    for (const char *clock : {"lblClockWhite", "lblClockYellow"}) {
+        const QString heard = window.form1->findChild<QLabel *>(clock)->accessibleName();
+        QVERIFY2(QRegularExpression(QStringLiteral("^(White|Yellow) \\d+:\\d\\d \u00b7 ")).match(heard).hasMatch(),
+                 qPrintable(heard));
+    }
     // The hanging engine is stopped, and moves are free again.
     for (qint64 pid : startedEngines(m_pids))
         QVERIFY(gone(pid));

@@ -329,11 +329,8 @@ def play_against_engine(s, r):
     s.key("Return")
     s.answer("Return")  # the name, asked once a run
     give_keyboard(s)
-    clock = re.compile(r"^White (\d+:\d\d) \u00b7 you, to move$")
-    s.wait_for(lambda: any(clock.match(name) for name in r.names("label")), "White's clock heard")
-    first = next(clock.match(name).group(1) for name in r.names("label") if clock.match(name))
-    s.wait_for(lambda: any(clock.match(name) and clock.match(name).group(1) != first for name in r.names("label")),
-               "White's clock to tick", timeout=5)
+    # No clock runs before White's first move.
+    s.wait_for(lambda: "White 5:00 \u00b7 you" in r.names("label"), "White's clock heard, standing")
     check(any(re.match(r"^Yellow 5:00 \u00b7 Stockfish .*\(Elo 1500\)$", name) for name in r.names("label")),
           f"Yellow's clock is not heard: {r.names('label')}")
     type_move(s, r, "e2e5", "e2e5: that is not a legal move for the Pawn")
@@ -344,6 +341,12 @@ def play_against_engine(s, r):
     s.wait_for(lambda: re.match(r"^Stockfish .*\(Elo 1500\) plays (Pawn|Knight|Bishop|Rook|Queen|King) "
                                 r"[a-h][1-8] to [a-h][1-8] \([a-hNBRQKO]", r.status()),
                f"the engine's move said (status {r.status()!r})", timeout=30)
+    # Then White's clock runs, and its name ticks.
+    clock = re.compile(r"^White (\d+:\d\d) \u00b7 you, to move$")
+    s.wait_for(lambda: any(clock.match(name) for name in r.names("label")), "White's clock heard running")
+    first = next(clock.match(name).group(1) for name in r.names("label") if clock.match(name))
+    s.wait_for(lambda: any(clock.match(name) and clock.match(name).group(1) != first for name in r.names("label")),
+               "White's clock to tick", timeout=5)
     print(f"PASS the engine's move is heard: {r.status()!r}; the clocks tick")
 
 

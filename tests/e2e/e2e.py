@@ -656,7 +656,7 @@ def library_on_a_small_screen(program_dir, fixtures, artifacts, keep=False):
         with open(os.path.join(reference, "GIndex.dat"), "rb") as f:
             check(s.file("GIndex.dat") == f.read(), "the copied slot's title differs from import-pgn's")
         s.click((x + BOARD_MENU["Exit"], y + 8))
-        s.click((x + 77, y + 8))  # the Library window's Exit, after its Games menu
+        s.click((x + 116, y + 8))  # the Library window's Exit, after its Games and Sort menus
         s.click((x + FRAME_MENU["Exit"], y + 8))
         s.wait_for(lambda: s.app.poll() is not None, "the application to end")
     except Exception:

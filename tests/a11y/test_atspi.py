@@ -141,6 +141,41 @@ def type_move(s, r, text, said):
                f"the status line to say {said!r} (it says {r.status()!r})")
 
 
+class FocusEvents:
+    """Every "this took the focus" a screen reader hears, as (role, name), gathered as the bus
+    delivers them (pumped whenever asked)."""
+
+    def __init__(self):
+        self.heard = []
+        pyatspi.Registry.registerEventListener(self._heard, "object:state-changed:focused")
+
+    def _heard(self, event):
+        if not event.detail1:
+            return
+        try:
+            self.heard.append((event.source.getRoleName(), event.source.name))
+        except GLib.GError:
+            self.heard.append(("gone", ""))  # an object destroyed before it could be asked
+
+    def pump(self):
+        context = GLib.MainContext.default()
+        for _ in range(200):
+            if not context.iteration(False):
+                break
+
+    def mark(self):
+        self.pump()
+        return len(self.heard)
+
+    def since(self, mark):
+        time.sleep(0.5)
+        self.pump()
+        return self.heard[mark:]
+
+
+focus_events = None
+
+
 def give_keyboard(s):
     """What a window manager does when a message box closes: the frame gets the keyboard back.
     A bare X server leaves it with nobody."""
@@ -334,6 +369,7 @@ def play_against_engine(s, r):
     check(any(re.match(r"^Yellow 5:00 \u00b7 Stockfish .*\(Elo 1500\)$", name) for name in r.names("label")),
           f"Yellow's clock is not heard: {r.names('label')}")
     type_move(s, r, "e2e5", "e2e5: that is not a legal move for the Pawn")
+    mark = focus_events.mark()
     # The engine answers within a second, so its words may already stand for the player's.
     s.type_text("e4")
     s.key("Return")
@@ -341,6 +377,17 @@ def play_against_engine(s, r):
     s.wait_for(lambda: re.match(r"^Stockfish .*\(Elo 1500\) plays (Pawn|Knight|Bishop|Rook|Queen|King) "
                                 r"[a-h][1-8] to [a-h][1-8] \([a-hNBRQKO]", r.status()),
                f"the engine's move said (status {r.status()!r})", timeout=30)
+    # Only the Move box, where the keyboard is, said it took the focus: the opening tree, shown
+    # since the library's part and filled anew after each move, claimed none.
+    claimed = focus_events.since(mark)
+    check(all(event == ("text", "Move") for event in claimed),
+          f"focus events from what does not have the keyboard: {claimed}")
+    # And the listener hears: Ctrl+L takes the keyboard to the moves list, which says so.
+    mark = focus_events.mark()
+    s.key("ctrl+l")
+    heard = focus_events.since(mark)
+    check(any(role in ("table", "table cell") for role, _ in heard), f"Ctrl+L was not heard: {heard}")
+    print("PASS no focus event from the tree or a list while the keyboard is in the Move box")
     # Then White's clock runs, and its name ticks.
     clock = re.compile(r"^White (\d+:\d\d) \u00b7 you, to move$")
     s.wait_for(lambda: any(clock.match(name) for name in r.names("label")), "White's clock heard running")
@@ -403,6 +450,8 @@ def main():
         s.start_app()
         give_keyboard(s)
         r = Reader(s)
+        global focus_events
+        focus_events = FocusEvents()
         run(s, r, args.artifacts)
     except Exception as error:
         print(f"FAIL {error}")

@@ -720,14 +720,47 @@ def game_against_stockfish(program_dir, fixtures, artifacts, keep=False):
         s.key("Return")
         s.wait_for(records(8), "Stockfish's reply to d4", timeout=30)
         s.keep_screenshot("game-against-stockfish")
+
         exported = subprocess.run(s.command + ["export-pgn", "--folder", s.folder, "0"], env=s.env,
                                   stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
         check(exported.returncode == 0, f"export-pgn failed: {exported.stderr}")
         text = exported.stdout
         check("1. e4 " in text and " 2. d4 " in text and "taken back" in text and "Nf3" in text,
               f"the recording does not read as e4 ... d4 with the takeback left out:\n{text}")
+
+        # Take Back, then Cancel Last Move: the board shows the position before the takeback,
+        # square by square (it once brought back a piece taken back, beside its twin).
+        def squares():
+            shot = s.screenshot()
+            return [s.pixel(*square_centre(i), shot) for i in range(64)]
+        time.sleep(0.5)
+        before_takeback = squares()
+        s.key("ctrl+b")
+        s.wait_for(records(10), "the second takeback in the recording")
+        time.sleep(0.3)
+        check(squares() != before_takeback, "the takeback did not change the board")
+        s.click(CANCEL)
+        time.sleep(0.5)
+        check(squares() == before_takeback, "Cancel Last Move after Take Back shows a position that never was")
         engines = subprocess.run(["pgrep", "-P", str(s.app.pid)], stdout=subprocess.PIPE, text=True).stdout.split()
         check(engines, "no engine runs during the game")
+
+        # Resign by keys, the message answered, and a new game at once from the keyboard: the
+        # board window stays shown (it once went to the Welcome window while the new game's clock
+        # ran unseen).
+        s.menu(BOARD_MENU, "Games")
+        s.key("End", "Up", "Return")  # Resign, above Hint, the menu's last entry
+        s.answer("Return")  # "Resign this game?"
+        s.answer("Return")  # the end's message
+        s.key("ctrl+g")
+        s.wait_for(lambda: s.window_shown("^Play Against Engine$"), "the dialog of the second game")
+        s.key("Return")
+        s.wait_for(lambda: is_white(s.pixel(*square_centre(51))), "the board reset for the second game")
+        time.sleep(1.0)
+        check(s.pixel(640, 600) != CYAN and is_white(s.pixel(*square_centre(51))),
+              "the board window is not shown during the second game")
+        s.keep_screenshot("second-game")
+        engines += subprocess.run(["pgrep", "-P", str(s.app.pid)], stdout=subprocess.PIPE, text=True).stdout.split()
         s.menu(BOARD_MENU, "Exit")
         s.menu(FRAME_MENU, "Exit")
         s.wait_for(lambda: s.app.poll() is not None, "the application to end")

@@ -76,6 +76,16 @@ void setUp(PlayWindow &window, const std::string &fen, int lastMover)
     window.context.state.lastMover = lastMover;
 }
 
+// A game's start at `fen`: the initial position, or the board set up with White to move.
+PlayDialog::Choice fromFen(PlayWindow &window, const QString &fen)
+{
+    PlayDialog::Choice choice;
+    choice.fromBoard = fen.toStdString() != startFen;
+    if (choice.fromBoard)
+        setUp(window, fen.toStdString(), Side::Yellow);
+    return choice;
+}
+
 // The journal and the record file a player's drags write for the same moves, in a folder of its
 // own: every move's records through the move handler, the taken pawn of en passant as the
 // program removes it, a promotion through the panel's calls.
@@ -253,11 +263,7 @@ void TestPlayEngine::illegalMovesRefused()
     QFETCH(QString, to);
     QFETCH(QString, reason);
     PlayWindow window;
-    PlayDialog::Choice choice;
-    choice.fromBoard = fen.toStdString() != startFen;
-    if (choice.fromBoard)
-        setUp(window, fen.toStdString(), Side::Yellow);
-    window.start(QStringLiteral("normal"), {}, choice);
+    window.start(QStringLiteral("normal"), {}, fromFen(window, fen));
     QVERIFY(window.playerToMove());
     window.dir.write(QStringLiteral("LastMove.dat"), {});
     window.drag(from.toLatin1().constData(), to.toLatin1().constData());
@@ -360,10 +366,7 @@ void TestPlayEngine::cancelShowsOnlyPositionsThatWere()
     QFETCH(bool, takeBack);
     QFETCH(QStringList, cancelTo);
     PlayWindow window;
-    PlayDialog::Choice choice;
-    choice.fromBoard = fen.toStdString() != startFen;
-    if (choice.fromBoard)
-        setUp(window, fen.toStdString(), Side::Yellow);
+    const PlayDialog::Choice choice = fromFen(window, fen);
     QByteArray script;
     for (qsizetype i = 1; i < moves.size(); i += 2)
         script += moves[i].toLatin1() + ' ';

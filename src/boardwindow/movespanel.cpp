@@ -83,6 +83,7 @@ MovesPanel::MovesPanel(QWidget *form, AppContext &context, BoardView &view, Hook
     m_heading->setTextFormat(Qt::PlainText);
     m_heading->setFont(plainFont());
     placeTwips(m_heading, 15000, 300, 3900, 255);
+    m_heading->hide(); // shown with a game made in memory
 
     auto *toList = new QShortcut(QKeySequence(QStringLiteral("Ctrl+L")), form);
     toList->setContext(Qt::WindowShortcut);
@@ -155,6 +156,7 @@ void MovesPanel::listInMemory(const LibraryGame &game, const QString &accessible
     dropGame();
     m_library = std::make_unique<LibraryGame>(game);
     m_heading->setText(m_library->heading);
+    m_heading->show();
     m_heading->setToolTip(m_library->heading);
     m_heading->setAccessibleName(accessibleHeading + m_library->heading);
     QBuffer records(&m_library->records);
@@ -182,6 +184,7 @@ void MovesPanel::refresh()
     if (m_library) {
         m_library.reset();
         m_heading->clear();
+        m_heading->hide(); // no empty label for a screen reader to find
         m_heading->setAccessibleName(QString());
     }
     const int chosen = m_hooks.chosenGame();

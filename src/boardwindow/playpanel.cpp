@@ -127,12 +127,13 @@ bool PlayPanel::startGame()
     // The player's name is asked once a run, for the game's tags; the opening tree's "My games"
     // knows it too.
     QString &name = m_context.treeOptions.myName;
-    if (name.trimmed().isEmpty()) {
+    if (name.trimmed().isEmpty() && !m_context.playOptions.nameAsked) {
         const std::optional<QString> given = m_context.boxes.askText(QStringLiteral("Your name, for the game's tags:"),
                                                                      QString::fromLocal8Bit(qgetenv("USER")));
         if (!given)
             return false;
         name = given->trimmed();
+        m_context.playOptions.nameAsked = true;
     }
     PlayDialog::Choice chosen = *choice;
     chosen.settings.playerName = name.isEmpty() ? QStringLiteral("Player") : name;
@@ -164,7 +165,8 @@ bool PlayPanel::startGame(const PlayDialog::Choice &choice)
                              choice.settings.baseMs,
                              choice.settings.incrementMs,
                              choice.settings.engine,
-                             choice.fromBoard};
+                             choice.fromBoard,
+                             m_context.playOptions.nameAsked};
     m_addedId = 0;
     m_started = true;
     m_arrow->clear();

@@ -58,6 +58,7 @@ struct AppContext {
         qint64 baseMs = 0, incrementMs = 0;
         QString engine;
         bool fromBoard = false;
+        bool nameAsked = false; // the player's name was asked (an empty answer is an answer too)
     } playOptions;
     // The player's own name and colour for the opening tree's "My games", asked once and kept
     // for the run only.

@@ -95,6 +95,7 @@ LibraryForm::LibraryForm(AppContext &context, QString libraryPath, Hooks hooks, 
     m_clearPosition->setText(QStringLiteral("Any Position"));
     m_clearPosition->setAccessibleName(QStringLiteral("Show the games of any position"));
     m_clearPosition->hide();
+    m_positionLine->hide(); // shown with a position
     positionRow->addWidget(m_positionLine, 1);
     positionRow->addWidget(m_clearPosition);
     layout->addLayout(positionRow);
@@ -305,6 +306,7 @@ bool LibraryForm::limitToBoardPosition()
     const std::string fen = at->fen();
     m_atText = QString::fromStdString(fen);
     m_positionLine->setText(QStringLiteral("Only the games through the board's position: ") + m_atText);
+    m_positionLine->show();
     // A FEN is no sentence to hear: the position in words, then the FEN.
     m_positionLine->setAccessibleName(
         QStringLiteral("Only the games through the board's position: %1. FEN %2").arg(inWords(*at), m_atText));
@@ -320,6 +322,7 @@ void LibraryForm::clearPosition()
     m_at.reset();
     m_atText.clear();
     m_positionLine->clear();
+    m_positionLine->hide(); // no empty label for a screen reader to find
     m_positionLine->setAccessibleName(QString());
     m_clearPosition->hide();
     search();

@@ -749,9 +749,10 @@ def game_against_stockfish(program_dir, fixtures, artifacts, keep=False):
         # board window stays shown (it once went to the Welcome window while the new game's clock
         # ran unseen).
         s.menu(BOARD_MENU, "Games")
-        s.key("End", "Up", "Return")  # Resign, above Hint, the menu's last entry
+        s.key("Up", "Up", "Return")  # Resign: from no entry, Up is the last (Hint), then the one above
         s.answer("Return")  # "Resign this game?"
         s.answer("Return")  # the end's message
+        s.click(MOVE_BOX)  # the keyboard back to the frame, which no window manager gives it here
         s.key("ctrl+g")
         s.wait_for(lambda: s.window_shown("^Play Against Engine$"), "the dialog of the second game")
         s.key("Return")

@@ -6,6 +6,7 @@
 #include "boardwindow.h"
 #include "boardwindow/playpanel.h"
 #include "boardwindow/squarelabel.h"
+#include "boardwindow/treepanel.h"
 #include "fakeengine.h"
 #include "gamefiles/chessgame.h"
 #include "gamefiles/moverecord.h"
@@ -137,6 +138,7 @@ private slots:
     void viewsFollowTheBoard();
     void playerMatesInWords();
     void engineTurnInWords();
+    void addedGameReachesTheTree();
     void flagFallEndsTheGame_data();
     void flagFallEndsTheGame();
     void engineFailureKeepsTheMoves_data();
@@ -596,6 +598,33 @@ void TestPlayEngine::engineTurnInWords()
                  qPrintable(thinking.form1->status()));
     }
     thinking.form1->play()->stop(QStringLiteral("The test ends."));
+}
+
+void TestPlayEngine::addedGameReachesTheTree()
+{
+    // The opening tree, shown, asks again once Add to Library has put the game in: its final
+    // position is reached by a game now.
+    const QString path = Library::defaultPath();
+    QFile::remove(path);
+    QString why;
+    QVERIFY(Library::open(path, true, &why));
+    PlayWindow window;
+    window.trigger("mnuTree");
+    auto *tree = window.form1->findChild<TreePanel *>();
+    QVERIFY(tree);
+    window.start(QStringLiteral("normal"), "g8f6 ");
+    QVERIFY(window.playerToMove());
+    window.drag("b1", "a3");
+    QVERIFY(window.playerToMove());
+    QTRY_COMPARE(tree->status(), QStringLiteral("No game of the library reached this position"));
+    window.boxes.answers = {true};
+    window.trigger("mnuResign");
+    QTRY_VERIFY(!window.game->playing());
+    auto *add = window.form1->findChild<QPushButton *>(QStringLiteral("cmdAddToLibrary"));
+    QTRY_VERIFY(add->isVisible() && add->isEnabled());
+    add->click();
+    QTRY_COMPARE(window.form1->status(), QStringLiteral("The game is in the library now."));
+    QTRY_VERIFY2(tree->status().startsWith(QLatin1String("1 game")), qPrintable(tree->status()));
 }
 
 void TestPlayEngine::flagFallEndsTheGame_data()

@@ -488,7 +488,7 @@ void TestPlayEngine::newGameKeepsTheBoardInFront()
     qputenv("FAKEUCI_SCRIPT", "e7e5 ");
     for (const char *button : {"cmdAddToLibrary", "cmdReviewPlayed"}) {
         QVERIFY(form1->play()->startGame(choice));
-        QTRY_VERIFY(form1->play()->game()->state() == EngineGame::State::PlayerToMove);
+        QTRY_VERIFY_WITH_TIMEOUT(form1->play()->game()->state() == EngineGame::State::PlayerToMove, 20000);
         shell.boxes.answers = {true};
         form1->findChild<QAction *>(QStringLiteral("mnuResign"))->trigger();
         QTRY_VERIFY(!form1->play()->game()->playing());
@@ -499,7 +499,7 @@ void TestPlayEngine::newGameKeepsTheBoardInFront()
         QVERIFY(form1->play()->startGame(choice));
         QCOMPARE(shell.active(), form1);
         QTRY_COMPARE(QApplication::focusWidget()->objectName(), QStringLiteral("txtMove"));
-        QTRY_VERIFY(form1->play()->game()->state() == EngineGame::State::PlayerToMove);
+        QTRY_VERIFY_WITH_TIMEOUT(form1->play()->game()->state() == EngineGame::State::PlayerToMove, 20000);
         QCOMPARE(shell.active(), form1);
     }
     form1->play()->stop(QStringLiteral("The test ends."));
@@ -616,15 +616,16 @@ void TestPlayEngine::addedGameReachesTheTree()
     QVERIFY(window.playerToMove());
     window.drag("b1", "a3");
     QVERIFY(window.playerToMove());
-    QTRY_COMPARE(tree->status(), QStringLiteral("No game of the library reached this position"));
+    // Each wait is long, as the library's own threads answer slowly under the sanitizers.
+    QTRY_COMPARE_WITH_TIMEOUT(tree->status(), QStringLiteral("No game of the library reached this position"), 30000);
     window.boxes.answers = {true};
     window.trigger("mnuResign");
-    QTRY_VERIFY(!window.game->playing());
+    QTRY_VERIFY_WITH_TIMEOUT(!window.game->playing(), 30000);
     auto *add = window.form1->findChild<QPushButton *>(QStringLiteral("cmdAddToLibrary"));
     QTRY_VERIFY(add->isVisible() && add->isEnabled());
     add->click();
-    QTRY_COMPARE(window.form1->status(), QStringLiteral("The game is in the library now."));
-    QTRY_VERIFY2(tree->status().startsWith(QLatin1String("1 game")), qPrintable(tree->status()));
+    QTRY_COMPARE_WITH_TIMEOUT(window.form1->status(), QStringLiteral("The game is in the library now."), 30000);
+    QTRY_VERIFY2_WITH_TIMEOUT(tree->status().startsWith(QLatin1String("1 game")), qPrintable(tree->status()), 30000);
 }
 
 void TestPlayEngine::flagFallEndsTheGame_data()

@@ -16,7 +16,9 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenuBar>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -139,6 +141,7 @@ private slots:
     void playerMatesInWords();
     void engineTurnInWords();
     void addedGameReachesTheTree();
+    void keyboardLandsWhereItIsNeeded();
     void flagFallEndsTheGame_data();
     void flagFallEndsTheGame();
     void engineFailureKeepsTheMoves_data();
@@ -626,6 +629,45 @@ void TestPlayEngine::addedGameReachesTheTree()
     add->click();
     QTRY_COMPARE_WITH_TIMEOUT(window.form1->status(), QStringLiteral("The game is in the library now."), 30000);
     QTRY_VERIFY2_WITH_TIMEOUT(tree->status().startsWith(QLatin1String("1 game")), qPrintable(tree->status()), 30000);
+}
+
+void TestPlayEngine::keyboardLandsWhereItIsNeeded()
+{
+    PlayWindow window;
+    QApplication::setActiveWindow(window.form1);
+    QTRY_VERIFY(window.form1->isActiveWindow());
+    const auto focused = [] {
+        return QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : QString();
+    };
+    // After the Keyboard help, the Move box, not the menu bar it was chosen from.
+    window.form1->findChild<QComboBox *>(QStringLiteral("Combo1"))->setFocus();
+    window.trigger("mnuKeyboard");
+    QTRY_COMPARE(focused(), QStringLiteral("txtMove"));
+    // A library game opened: the moves list, where the arrows step through it; its heading shows
+    // only while a game made in memory is listed.
+    auto *heading = window.form1->findChild<QLabel *>(QStringLiteral("libraryGameHeading"));
+    QVERIFY(heading->isHidden());
+    window.form1->showLibraryGame(
+        3, LibrarySearch::Whole{
+               {{"White", "A"}, {"Black", "B"}}, chess::Position(), {*chess::Position().parseSan("e4")}, "*", {}});
+    QTRY_COMPARE(focused(), QStringLiteral("movesList"));
+    QVERIFY(!heading->isHidden());
+    // After a game's end and its message, the Move box.
+    window.start(QStringLiteral("normal"), "e7e5 ");
+    QVERIFY(window.playerToMove());
+    window.form1->findChild<QComboBox *>(QStringLiteral("Combo2"))->setFocus();
+    window.boxes.answers = {true};
+    window.trigger("mnuResign");
+    QTRY_VERIFY(!window.boxes.shown.isEmpty() && window.boxes.shown.last().startsWith(QLatin1String("You resign")));
+    QTRY_COMPARE(focused(), QStringLiteral("txtMove"));
+    // Names a screen reader finds: the combo boxes' own fields, the list's number column.
+    for (const char *combo : {"Combo1", "Combo2"}) {
+        const QComboBox *box = window.form1->findChild<QComboBox *>(QString::fromLatin1(combo));
+        QCOMPARE(box->lineEdit()->accessibleName(), box->accessibleName());
+    }
+    const auto *table = window.form1->findChild<QTableView *>(QStringLiteral("movesList"));
+    QCOMPARE(table->model()->headerData(0, Qt::Horizontal, Qt::AccessibleTextRole).toString(),
+             QStringLiteral("Move number"));
 }
 
 void TestPlayEngine::flagFallEndsTheGame_data()

@@ -354,11 +354,15 @@ int removeCommand(const QStringList &arguments)
                            .arg(removed)
                            .arg(kept == 1 ? QStringLiteral("game") : QStringLiteral("%1 games").arg(kept))
                            .arg(copy));
-                   if (removed != kept)
-                       say(QStringLiteral(
-                               "%1 games removed were added by another program after the copy was made: they are "
-                               "not in it.")
+                   // Another program may have changed the library between the copy and the removal.
+                   if (removed > kept)
+                       say(QStringLiteral("%1 games removed came into the library after the copy was made: they are "
+                                          "not in it.")
                                .arg(removed - kept));
+                   else if (removed < kept)
+                       say(QStringLiteral("%1 games of the copy were no longer in the library when it was removed "
+                                          "from.")
+                               .arg(kept - removed));
                },
                QStringLiteral("Nothing was removed.")) == Success
                ? status

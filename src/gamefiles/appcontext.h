@@ -91,6 +91,10 @@ struct AppContext {
         qint64 end = -1;
         QList<QPair<int, int>> squares;
     } journalGroup;
+    // The squares of the journal's latest appends this run (at most maxRecentAppends, newest
+    // last): what a group is made of, known without reading the journal back at every move.
+    static constexpr qsizetype maxRecentAppends = 64;
+    QList<QPair<int, int>> recentAppends;
 
     // Opens a file of the program folder for reading. A link or a special file under its name is
     // reported in a message box naming it; a missing file is left to the caller.

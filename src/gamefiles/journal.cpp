@@ -126,6 +126,10 @@ bool append(AppContext &context)
     if (!MoveRecords::appendToJournal(context))
         return false;
     ++context.journalAppends;
+    QList<QPair<int, int>> &recent = context.recentAppends;
+    if (recent.size() >= AppContext::maxRecentAppends)
+        recent.removeFirst();
+    recent.append({context.state.fromSquare, context.state.toSquare});
     return true;
 }
 
@@ -134,14 +138,10 @@ void groupSince(AppContext &context, qint64 mark)
     AppContext::JournalGroup &group = context.journalGroup;
     group = {};
     const qint64 count = context.journalAppends - mark;
-    if (count < 2 || count > maxRecordsBack)
-        return;
-    const std::optional<QList<MoveRecord>> records = lastRecords(context, static_cast<int>(count));
-    if (!records)
+    if (count < 2 || count > context.recentAppends.size())
         return;
     group.end = context.journalAppends;
-    for (const MoveRecord &record : *records)
-        group.squares.append({record.fromSquare, record.toSquare});
+    group.squares = context.recentAppends.mid(context.recentAppends.size() - count);
 }
 
 std::optional<QList<MoveRecord>> lastRecords(AppContext &context, int count)

@@ -29,7 +29,8 @@ std::optional<QList<MoveRecord>> lastRecords(AppContext &context, int count);
 // and counts it in journalAppends; false when it could not be written.
 bool append(AppContext &context);
 // The records appended since `mark` (a journalAppends) belong to one move: Cancel Last Move will
-// put them back together. Fewer than two make no group.
+// put them back together. Fewer than two make no group; nor do more than the run keeps the
+// squares of (AppContext::maxRecentAppends). Reads no file.
 void groupSince(AppContext &context, qint64 mark);
 
 // Puts a journal record back, as Cancel Last Move does: its two squares as they were before its

@@ -274,7 +274,6 @@ namespace {
 // "White: King g1, Queen d1, Rooks a1 f1; Black: …; White to move": a position as words.
 QString inWords(const chess::Position &at)
 {
-    static const char *const names[] = {"", "Pawn", "Knight", "Bishop", "Rook", "Queen", "King"};
     QStringList sides;
     for (const chess::Color color : {chess::White, chess::Black}) {
         QStringList pieces;
@@ -285,7 +284,7 @@ QString inWords(const chess::Position &at)
                     piece.color == color && piece.type == type && !piece.empty())
                     squares.append(QString::fromStdString(chess::squareName(square)));
             if (!squares.isEmpty())
-                pieces.append(QString::fromLatin1(names[type]) +
+                pieces.append(QString::fromLatin1(chess::pieceName(static_cast<chess::PieceType>(type))) +
                               (squares.size() > 1 ? QStringLiteral("s ") : QStringLiteral(" ")) + squares.join(u' '));
         }
         sides.append((color == chess::White ? QStringLiteral("White: ") : QStringLiteral("Black: ")) +

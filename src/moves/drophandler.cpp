@@ -19,12 +19,6 @@ QString shadeLetter(int shade)
     return shade == Shade::Black ? QStringLiteral("B") : QStringLiteral("U");
 }
 
-// The before-state of the current move to the journal, counted when written.
-void journal(AppContext &context)
-{
-    Journal::append(context);
-}
-
 // A square a piece has left: its shade's picture, no side, "Blank".
 void vacate(Square &square)
 {
@@ -80,7 +74,7 @@ bool handleDrop(AppContext &context, int source, int target)
             return false;
     }
 
-    journal(context);
+    Journal::append(context); // the before-state, counted when written
     vacate(state.board[source]);
 
     Square &to = state.board[target];
@@ -110,7 +104,7 @@ void removeTaken(AppContext &context, int square)
         return;
     state.fromSquare = square;
     state.toSquare = square;
-    journal(context);
+    Journal::append(context); // the before-state, counted when written
     vacate(state.board[square]);
     MoveRecords::appendToRecordFile(context);
     if (context.view)

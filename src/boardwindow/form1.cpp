@@ -127,9 +127,11 @@ void Form1::buildParts()
                              {[this] { return listPosition(m_combo1); },
                               [this] { return m_frame2->isVisibleTo(this) || m_frame3->isVisibleTo(this); },
                               [this](const QString &text) { setStatus(text); }});
-    m_tree = new TreePanel(
-        this, m_viewMenu, m_context, Library::defaultPath(),
-        {[this](const QString &san) { typeMove(san); }, [this](const QString &text) { setStatus(text); }});
+    m_tree =
+        new TreePanel(this, m_viewMenu, m_context, Library::defaultPath(),
+                      {[this](const QString &san) { typeMove(san); }, [this](const QString &text) { setStatus(text); },
+                       [this] { return square(0)->geometry() | square(63)->geometry(); }});
+    connect(m_tree, &TreePanel::narrowChanged, m_moves, &MovesPanel::makeRoomBelow);
     m_review = new ReviewPanel(
         this, m_games, m_context, *m_moves,
         {[this](const QString &text) { setStatus(text); }, [this](int i) { return square(i)->geometry(); }});

@@ -56,7 +56,7 @@ MovesPanel::MovesPanel(QWidget *form, AppContext &context, BoardView &view, Hook
     m_table->setColumnWidth(2, 78);
     m_table->setColumnWidth(3, 48);
     m_table->setFont(plainFont());
-    placeTwips(m_table, 15000, 840, 3900, 6600);
+    makeRoomBelow(false);
     m_table->installEventFilter(this);
     // Scrolled by the player (a wheel, the bar, a page key): the list no longer follows a review.
     connect(m_table->verticalScrollBar(), &QAbstractSlider::actionTriggered, this, [this] { m_follow = false; });
@@ -69,7 +69,7 @@ MovesPanel::MovesPanel(QWidget *form, AppContext &context, BoardView &view, Hook
     m_status->setObjectName(QStringLiteral("moveStatus"));
     m_status->setTextFormat(Qt::PlainText);
     m_status->setFont(plainFont());
-    placeTwips(m_status, 15000, 7500, 3900, 300);
+    makeRoomBelow(false);
 
     // Above the list: the opening the game reached.
     m_opening = new QLabel(form);
@@ -450,4 +450,16 @@ bool MovesPanel::eventFilter(QObject *watched, QEvent *event)
     default:
         return false;
     }
+}
+
+void MovesPanel::makeRoomBelow(bool room)
+{
+    // Narrower too, as the panel under it is: the move columns give up the width.
+    const int width = room ? 3750 : 3900;
+    const int listHeight = room ? 3600 : 6600;
+    placeTwips(m_table, 15000, 840, width, listHeight);
+    m_table->setColumnWidth(1, room ? 73 : 78);
+    m_table->setColumnWidth(2, room ? 73 : 78);
+    if (m_status)
+        placeTwips(m_status, 15000, 840 + listHeight + 60, width, 300);
 }

@@ -76,6 +76,9 @@ public:
     // Puts the board in the position after move `index` of the list (-1: its start), as playback
     // would show it. Refused while a game plays back or a promotion waits.
     void stepTo(int index);
+    // Shortens and narrows the list so that a panel fits under it on a small screen, or gives
+    // it back its whole place.
+    void makeRoomBelow(bool room);
 
 signals:
     // The list was read anew (another game, or a move recorded).

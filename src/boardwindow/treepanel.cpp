@@ -16,6 +16,7 @@
 #include <QLabel>
 #include <QLocale>
 #include <QMenu>
+#include <QScrollArea>
 #include <QTableView>
 #include <QVBoxLayout>
 
@@ -24,15 +25,18 @@ namespace {
 constexpr int treeKind = 0;  // the tree whole
 constexpr int quickKind = 1; // the kept tree alone, shown first
 
+// To the right of the moves list, as high as it; on a 1600-pixel screen it ends at its edge.
+constexpr int wideLeft = 19020;
+constexpr int wideWidth = 4650;
+
 } // namespace
 
 TreePanel::TreePanel(QWidget *form, QMenu *view, AppContext &context, QString libraryPath, Hooks hooks)
     : QObject(form), m_context(context), m_path(std::move(libraryPath)), m_hooks(std::move(hooks))
 {
-    // To the right of the moves list, as high as it; on a 1600-pixel screen it ends at its edge.
     m_box = new QWidget(form);
     m_box->setObjectName(QStringLiteral("openingTree"));
-    placeTwips(m_box, 19020, 240, 4650, 7560);
+    placeTwips(m_box, wideLeft, 240, wideWidth, 7560);
     auto *layout = new QVBoxLayout(m_box);
     layout->setContentsMargins(0, 0, 0, 0);
     auto *top = new QHBoxLayout;
@@ -96,11 +100,14 @@ TreePanel::TreePanel(QWidget *form, QMenu *view, AppContext &context, QString li
     goTo->setShortcutContext(Qt::WindowShortcut);
     form->addAction(goTo);
     connect(goTo, &QAction::triggered, this, [this] {
-        if (shown())
-            m_table->setFocus(Qt::ShortcutFocusReason);
-        else
+        if (!shown()) {
             setShown(true);
+            return;
+        }
+        m_table->setFocus(Qt::ShortcutFocusReason);
+        bringIntoView();
     });
+    form->installEventFilter(this);
 
     connect(m_table, &QTableView::clicked, this, [this](const QModelIndex &index) { playRow(index.row()); });
     connect(m_filter, &QComboBox::activated, this, &TreePanel::chooseFilter);
@@ -125,6 +132,7 @@ void TreePanel::setShown(bool shown)
     m_action->setChecked(shown);
     m_box->setVisible(shown);
     if (!shown) {
+        arrange();
         if (m_worker)
             m_worker->cancel(1u << treeKind | 1u << quickKind);
         m_slow.stop();
@@ -137,12 +145,49 @@ void TreePanel::setShown(bool shown)
     m_asked.reset();
     refresh();
     m_table->setFocus(Qt::ShortcutFocusReason);
-    // On a small screen the window scrolls, as far as its controls reach when it opened: the
-    // panel, hidden then, is added to that reach, and brought into view once it is laid out.
-    QWidget *form = m_box->parentWidget();
-    form->setMinimumWidth(std::max(form->minimumWidth(), m_box->geometry().right() + 8));
-    QTimer::singleShot(0, m_box, [this] { scrollIntoView({m_box}); });
+    arrange();
+    bringIntoView();
     emit treeShown();
+}
+
+bool TreePanel::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::Resize && watched == m_box->parentWidget() && shown())
+        arrange();
+    return QObject::eventFilter(watched, event);
+}
+
+void TreePanel::arrange()
+{
+    QWidget *form = m_box->parentWidget();
+    if (m_baseMinimumWidth < 0)
+        m_baseMinimumWidth = form->minimumWidth();
+    // The width the window is seen in: its scroll area's, where it scrolls, else its own.
+    const QScrollArea *scroll = scrollAreaOf(form);
+    const int seen = scroll ? scroll->viewport()->width() : form->width();
+    const int wideRight = twips(wideLeft + wideWidth);
+    const bool narrow = shown() && seen < wideRight - m_hooks.board().left() + 16;
+    if (narrow) {
+        // Under a shortened moves list, narrower than it: with the board to its left, no wider
+        // than a 1024-pixel screen, so that a move chosen here is seen played.
+        placeTwips(m_box, 15000, 4860, 3750, 2880);
+    } else {
+        placeTwips(m_box, wideLeft, 240, wideWidth, 7560);
+    }
+    // The window scrolls as far as its controls reach: the panel, hidden when it opened, is added
+    // to that reach while it shows.
+    form->setMinimumWidth(shown() ? std::max(m_baseMinimumWidth, m_box->geometry().right() + 8) : m_baseMinimumWidth);
+    if (narrow != m_narrow) {
+        m_narrow = narrow;
+        emit narrowChanged(narrow);
+    }
+}
+
+void TreePanel::bringIntoView()
+{
+    // Once the panel is laid out: the board and the tree together, as far as they fit.
+    QTimer::singleShot(0, m_box,
+                       [this] { scrollIntoView(m_box->parentWidget(), m_hooks.board() | m_box->geometry()); });
 }
 
 void TreePanel::boardChanged()

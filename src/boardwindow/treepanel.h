@@ -5,6 +5,7 @@
 
 #include <QElapsedTimer>
 #include <QObject>
+#include <QRect>
 #include <QTimer>
 
 #include <functional>
@@ -32,6 +33,7 @@ public:
     struct Hooks {
         std::function<void(const QString &san)> play; // a move played as a typed move is
         std::function<void(const QString &)> say;     // the status line under the board
+        std::function<QRect()> board;                 // the squares' area in the window
     };
 
     TreePanel(QWidget *form, QMenu *view, AppContext &context, QString libraryPath, Hooks hooks);
@@ -56,9 +58,18 @@ public:
 signals:
     // The tree of the position shown is on the screen.
     void treeShown();
+    // The panel moved under the moves list (which makes room), or back beside it.
+    void narrowChanged(bool narrow);
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void refresh();
+    // Places the panel beside the moves list where the window is wide enough to show it with the
+    // board, else under the list; the window's scrolling reach follows.
+    void arrange();
+    void bringIntoView();
     // Shows a tree; `whole` when the games that reach the position late are in it too.
     void show(LibrarySearch::Tree tree, bool whole);
     void chooseFilter(int index);
@@ -77,6 +88,8 @@ private:
     QAction *m_action = nullptr;
     QTimer m_changed; // gathers the squares of one change into one search
     QTimer m_slow;    // says that a search takes long
+    bool m_narrow = false;
+    int m_baseMinimumWidth = -1; // the window's reach without the panel
     std::optional<chess::Position> m_asked;
     int m_askedFilter = -1;
     QElapsedTimer m_since;

@@ -278,11 +278,13 @@ QString inWords(const chess::Position &at)
     for (const chess::Color color : {chess::White, chess::Black}) {
         QStringList pieces;
         for (int type = chess::King; type >= chess::Pawn; --type) {
+            // File by file, as a listener walks the board: "Pawns a2 b2 c2 d2 e4 f2 g2 h2".
             QStringList squares;
-            for (int square = 0; square < 64; ++square)
-                if (const chess::Piece piece = at.at(square);
-                    piece.color == color && piece.type == type && !piece.empty())
-                    squares.append(QString::fromStdString(chess::squareName(square)));
+            for (int file = 0; file < 8; ++file)
+                for (int square = file; square < 64; square += 8)
+                    if (const chess::Piece piece = at.at(square);
+                        piece.color == color && piece.type == type && !piece.empty())
+                        squares.append(QString::fromStdString(chess::squareName(square)));
             if (!squares.isEmpty())
                 pieces.append(QString::fromLatin1(chess::pieceName(static_cast<chess::PieceType>(type))) +
                               (squares.size() > 1 ? QStringLiteral("s ") : QStringLiteral(" ")) + squares.join(u' '));

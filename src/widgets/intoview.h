@@ -4,23 +4,40 @@
 #include <QScrollArea>
 #include <QWidget>
 
+#include <algorithm>
 #include <initializer_list>
 
-// Scrolls the window that holds these controls, where it scrolls (a small screen), so that they
-// are in view together, or as much of them as fits up from their bottom right (where a list's
-// latest rows and the graph under it stand); nothing when they are in view.
-inline void scrollIntoView(std::initializer_list<QWidget *> parts)
+// The scroll area a window's controls scroll in, where it scrolls (a small screen); else none.
+inline QScrollArea *scrollAreaOf(QWidget *form)
 {
-    QWidget *form = parts.size() > 0 ? (*parts.begin())->parentWidget() : nullptr;
     QScrollArea *scroll = nullptr;
     for (QWidget *up = form ? form->parentWidget() : nullptr; up && !scroll; up = up->parentWidget())
         scroll = qobject_cast<QScrollArea *>(up);
-    if (!scroll || scroll->widget() != form)
+    return scroll && scroll->widget() == form ? scroll : nullptr;
+}
+
+// Scrolls the window `form` so that the area `wanted` (in its coordinates) is in view, or as much
+// of it as fits up from its bottom right (where a list's latest rows and the graph under it
+// stand); nothing when it is in view. The margin shrinks where the area only just fits, so that
+// an area as wide as the view is not cut by it.
+inline void scrollIntoView(QWidget *form, const QRect &wanted)
+{
+    QScrollArea *scroll = scrollAreaOf(form);
+    if (!scroll || wanted.isEmpty())
         return;
+    const QSize view = scroll->viewport()->size();
+    const int xMargin = std::clamp((view.width() - wanted.width()) / 2, 0, 8);
+    const int yMargin = std::clamp((view.height() - wanted.height()) / 2, 0, 8);
+    // The top left first, then the bottom right: what does not fit is cut at the top.
+    scroll->ensureVisible(wanted.left(), wanted.top(), xMargin, yMargin);
+    scroll->ensureVisible(wanted.right(), wanted.bottom(), xMargin, yMargin);
+}
+
+// The same for controls of one window, which are brought into view together.
+inline void scrollIntoView(std::initializer_list<QWidget *> parts)
+{
     QRect wanted;
     for (QWidget *part : parts)
         wanted |= part->geometry();
-    // The top left first, then the bottom right: what does not fit is cut at the top.
-    scroll->ensureVisible(wanted.left(), wanted.top(), 8, 8);
-    scroll->ensureVisible(wanted.right(), wanted.bottom(), 8, 8);
+    scrollIntoView(parts.size() > 0 ? (*parts.begin())->parentWidget() : nullptr, wanted);
 }

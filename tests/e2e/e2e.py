@@ -230,6 +230,16 @@ def check(condition, message):
         raise Failure(message)
 
 
+# The first row's cells of the moves list, inside their grid lines, with the window unscrolled.
+MOVES_CELLS = {"White": (1040, 97, 1108, 121), "Yellow": (1118, 97, 1186, 121)}
+
+
+def written(s, shot, cell):
+    """Whether a cell holds text: a blank cell, chosen or not, is of one colour."""
+    left, top, right, bottom = cell
+    return len({s.pixel(px, py, shot) for px in range(left, right) for py in range(top, bottom)}) > 4
+
+
 def board_pixels(s, shot, squares):
     return {i: s.pixel(*square_centre(i), shot=shot) for i in squares}
 
@@ -628,11 +638,24 @@ def library_on_a_small_screen(program_dir, fixtures, artifacts, keep=False):
                        for py in range(y + 60, y + 300, 2))
         s.wait_for(tree_in_view, "the opening tree's result bars in view")
         s.keep_screenshot("opening-tree-small-screen")
-        # Return plays the tree's first move (e4, two games of three) as a typed move: two squares change.
+        # The whole board in view beside it: the 64 squares of the game's start, found where the
+        # window scrolled them to.
+        def board_at(shot, dx, dy):
+            return {i: s.pixel(ox - dx + square_centre(i)[0], oy - dy + square_centre(i)[1], shot) for i in range(64)}
+        shot = s.screenshot()
+        offsets = [(dx, dy) for dy in range(0, 80) for dx in range(0, 400)
+                   if ox - dx + square_centre(0)[0] >= 0 and oy - dy + square_centre(63)[1] >= 0
+                   and s.pixel(ox - dx + square_centre(27)[0], oy - dy + square_centre(27)[1], shot) == start[27]
+                   and board_at(shot, dx, dy) == start]
+        check(offsets, "the board is not wholly in view beside the opening tree")
+        dx, dy = offsets[0]
+        # Return plays the tree's first move (e4, two games of three) as a typed move: two squares change, in view.
         s.key("Return")
         time.sleep(0.5)
         journal = s.file("LastMove.dat")
         check(journal, "the move from the tree did not reach the journal")
+        played = board_at(s.screenshot(), dx, dy)
+        check(sum(played[i] != start[i] for i in range(64)) == 2, "the move from the tree is not seen on the board")
 
         # Copy to Record Slot…: the Games menu's fourth entry; slot 5, the title from the tags.
         s.click((x + BOARD_MENU["Games"], y + 8))
@@ -762,6 +785,33 @@ def game_against_stockfish(program_dir, fixtures, artifacts, keep=False):
               "the board window is not shown during the second game")
         s.keep_screenshot("second-game")
         engines += subprocess.run(["pgrep", "-P", str(s.app.pid)], stdout=subprocess.PIPE, text=True).stdout.split()
+
+        # The moves list is this game's score sheet, a move listed as it is made: the first row's
+        # White and Yellow cells, empty at the start, hold text once each side has moved.
+        def first_row():
+            shot = s.screenshot()
+            return [written(s, shot, MOVES_CELLS[column]) for column in ("White", "Yellow")]
+        check(first_row() == [False, False], "the moves list of the new game is not empty")
+        s.key("ctrl+m")
+        s.type_text("e4")
+        s.key("Return")
+        s.wait_for(lambda: first_row()[0], "e4 in the moves list")
+        s.wait_for(lambda: first_row() == [True, True], "Stockfish's reply in the moves list", timeout=30)
+        time.sleep(0.5)
+        # Resigned, Ctrl+R reviews this game: the graph of its positions comes into view.
+        s.menu(BOARD_MENU, "Games")
+        s.key("Up", "Up", "Return")
+        s.answer("Return")
+        s.answer("Return")
+        s.click(MOVE_BOX)
+        s.key("ctrl+r")
+
+        def graph_drawn():
+            shot = s.screenshot()
+            seen = {s.pixel(px, py, shot) for px in range(980, s.width - 20, 3) for py in range(40, s.height - 20, 3)}
+            return (40, 40, 44) in seen and (235, 235, 235) in seen
+        s.wait_for(graph_drawn, "the review's graph of the game just played", timeout=90)
+        s.keep_screenshot("second-game-reviewed")
         s.menu(BOARD_MENU, "Exit")
         s.menu(FRAME_MENU, "Exit")
         s.wait_for(lambda: s.app.poll() is not None, "the application to end")
@@ -770,6 +820,77 @@ def game_against_stockfish(program_dir, fixtures, artifacts, keep=False):
                   == "Z", f"the engine {pid} outlived the program")
     except Exception:
         print(f"screenshot of the failure: {s.keep_screenshot('game_against_stockfish')}")
+        raise
+    finally:
+        s.close()
+
+
+def square_named(name):
+    """The index of a square given as "e4": White stands at the top, files from h on the left."""
+    return (8 - int(name[1])) * 8 + (ord("h") - ord(name[0]))
+
+
+def empty_shade(i):
+    return BLACK if (i // 8 + i % 8) % 2 == 0 else BLUE
+
+
+def en_passant_against_a_scripted_engine(program_dir, fixtures, artifacts, keep=False, fake=None, legal_moves=None):
+    """A scripted engine (a real one cannot be made to) takes en passant after 1. a3 e5 2. a4 e4
+    3. d4; Cancel Last Move then shows the position before that move, square by square: both
+    pawns of the capture back where they stood (it once brought back only the taken pawn)."""
+    s = Session(program_dir, fixtures, artifacts, env={"FAKEUCI_SCRIPT": "e7e5 e5e4 e4d3",
+                                                       "FAKEUCI_MOVES": legal_moves})
+    try:
+        engine = os.path.join(s.work, "scripted-engine")
+        with open(engine, "w") as f:
+            f.write(f"#!/bin/sh\nexec python3 '{fake}' normal\n")
+        os.chmod(engine, 0o755)
+        s.start_app()
+        s.menu(FRAME_MENU, "Start")
+        s.wait_for(lambda: s.pixel(640, 600) != CYAN, "the board window")
+        time.sleep(0.5)
+        s.click(MOVE_BOX)
+        s.key("ctrl+g")
+        s.wait_for(lambda: s.window_shown("^Play Against Engine$"), "the dialog")
+        s.key("alt+e")
+        s.key("ctrl+a")
+        s.type_text(engine)
+        s.key("Return")
+        s.answer("Return")  # the name asked once a run
+        s.wait_for(lambda: is_white(s.pixel(*square_centre(51))), "the board reset for the game")
+
+        def squares():
+            shot = s.screenshot()
+            return [s.pixel(*square_centre(i), shot) for i in range(64)]
+        e4, d4, d3, d2 = (square_named(name) for name in ("e4", "d4", "d3", "d2"))
+        for move, reply in (("a3", "e5"), ("a4", "e4")):
+            s.key("ctrl+m")
+            s.type_text(move)
+            s.key("Return")
+            s.wait_for(lambda: is_yellow(s.pixel(*square_centre(square_named(reply)))), f"the engine's {reply}")
+        time.sleep(0.3)
+        before = squares()
+        s.key("ctrl+m")
+        s.type_text("d4")
+        s.key("Return")
+        s.wait_for(lambda: is_yellow(s.pixel(*square_centre(d3))), "the engine's en passant e4xd3")
+        time.sleep(0.3)
+        taken = squares()
+        check(taken[d4] == empty_shade(d4) and taken[e4] == empty_shade(e4), "the en passant left a pawn standing")
+        for press in range(2):  # a second press shows the same
+            s.click(CANCEL)
+            time.sleep(0.5)
+            now = squares()
+            wrong = [i for i in range(64) if i not in (d2, d4) and now[i] != before[i]]
+            check(not wrong and now[d2] == empty_shade(d2) and is_white(now[d4]),
+                  f"Cancel Last Move after the en passant does not show the position after 3. d4 "
+                  f"(squares {wrong} differ)")
+        s.keep_screenshot("cancel-after-en-passant")
+        s.menu(BOARD_MENU, "Exit")
+        s.menu(FRAME_MENU, "Exit")
+        s.wait_for(lambda: s.app.poll() is not None, "the application to end")
+    except Exception:
+        print(f"screenshot of the failure: {s.keep_screenshot('en_passant_against_a_scripted_engine')}")
         raise
     finally:
         s.close()
@@ -837,16 +958,27 @@ def main():
     parser.add_argument("--fixtures", required=True)
     parser.add_argument("--artifacts", required=True)
     parser.add_argument("--keep-screenshots", action="store_true", help="also keep screenshots of a run that passes")
+    parser.add_argument("--fake-engine", required=True, help="the scripted UCI engine")
+    parser.add_argument("--legal-moves", required=True, help="the program that gives it the legal moves")
+    parser.add_argument("--only", help="run only this scenario of its own screen (a function's name), to look at it")
     args = parser.parse_args()
     # Each run keeps its screenshots in a folder of its own, so a rerun never deletes a failure's.
     args.artifacts = os.path.join(args.artifacts, time.strftime("%Y%m%d-%H%M%S") + f"-{os.getpid()}")
 
     scenarios = [starting_position, record_worked_example, short_game_and_playback, pause_during_playback,
                  step_through_the_game, every_window]
-    session = Session(args.program_dir, args.fixtures, args.artifacts)
+    own_screens = [under_a_window_manager, crisp_at_twice_the_scale, review_on_a_small_screen,
+                   library_on_a_small_screen, game_against_stockfish, en_passant_against_a_scripted_engine]
+    if args.only:
+        scenarios = []
+        own_screens = [scenario for scenario in own_screens if scenario.__name__ == args.only]
+        if not own_screens:
+            parser.error(f"no scenario of its own screen is called {args.only}")
     failed = False
+    session = Session(args.program_dir, args.fixtures, args.artifacts) if scenarios else None
     try:
-        session.start_app()
+        if session:
+            session.start_app()
         for scenario in scenarios:
             started = time.monotonic()
             try:
@@ -862,18 +994,22 @@ def main():
                 with open(session.log.name, "rb") as log:
                     print("what the program printed:\n" + log.read()[-4000:].decode(errors="replace"))
                 break
-        if not failed:
+        if session and not failed:
             session.menu(FRAME_MENU, "Exit")
             session.wait_for(lambda: session.app.poll() is not None, "the application to end")
     finally:
-        session.close()
-    for scenario in (under_a_window_manager, crisp_at_twice_the_scale, review_on_a_small_screen,
-                     library_on_a_small_screen, game_against_stockfish):
+        if session:
+            session.close()
+    for scenario in own_screens:
         if failed:
             break
         started = time.monotonic()
         try:
-            scenario(args.program_dir, args.fixtures, args.artifacts, args.keep_screenshots)
+            if scenario is en_passant_against_a_scripted_engine:
+                scenario(args.program_dir, args.fixtures, args.artifacts, args.keep_screenshots, args.fake_engine,
+                         args.legal_moves)
+            else:
+                scenario(args.program_dir, args.fixtures, args.artifacts, args.keep_screenshots)
             print(f"PASS {scenario.__name__} ({time.monotonic() - started:.1f} s)")
         except Exception as error:
             failed = True

@@ -73,6 +73,7 @@ private slots:
     void textFromOutsideIsOnlyText_data();
     void textFromOutsideIsOnlyText();
     void openingOfARecordedGame();
+    void playbackSaysEachMoveInWords();
     void movesListGrowsAsReadingTheWholeFile();
     void longGameIsListedWhileTheWindowAnswers();
     void promotionPanelHoldsTheStepsAndTheChoice();
@@ -533,6 +534,49 @@ void TestForm1::openingOfARecordedGame()
     QCOMPARE(opening->text(), QStringLiteral("C50 Giuoco Piano"));
     form->stepTo(-1);
     QCOMPARE(opening->text(), QString());
+}
+
+void TestForm1::playbackSaysEachMoveInWords()
+{
+    // A game with an en passant and a castling, played back: after each record the status line
+    // says the move in words, a move of two records naming its SAN with the second. The record
+    // that takes the captured pawn off its square once read ": Blank d5 to d5".
+    Board1 board;
+    Form1 *form = board.open();
+    board.reset();
+    board.startRecording();
+    for (const char *move : {"e4", "Nf6", "e5", "d5", "exd6", "g6", "Nf3", "Bg7", "Be2", "O-O"}) {
+        form->typeMove(QString::fromLatin1(move));
+        if (QByteArray(move) == "exd6")
+            Moves::removeTaken(board.context, 28); // d5, as a game against the engine and an import write it
+    }
+    QCOMPARE(form->moves().size(), 10);
+    board.reset();
+    board.boxes.answers = {true};
+    QStringList said;
+    double now = 0;
+    board.context.playback.clock = [&now] { return now += 0.5; };
+    board.context.playback.pump = [&](int) {
+        said.append(form->status());
+        return true;
+    };
+    board.context.playback.play(QStringLiteral("000 First"), 0, QStringLiteral("1"));
+    said.append(form->status());
+    said.removeFirst(); // the reset's, before the first record
+    QCOMPARE(said, QStringList({
+                       "White: Pawn e2 to e4 (e4). Opening: B00 King's pawn opening",
+                       "Yellow: Knight g8 to f6 (Nf6). Opening: B02 Alekhine's defence",
+                       "White: Pawn e4 to e5 (e5)",
+                       "Yellow: Pawn d7 to d5 (d5)",
+                       "White: Pawn e5 to d6",
+                       "The pawn taken en passant leaves d5 (exd6)",
+                       "Yellow: Pawn g7 to g6 (g6)",
+                       "White: Knight g1 to f3 (Nf3)",
+                       "Yellow: Bishop f8 to g7 (Bg7)",
+                       "White: Bishop f1 to e2 (Be2)",
+                       "Yellow: King e8 to g8",
+                       "Yellow: Rook h8 to f8 (O-O)",
+                   }));
 }
 
 void TestForm1::movesListGrowsAsReadingTheWholeFile()

@@ -3,6 +3,8 @@
 // until then; the opening tree beside the board, checked against a replay of every game.
 #include "app/mdiform1.h"
 #include "boardwindow/form1.h"
+#include "boardwindow/movespanel.h"
+#include "boardwindow/squarelabel.h"
 #include "boardwindow/treemodel.h"
 #include "boardwindow/treepanel.h"
 #include "chess/pgn.h"
@@ -16,9 +18,11 @@
 #include "librarywindow/libraryimportcommands.h"
 #include "moves/typedmove.h"
 #include "shellfixture.h"
+#include "widgets/intoview.h"
 
 #include <QAbstractButton>
 #include <QAccessible>
+#include <QApplication>
 #include <QComboBox>
 #include <QDir>
 #include <QDirIterator>
@@ -181,6 +185,8 @@ private slots:
     void listFiltersSortsAndSpeaks();
     void libraryGameLeavesTheFolderAloneUntilCopied();
     void treeFollowsTheBoard();
+    void treeAndBoardSeenTogether_data();
+    void treeAndBoardSeenTogether();
     void longListFetchesOnlyWhatIsShown();
     void frameKeepsItsMenuOrder();
     void windowClosedDuringAnImport();
@@ -307,10 +313,25 @@ void TestLibraryWindow::listFiltersSortsAndSpeaks()
     board->typeMove(QStringLiteral("e4"));
     board->typeMove(QStringLiteral("e5"));
     shell.frame.openLibrary();
+    // The line that says so shows only while it says something, and a reader hears the position
+    // in words before its FEN.
+    auto *positionLine = form->findChild<QLabel *>(QStringLiteral("libraryPosition"));
+    QVERIFY(positionLine->isHidden());
     QVERIFY(form->limitToBoardPosition());
     QTRY_COMPARE(form->status(), QStringLiteral("2 games through the board's position in the library"));
+    QVERIFY(!positionLine->isHidden());
+    const QString fen = QStringLiteral("rnbqkbnr/pppp1ppp/8/4p3/4P3/8/PPPP1PPP/RNBQKBNR w KQkq e6 0 1");
+    QCOMPARE(positionLine->text(), QStringLiteral("Only the games through the board's position: ") + fen);
+    QCOMPARE(positionLine->accessibleName(),
+             QStringLiteral("Only the games through the board's position: White: King e1, Queen d1, Rooks a1 h1, "
+                            "Bishops c1 f1, Knights b1 g1, Pawns a2 b2 c2 d2 e4 f2 g2 h2; Black: King e8, Queen d8, "
+                            "Rooks a8 h8, Bishops c8 f8, Knights b8 g8, Pawns a7 b7 c7 d7 e5 f7 g7 h7; White to "
+                            "move. FEN ") +
+                 fen);
     form->clearPosition();
     QTRY_COMPARE(form->status(), QStringLiteral("4 games in the library"));
+    QVERIFY(positionLine->isHidden());
+    QVERIFY(positionLine->accessibleName().isEmpty());
     // Escape closes the window, as its Exit does.
     bool exited = false;
     const QMetaObject::Connection watch = connect(form, &ChildForm::exitRequested, [&exited] { exited = true; });
@@ -482,6 +503,58 @@ void TestLibraryWindow::treeFollowsTheBoard()
     // Hidden, the tree asks nothing; shown again, it follows the board as it is now.
     board->findChild<QAction *>(QStringLiteral("mnuTree"))->trigger();
     QVERIFY(!tree->shown());
+}
+
+void TestLibraryWindow::treeAndBoardSeenTogether_data()
+{
+    QTest::addColumn<QSize>("screen");
+    QTest::addColumn<bool>("beside"); // the tree beside the moves list, else under it
+    QTest::newRow("1024 x 768") << QSize(1024, 768) << false;
+    QTest::newRow("1280 x 800") << QSize(1280, 800) << false;
+    QTest::newRow("1700 x 1000") << QSize(1700, 1000) << true;
+}
+
+void TestLibraryWindow::treeAndBoardSeenTogether()
+{
+    // Ctrl+T on any screen: all 64 squares and the tree in view at once, so that a move played
+    // from the tree is seen played; the moves list makes room where the tree goes under it, and
+    // gets its place back when the tree is hidden.
+    QFETCH(QSize, screen);
+    QFETCH(bool, beside);
+    ShellFixture shell;
+    shell.frame.resize(screen);
+    shell.frame.openBoard();
+    Form1 *board = shell.frame.boardWindow();
+    QTest::mouseClick(board->findChild<QAbstractButton *>("Command1"), Qt::LeftButton);
+    QScrollArea *scroll = scrollAreaOf(board);
+    QVERIFY(scroll);
+    QTableView *moves = board->movesPanel()->table();
+    auto *movesStatus = board->findChild<QLabel *>(QStringLiteral("moveStatus"));
+    const QRect listAlone = moves->geometry();
+    board->findChild<QAction *>(QStringLiteral("mnuTreeFocus"))->trigger();
+    QWidget *tree = board->tree()->widget();
+    QVERIFY(tree->isVisible());
+    const auto inView = [&](const QWidget *part) {
+        return scroll->viewport()->rect().contains(QRect(part->mapTo(scroll->viewport(), QPoint(0, 0)), part->size()));
+    };
+    QTRY_VERIFY2(inView(tree), qPrintable(QStringLiteral("the tree at %1, %2 is not in view")
+                                              .arg(tree->mapTo(scroll->viewport(), QPoint(0, 0)).x())
+                                              .arg(tree->mapTo(scroll->viewport(), QPoint(0, 0)).y())));
+    for (int i = 0; i < 64; ++i)
+        QVERIFY2(inView(board->square(i)), qPrintable(QStringLiteral("square %1 is out of view").arg(i)));
+    QVERIFY(board->tree()->table()->hasFocus() || !QApplication::activeWindow());
+    QVERIFY(!tree->geometry().intersects(moves->geometry()));
+    QVERIFY(!tree->geometry().intersects(movesStatus->geometry()));
+    QCOMPARE(tree->geometry().left() > moves->geometry().right(), beside);
+    QCOMPARE(moves->geometry() == listAlone, beside);
+    QVERIFY(movesStatus->geometry().top() > moves->geometry().bottom());
+    // The list's columns fit its width: it never scrolls sideways.
+    QVERIFY(moves->horizontalHeader()->length() <= moves->viewport()->width());
+
+    board->findChild<QAction *>(QStringLiteral("mnuTree"))->trigger(); // hidden
+    QVERIFY(!tree->isVisible());
+    QCOMPARE(moves->geometry(), listAlone);
+    QVERIFY(movesStatus->geometry().top() > listAlone.bottom());
 }
 
 void TestLibraryWindow::longListFetchesOnlyWhatIsShown()

@@ -17,6 +17,7 @@ ROW_TOPS = [8280, 7275, 6285, 5280, 4275, 3285, 2280, 1275]
 COLUMN_LEFTS = [3675, 4680, 5685, 6675, 7680, 8685, 9675, 10680]
 ROW6_LEFTS = [3675, 4675, 5675, 6675, 7665, 8665, 9665, 10665]
 BLACK, BLUE, CYAN = (22, 22, 26), (40, 92, 178), (192, 255, 255)
+HANG = 240  # seconds: a bound on a step that only a hang reaches
 
 # Menu entries and controls, in screen pixels (the frame fills the screen).
 FRAME_MENU = {"Help": 23, "Index Editor": 88, "Recording / Play Back": 203, "Start": 297,
@@ -795,8 +796,8 @@ def game_against_stockfish(program_dir, fixtures, artifacts, keep=False):
         s.key("ctrl+m")
         s.type_text("e4")
         s.key("Return")
-        s.wait_for(lambda: first_row()[0], "e4 in the moves list")
-        s.wait_for(lambda: first_row() == [True, True], "Stockfish's reply in the moves list", timeout=30)
+        s.wait_for(lambda: first_row()[0], "e4 in the moves list", timeout=HANG)
+        s.wait_for(lambda: first_row() == [True, True], "Stockfish's reply in the moves list", timeout=HANG)
         time.sleep(0.5)
         # Resigned, Ctrl+R reviews this game: the graph of its positions comes into view.
         s.menu(BOARD_MENU, "Games")
@@ -810,7 +811,7 @@ def game_against_stockfish(program_dir, fixtures, artifacts, keep=False):
             shot = s.screenshot()
             seen = {s.pixel(px, py, shot) for px in range(980, s.width - 20, 3) for py in range(40, s.height - 20, 3)}
             return (40, 40, 44) in seen and (235, 235, 235) in seen
-        s.wait_for(graph_drawn, "the review's graph of the game just played", timeout=90)
+        s.wait_for(graph_drawn, "the review's graph of the game just played", timeout=HANG)
         s.keep_screenshot("second-game-reviewed")
         s.menu(BOARD_MENU, "Exit")
         s.menu(FRAME_MENU, "Exit")
@@ -857,7 +858,9 @@ def en_passant_against_a_scripted_engine(program_dir, fixtures, artifacts, keep=
         s.type_text(engine)
         s.key("Return")
         s.answer("Return")  # the name asked once a run
-        s.wait_for(lambda: is_white(s.pixel(*square_centre(51))), "the board reset for the game")
+        # The engine's steps are bounded by what only a hang reaches: under the sanitizers, on a
+        # loaded machine, a scripted reply has taken over 10 s.
+        s.wait_for(lambda: is_white(s.pixel(*square_centre(51))), "the board reset for the game", timeout=HANG)
 
         def squares():
             shot = s.screenshot()
@@ -867,13 +870,20 @@ def en_passant_against_a_scripted_engine(program_dir, fixtures, artifacts, keep=
             s.key("ctrl+m")
             s.type_text(move)
             s.key("Return")
-            s.wait_for(lambda: is_yellow(s.pixel(*square_centre(square_named(reply)))), f"the engine's {reply}")
+            # A move typed before the engine has started is refused and stays in the box: Return
+            # again until it is played.
+            for _ in range(HANG):
+                if not is_white(s.pixel(*square_centre(square_named(move[0] + "2")))):
+                    break
+                s.key("ctrl+m", "Return")
+                time.sleep(1)
+            s.wait_for(lambda: is_yellow(s.pixel(*square_centre(square_named(reply)))), f"the engine's {reply}", timeout=HANG)
         time.sleep(0.3)
         before = squares()
         s.key("ctrl+m")
         s.type_text("d4")
         s.key("Return")
-        s.wait_for(lambda: is_yellow(s.pixel(*square_centre(d3))), "the engine's en passant e4xd3")
+        s.wait_for(lambda: is_yellow(s.pixel(*square_centre(d3))), "the engine's en passant e4xd3", timeout=HANG)
         time.sleep(0.3)
         taken = squares()
         check(taken[d4] == empty_shade(d4) and taken[e4] == empty_shade(e4), "the en passant left a pawn standing")

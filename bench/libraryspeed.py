@@ -4,7 +4,9 @@ the same file, the library's bytes a game and how they split, and the searches' 
 positions drawn from the games), on corpora of 100,000 and 1,000,000 games made once into the
 build folder. Every search runs as the command a player types, so its figure includes starting
 the program: `knightquill --version` is measured beside it.
-Usage: bench/libraryspeed.py <build folder> [--games N,...] [--write-notes]"""
+With --scid, then the same games in SCID (Debian's tkscid, driven by bench/scid.tcl) side by side;
+--scid-only runs that part alone.
+Usage: bench/libraryspeed.py <build folder> [--games N,...] [--scid | --scid-only] [--write-notes]"""
 
 import json
 import os
@@ -187,10 +189,139 @@ def table(figures):
     return "\n".join(lines) + f"\n\nBytes a game by part ({sizes[-1]:,} games): {split}.\n"
 
 
-def write_notes(text):
+def cpu_timed(command, env=None):
+    """Wall seconds, CPU seconds (user + system) and peak MB of a command, and its output."""
+    started = time.monotonic()
+    done = subprocess.run(["/usr/bin/time", "-f", "%U %S %M"] + command, stdout=subprocess.PIPE,
+                          stderr=subprocess.PIPE, env=env)
+    wall = time.monotonic() - started
+    user, system, peak_kb = done.stderr.decode().strip().splitlines()[-1].split()
+    if done.returncode != 0:
+        raise RuntimeError(f"{command[0]} failed: {done.stderr.decode()[-2000:]}")
+    return wall, float(user) + float(system), int(peak_kb) / 1024, done.stdout.decode()
+
+
+def scid_lines(command, base, argument):
+    """SCID's answers, each "count microseconds-inside-its-shell", one a line of the argument file."""
+    _, _, _, out = cpu_timed([SCID, SCID_SCRIPT, command, base, argument])
+    return [tuple(int(v) for v in line.split()) for line in out.splitlines() if line.strip()]
+
+
+SCID = "/usr/games/tkscid"
+SCID_SCRIPT = os.path.join(HERE, "scid.tcl")
+
+
+def unreached_moves(maker, work, count):
+    """Move lists of games made with another seed: past ply 30, positions no corpus game reaches."""
+    path = os.path.join(work, "unreached.pgn")
+    subprocess.run([maker, ECO, str(count * 4), "977", path, "3000"], check=True, stdout=subprocess.DEVNULL)
+    lines = []
+    for game in open(path, encoding="latin-1").read().split("\n\n[Event")[:-1]:
+        moves = [t for t in game.split("\n\n", 1)[-1].split() if not t[0].isdigit() and t != "*"]
+        if len(moves) > 34:
+            lines.append(" ".join(moves[:31]))
+        if len(lines) == count:
+            break
+    return lines
+
+
+def side_by_side(build, sizes, positions=40, unreached=20):
+    """Knightquill and SCID on the same corpus: import (wall, CPU, memory), bytes a game, and each
+    search on the same positions (early, past ply 20, none reached), player and tree, with the
+    counts compared. Knightquill's searches are whole commands; SCID's are timed inside its shell,
+    one process for all (its start-up left out), as the aim asks."""
+    program = os.path.join(build, "program", "knightquill")
+    maker = os.path.join(build, "bench", "bench_corpus")
+    if not os.path.exists(maker):
+        maker = os.path.join(build, "tests", "kq_corpus")
+    folder = os.path.join(build, "library-corpus")
+    os.makedirs(folder, exist_ok=True)
+    work = tempfile.mkdtemp(prefix="knightquill-scid-bench-")
+    env = dict(os.environ, HOME=work, XDG_DATA_HOME=os.path.join(work, "data"))
+    results = {}
+    for games in sizes:
+        corpus = os.path.join(folder, f"corpus-{games}.pgn")
+        if not os.path.exists(corpus):
+            subprocess.run([maker, ECO, str(games), "1", corpus + ".part", "3000"], check=True)
+            os.rename(corpus + ".part", corpus)
+        load = os.getloadavg()[0]
+        library = os.path.join(work, f"library-{games}.sqlite")
+        kq_wall, kq_cpu, kq_mb, _ = cpu_timed([program, "library", "import", "--library", library, corpus], env)
+        base = os.path.join(work, f"scid-{games}")
+        sc_wall, sc_cpu, sc_mb, _ = cpu_timed([SCID, SCID_SCRIPT, "import", base, corpus])
+        kq_bytes = sum(os.path.getsize(library + end) for end in ("", "-wal", "-shm") if os.path.exists(library + end))
+        sc_bytes = sum(os.path.getsize(base + end) for end in (".si4", ".sn4", ".sg4"))
+        row = {"load": load, "import": (kq_wall, kq_cpu, kq_mb, sc_wall, sc_cpu, sc_mb),
+               "bytes": (kq_bytes / games, sc_bytes / games)}
+        sets = {"early": positions_from(corpus, positions, False, 11),
+                "deep": positions_from(corpus, positions, True, 12),
+                "unreached": unreached_moves(maker, work, unreached)}
+        for name, lines in sets.items():
+            moves_file = os.path.join(work, f"{name}.moves")
+            with open(moves_file, "w") as f:
+                f.write("\n".join(lines) + "\n")
+            fens = cpu_timed([SCID, SCID_SCRIPT, "fens", "-", moves_file])[3].split("\n")
+            fens = [fen for fen in fens if fen.strip()]
+            fen_file = os.path.join(work, f"{name}.fens")
+            with open(fen_file, "w") as f:
+                f.write("\n".join(fens) + "\n")
+            scid = scid_lines("positions", base, fen_file)
+            kq_ms, agree = [], 0
+            for fen, (sc_count, _) in zip(fens, scid):
+                wall, _, _, out = cpu_timed([program, "library", "find", "--library", library, "--fen", fen,
+                                             "--limit", "20", "--json"], env)
+                kq_ms.append(wall)
+                agree += json.loads(out)["total"] == sc_count
+            row[name] = (p95(kq_ms), p95([us / 1e6 for _, us in scid]), agree, len(fens))
+            if name == "early":
+                tree_ms = [cpu_timed([program, "library", "tree", "--library", library, "--fen", fen, "--json"],
+                                     env)[0] for fen in fens]
+                sc_tree = scid_lines("trees", base, fen_file)
+                row["tree"] = (p95(tree_ms), p95([us / 1e6 for _, us in sc_tree]))
+        kq_player = [cpu_timed([program, "library", "find", "--library", library, "--player", "ka", "--colour",
+                                "white", "--limit", "20", "--json"], env)[0] for _ in range(10)]
+        sc_player = [scid_lines("player", base, "ka")[0][1] / 1e6 for _ in range(3)]
+        row["player"] = (p95(kq_player), p95(sc_player))
+        start = [cpu_timed([program, "--version"], env)[0] for _ in range(10)]
+        row["start_ms"] = statistics.median(start) * 1000
+        results[games] = row
+        print(json.dumps({games: row}), flush=True)
+    return results
+
+
+def side_by_side_table(results):
+    lines = ["| 2 cores, same run | games | Knightquill | SCID | ratio |", "|---|---|---|---|---|"]
+    for games, row in sorted(results.items()):
+        kq_wall, kq_cpu, kq_mb, sc_wall, sc_cpu, sc_mb = row["import"]
+        n = f"{games:,}"
+        lines.append(f"| import, wall (s) | {n} | {kq_wall:.1f} | {sc_wall:.1f} | {kq_wall / sc_wall:.1f}x |")
+        lines.append(f"| import, CPU (s) | {n} | {kq_cpu:.1f} | {sc_cpu:.1f} | {kq_cpu / sc_cpu:.1f}x |")
+        lines.append(f"| import, peak memory (MB) | {n} | {kq_mb:.0f} | {sc_mb:.0f} | {kq_mb / sc_mb:.1f}x |")
+        kq_b, sc_b = row["bytes"]
+        lines.append(f"| bytes a game, all files | {n} | {kq_b:.0f} | {sc_b:.0f} | {kq_b / sc_b:.1f}x |")
+        for name, words in (("early", "exact position, plies 1-20"), ("deep", "exact position, past ply 20"),
+                            ("unreached", "exact position no game reaches")):
+            kq, sc, agree, count = row[name]
+            lines.append(f"| {words}, p95 (ms; counts agree {agree}/{count}) | {n} | {kq * 1000:.0f} | "
+                         f"{sc * 1000:.0f} | {kq / max(sc, 1e-6):.0f}x |")
+        kq, sc = row["tree"]
+        lines.append(f"| opening tree, plies 1-20, p95 (ms) | {n} | {kq * 1000:.0f} | {sc * 1000:.0f} | "
+                     f"{kq / max(sc, 1e-6):.1f}x |")
+        kq, sc = row["player"]
+        lines.append(f"| player \"ka\" as White, a page (ms) | {n} | {kq * 1000:.0f} | {sc * 1000:.0f} | "
+                     f"{kq / max(sc, 1e-6):.1f}x |")
+    starts = ", ".join(f"{row['start_ms']:.0f} ms" for _, row in sorted(results.items()))
+    loads = ", ".join(f"{row['load']:.1f}" for _, row in sorted(results.items()))
+    return ("\n".join(lines) + f"\n\nKnightquill's searches are whole commands (its start, `--version`, takes "
+            f"{starts}); SCID's are timed inside its shell. Load when each size began: {loads}.\n")
+
+
+def write_notes(text, which="library"):
     path = os.path.join(ROOT, "docs", "performance.md")
     notes = open(path).read()
     begin, end = "<!-- library table: bench/libraryspeed.py writes it -->\n", "<!-- end of library table -->\n"
+    if which == "scid":
+        begin, end = "<!-- SCID table: bench/libraryspeed.py --scid writes it -->\n", "<!-- end of SCID table -->\n"
     if begin not in notes:
         notes += "\n" + begin + end
     head, rest = notes.split(begin, 1)
@@ -204,10 +335,16 @@ def main():
     sizes = (100_000, 1_000_000)
     if "--games" in sys.argv:
         sizes = tuple(int(n) for n in sys.argv[sys.argv.index("--games") + 1].split(","))
-    text = table(library_figures(build, sizes))
-    print(text)
-    if "--write-notes" in sys.argv:
-        write_notes(text)
+    if "--scid-only" not in sys.argv:
+        text = table(library_figures(build, sizes))
+        print(text)
+        if "--write-notes" in sys.argv:
+            write_notes(text)
+    if "--scid" in sys.argv or "--scid-only" in sys.argv:
+        text = side_by_side_table(side_by_side(build, sizes))
+        print(text)
+        if "--write-notes" in sys.argv:
+            write_notes(text, "scid")
 
 
 if __name__ == "__main__":

@@ -66,6 +66,18 @@ CREATE TABLE trees(key INTEGER NOT NULL, next INTEGER NOT NULL, games INTEGER NO
   black_elo_sum INTEGER NOT NULL, black_elos INTEGER NOT NULL,
   last_date TEXT NOT NULL, PRIMARY KEY(key, next)) WITHOUT ROWID;
 )sql",
+    // 4: each name's and each ECO code's games in date order, so that a page of a player's, an
+    // event's or an opening's games by date merges their runs instead of sorting all their games.
+    R"sql(
+DROP INDEX games_white;
+DROP INDEX games_black;
+DROP INDEX games_event;
+DROP INDEX games_eco;
+CREATE INDEX games_white ON games(white, date);
+CREATE INDEX games_black ON games(black, date);
+CREATE INDEX games_event ON games(event, date);
+CREATE INDEX games_eco ON games(eco, date);
+)sql",
 };
 static_assert(std::size(migrations) == Library::schema - 1);
 

@@ -4,6 +4,8 @@
 #include "chess/zobrist.h"
 #include "gamecodec.h"
 #include "librarytrees.h"
+#include "namedruns.h"
+#include "searchwhere.h"
 
 #include <QList>
 #include <QVariant>
@@ -16,64 +18,6 @@
 namespace LibrarySearch {
 
 namespace {
-
-// A WHERE clause over `games g` and the values it binds, in order.
-struct Where {
-    QByteArray sql = "1";
-    QList<QVariant> values;
-    void add(const char *condition, const QList<QVariant> &more = {})
-    {
-        sql += " AND ";
-        sql += condition;
-        values += more;
-    }
-    void bindTo(Sql::Statement &statement, int first = 1) const
-    {
-        for (qsizetype i = 0; i < values.size(); ++i) {
-            const QVariant &value = values[i];
-            if (value.typeId() == QMetaType::QString)
-                statement.bind(first + int(i), value.toString().toUtf8());
-            else
-                statement.bind(first + int(i), value.toLongLong());
-        }
-    }
-};
-
-// A name's part searched for, in any case of any script: both sides folded, and found by instr,
-// which takes every character as itself (no pattern, so none is too complex).
-constexpr const char *namesWith = "(SELECT id FROM names WHERE instr(fold(name), ?) > 0)";
-
-Where whereOf(const Filter &filter)
-{
-    Where where;
-    if (!filter.player.isEmpty()) {
-        const QByteArray white = QByteArray("g.white IN ") + namesWith;
-        const QByteArray black = QByteArray("g.black IN ") + namesWith;
-        const QString part = Sql::fold(filter.player);
-        if (filter.colour == Filter::Colour::White)
-            where.add(white.constData(), {part});
-        else if (filter.colour == Filter::Colour::Black)
-            where.add(black.constData(), {part});
-        else
-            where.add((QByteArray("(") + white + " OR " + black + ")").constData(), {part, part});
-    }
-    if (filter.result)
-        where.add("g.result = ?", {qint64(*filter.result)});
-    if (!filter.from.isEmpty())
-        where.add("g.date >= ?", {filter.from});
-    // "1999" takes every date of 1999: the prefix, then anything after it.
-    if (!filter.to.isEmpty())
-        where.add("g.date < ?", {filter.to + u'~'});
-    if (!filter.event.isEmpty())
-        where.add((QByteArray("g.event IN ") + namesWith).constData(), {Sql::fold(filter.event)});
-    if (!filter.ecoFrom.isEmpty())
-        where.add("g.eco >= ?", {filter.ecoFrom});
-    if (!filter.ecoTo.isEmpty())
-        where.add("g.eco <= ? AND g.eco <> ''", {filter.ecoTo});
-    if (filter.minElo > 0)
-        where.add("g.white_elo >= ? AND g.black_elo >= ?", {qint64(filter.minElo), qint64(filter.minElo)});
-    return where;
-}
 
 // A game's start: the standard one where the column holds none.
 std::optional<chess::Position> startOf(const QByteArray &fen)
@@ -265,6 +209,20 @@ std::optional<Whole> wholeOf(const Sql::Statement &rows)
     return whole;
 }
 
+// The games of these ids, in their order.
+std::vector<Game> gamesOf(Library &library, const std::vector<qint64> &ids)
+{
+    Sql::Statement row(library.db(), "SELECT " + gameColumns + ", NULL FROM games g" + nameJoins + " WHERE g.id = ?");
+    std::vector<Game> games;
+    for (const qint64 id : ids) {
+        row.reset();
+        row.bind(1, id);
+        if (row.step())
+            games.push_back(gameOf(row));
+    }
+    return games;
+}
+
 } // namespace
 
 const char *resultText(int code)
@@ -294,6 +252,9 @@ qint64 count(Library &library, const Filter &filter, const std::optional<chess::
 std::vector<Game> page(Library &library, const Filter &filter, const std::optional<chess::Position> &at, Sort sort,
                        bool descending, int limit, int offset)
 {
+    if (!at && sort == Sort::Date)
+        if (const std::optional<std::vector<qint64>> ids = pageByNamedRuns(library, filter, descending, limit, offset))
+            return gamesOf(library, *ids);
     const Where where = whereOf(filter);
     // The page's ids first, by the index of the sorted column where there is one: the rows before
     // the page are skipped in that index alone, not each joined to its names (a page near the end

@@ -268,6 +268,31 @@ void TestLibrary::headerSearchesMatchAReplay()
     std::sort(found.begin(), found.end());
     QCOMPARE(total, qint64(expected.size()));
     QCOMPARE(found, expected);
+
+    // The order itself, both ways, by date and then id, in pages of 20 and of 1,500: those a
+    // player's or an event's runs merge give (to a depth of 2,000) and those sorted whole.
+    std::vector<std::pair<std::string, qint64>> sorted;
+    for (const qint64 id : expected)
+        sorted.emplace_back(m_games[std::size_t(id - 1)].date, id);
+    std::sort(sorted.begin(), sorted.end());
+    for (const bool descending : {false, true}) {
+        if (descending)
+            std::reverse(sorted.begin(), sorted.end());
+        for (const auto &[limit, offset] :
+             {std::pair{20, 0}, {20, 20}, {20, 1980}, {20, 2000}, {1500, 0}, {1500, 1500}}) {
+            std::vector<qint64> want, got;
+            for (std::size_t i = std::size_t(offset); i < sorted.size() && i < std::size_t(offset + limit); ++i)
+                want.push_back(sorted[i].second);
+            for (const LibrarySearch::Game &game : LibrarySearch::page(
+                     *library, filter, std::nullopt, LibrarySearch::Sort::Date, descending, limit, offset))
+                got.push_back(game.id);
+            QVERIFY2(got == want,
+                     qPrintable(QStringLiteral("%1 page of %2 at %3")
+                                    .arg(descending ? QStringLiteral("descending") : QStringLiteral("ascending"))
+                                    .arg(limit)
+                                    .arg(offset)));
+        }
+    }
 }
 
 void TestLibrary::positionSearchesMatchAReplay()
@@ -485,7 +510,10 @@ void TestLibrary::olderSchemaIsBroughtUp()
     QCOMPARE(sqlite3_open(copy.toLocal8Bit().constData(), &db), SQLITE_OK);
     QCOMPARE(sqlite3_exec(db,
                           "DROP TRIGGER games_added; DROP TRIGGER games_removed; DROP TABLE totals; "
-                          "DROP TABLE trees; PRAGMA user_version = 1",
+                          "DROP TABLE trees; DROP INDEX games_white; CREATE INDEX games_white ON games(white); "
+                          "DROP INDEX games_black; CREATE INDEX games_black ON games(black); "
+                          "DROP INDEX games_event; CREATE INDEX games_event ON games(event); "
+                          "DROP INDEX games_eco; CREATE INDEX games_eco ON games(eco); PRAGMA user_version = 1",
                           nullptr, nullptr, nullptr),
              SQLITE_OK);
     sqlite3_close(db);
@@ -493,6 +521,10 @@ void TestLibrary::olderSchemaIsBroughtUp()
     std::unique_ptr<Library> library = Library::open(copy, false, &why);
     QVERIFY2(library, qPrintable(why));
     QCOMPARE(library->db().integer("PRAGMA user_version"), Library::schema);
+    // Each name's games in date order, as a new library's.
+    QCOMPARE(library->db().integer("SELECT count(*) FROM sqlite_schema WHERE name IN ('games_white', 'games_black', "
+                                   "'games_event', 'games_eco') AND sql LIKE '%, date)'"),
+             std::int64_t(4));
     QCOMPARE(LibrarySearch::stats(*library).games, qint64(corpusGames));
     qint64 plies = 0;
     for (const Replayed &game : m_games)
@@ -525,7 +557,7 @@ void TestLibrary::unusableLibrariesAreLeftAlone_data()
     QTest::addColumn<QString>("said");
     QTest::newRow("text") << "text" << true << "is not a library (not an SQLite database)";
     QTest::newRow("another program's") << "other" << true << "an SQLite database of another program";
-    QTest::newRow("newer") << "newer" << true << "was made by a newer Knightquill (its schema is 4";
+    QTest::newRow("newer") << "newer" << true << "was made by a newer Knightquill (its schema is 5";
     QTest::newRow("link") << "link" << true << "is a symbolic link";
     QTest::newRow("folder") << "folder" << true << "is a folder";
     QTest::newRow("missing, to read") << "missing" << false << "does not exist";
@@ -548,7 +580,7 @@ void TestLibrary::unusableLibrariesAreLeftAlone()
         QCOMPARE(sqlite3_open(path.toLocal8Bit().constData(), &db), SQLITE_OK);
         const char *sql = kind == QLatin1String("other")
                               ? "CREATE TABLE notes(text)"
-                              : "PRAGMA application_id = 1263619138; PRAGMA user_version = 4; "
+                              : "PRAGMA application_id = 1263619138; PRAGMA user_version = 5; "
                                 "CREATE TABLE games(id)";
         QCOMPARE(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), SQLITE_OK);
         sqlite3_close(db);

@@ -272,7 +272,7 @@ def side_by_side(build, sizes, positions=40, unreached=20):
                                              "--limit", "20", "--json"], env)
                 kq_ms.append(wall)
                 agree += json.loads(out)["total"] == sc_count
-            row[name] = (p95(kq_ms), p95([us / 1e6 for _, us in scid]), agree, len(fens))
+            row[name] = (p95(kq_ms), p95([us / 1e6 for _, us in scid]), agree, len(fens))  # ms
             if name == "early":
                 tree_ms = [cpu_timed([program, "library", "tree", "--library", library, "--fen", fen, "--json"],
                                      env)[0] for fen in fens]
@@ -302,13 +302,13 @@ def side_by_side_table(results):
         for name, words in (("early", "exact position, plies 1-20"), ("deep", "exact position, past ply 20"),
                             ("unreached", "exact position no game reaches")):
             kq, sc, agree, count = row[name]
-            lines.append(f"| {words}, p95 (ms; counts agree {agree}/{count}) | {n} | {kq * 1000:.0f} | "
-                         f"{sc * 1000:.0f} | {kq / max(sc, 1e-6):.0f}x |")
+            lines.append(f"| {words}, p95 (ms; counts agree {agree}/{count}) | {n} | {kq:.0f} | "
+                         f"{sc:.1f} | {kq / max(sc, 1e-6):.0f}x |")
         kq, sc = row["tree"]
-        lines.append(f"| opening tree, plies 1-20, p95 (ms) | {n} | {kq * 1000:.0f} | {sc * 1000:.0f} | "
+        lines.append(f"| opening tree, plies 1-20, p95 (ms) | {n} | {kq:.0f} | {sc:.1f} | "
                      f"{kq / max(sc, 1e-6):.1f}x |")
         kq, sc = row["player"]
-        lines.append(f"| player \"ka\" as White, a page (ms) | {n} | {kq * 1000:.0f} | {sc * 1000:.0f} | "
+        lines.append(f"| player \"ka\" as White, a page (ms) | {n} | {kq:.0f} | {sc:.1f} | "
                      f"{kq / max(sc, 1e-6):.1f}x |")
     starts = ", ".join(f"{row['start_ms']:.0f} ms" for _, row in sorted(results.items()))
     loads = ", ".join(f"{row['load']:.1f}" for _, row in sorted(results.items()))

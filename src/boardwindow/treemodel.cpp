@@ -37,12 +37,13 @@ std::array<int, 3> TreeModel::shares(const LibrarySearch::TreeMove &move)
 QString TreeModel::words(const LibrarySearch::TreeMove &move)
 {
     const std::array<int, 3> s = shares(move);
-    QString text = QStringLiteral("%1: %2; White wins %3 %, draws %4 %, Black wins %5 %")
-                       .arg(move.san, move.games == 1 ? QStringLiteral("1 game")
-                                                      : QStringLiteral("%1 games").arg(number(move.games)))
-                       .arg(s[0])
-                       .arg(s[1])
-                       .arg(s[2]);
+    QString text =
+        QStringLiteral("%1: %2; White wins %3 %, draws %4 %, Black wins %5 %")
+            .arg(move.san.isEmpty() ? QStringLiteral("Games that end here") : move.san,
+                 move.games == 1 ? QStringLiteral("1 game") : QStringLiteral("%1 games").arg(number(move.games)))
+            .arg(s[0])
+            .arg(s[1])
+            .arg(s[2]);
     if (move.averageElo)
         text += QStringLiteral("; average Elo %1").arg(number(*move.averageElo));
     if (!move.lastDate.isEmpty())
@@ -52,7 +53,8 @@ QString TreeModel::words(const LibrarySearch::TreeMove &move)
 
 int TreeModel::rowCount(const QModelIndex &parent) const
 {
-    return parent.isValid() ? 0 : static_cast<int>(m_tree.moves.size());
+    // The games that end in the position last, as "[end]", so that the rows add up to the total.
+    return parent.isValid() ? 0 : static_cast<int>(m_tree.moves.size()) + (m_tree.ended.games > 0 ? 1 : 0);
 }
 
 int TreeModel::columnCount(const QModelIndex &parent) const
@@ -64,7 +66,8 @@ QVariant TreeModel::data(const QModelIndex &index, int role) const
 {
     if (!index.isValid() || index.row() >= rowCount())
         return {};
-    const LibrarySearch::TreeMove &move = m_tree.moves[static_cast<std::size_t>(index.row())];
+    const std::size_t row = static_cast<std::size_t>(index.row());
+    const LibrarySearch::TreeMove &move = row < m_tree.moves.size() ? m_tree.moves[row] : m_tree.ended;
     if (role == Qt::AccessibleTextRole || role == Qt::ToolTipRole)
         return words(move);
     if (role == SharesRole) {
@@ -77,7 +80,7 @@ QVariant TreeModel::data(const QModelIndex &index, int role) const
         return {};
     switch (index.column()) {
     case Move:
-        return move.san;
+        return move.san.isEmpty() ? QStringLiteral("[end]") : move.san;
     case Games:
         return number(move.games);
     case Results: {

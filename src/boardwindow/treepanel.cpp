@@ -298,15 +298,19 @@ void TreePanel::show(LibrarySearch::Tree tree, bool whole)
     const QString currentMove = current >= 0 ? m_model->index(current, 0).data().toString() : QString();
     const qint64 total = tree.total;
     const qsizetype moves = tree.moves.size();
+    const qint64 ended = tree.ended.games;
     m_model->setTree(std::move(tree));
     const QLocale english(QLocale::English);
+    const auto games = [&english](qint64 n) {
+        return n == 1 ? QStringLiteral("1 game") : QStringLiteral("%1 games").arg(english.toString(n));
+    };
     if (total == 0)
         setStatus(QStringLiteral("No game of the library reached this position"));
     else
-        setStatus(
-            QStringLiteral("%1 reached this position; %2 played from it")
-                .arg(total == 1 ? QStringLiteral("1 game") : QStringLiteral("%1 games").arg(english.toString(total)),
-                     moves == 1 ? QStringLiteral("1 move") : QStringLiteral("%1 moves").arg(english.toString(moves))));
+        setStatus(QStringLiteral("%1 reached this position; %2 played from it")
+                      .arg(games(total), moves == 1 ? QStringLiteral("1 move")
+                                                    : QStringLiteral("%1 moves").arg(english.toString(moves))) +
+                  (ended > 0 ? QStringLiteral("; %1 ended here").arg(games(ended)) : QString()));
     // The move the player was on stays chosen when the whole tree replaces the first one.
     int row = 0;
     for (int k = 0; k < m_model->rowCount() && !currentMove.isEmpty(); ++k)
@@ -321,6 +325,8 @@ void TreePanel::show(LibrarySearch::Tree tree, bool whole)
 void TreePanel::playRow(int row)
 {
     const LibrarySearch::Tree &tree = m_model->tree();
+    if (row == static_cast<int>(tree.moves.size()) && tree.ended.games > 0)
+        m_hooks.say(QStringLiteral("No move to play: these games end in this position"));
     if (row < 0 || row >= static_cast<int>(tree.moves.size()))
         return;
     m_hooks.play(tree.moves[static_cast<std::size_t>(row)].san);

@@ -202,6 +202,8 @@ int treeCommand(const QStringList &arguments)
             print(QStringLiteral("%1 games").arg(tree.total));
             for (const LibrarySearch::TreeMove &move : tree.moves)
                 print(LibraryOutput::treeLine(move));
+            if (tree.ended.games > 0)
+                print(LibraryOutput::treeLine(tree.ended));
         }
     });
 }

@@ -46,8 +46,9 @@ QString gameLine(const LibrarySearch::Game &game)
 
 QString treeLine(const LibrarySearch::TreeMove &move)
 {
+    // The games that end in the position stand as "[end]", as in SCID's tree.
     return QStringLiteral("%1 %2 games  +%3 =%4 -%5  Elo %6  last %7")
-        .arg(move.san, -8)
+        .arg(move.san.isEmpty() ? QStringLiteral("[end]") : move.san, -8)
         .arg(move.games, 8)
         .arg(move.white)
         .arg(move.draws)
@@ -79,21 +80,28 @@ QByteArray foundJson(const LibrarySearch::Found &found)
 
 QByteArray treeJson(const LibrarySearch::Tree &tree)
 {
+    const auto row = [](const LibrarySearch::TreeMove &move) {
+        QJsonObject object{{QStringLiteral("games"), move.games},
+                           {QStringLiteral("white"), move.white},
+                           {QStringLiteral("draws"), move.draws},
+                           {QStringLiteral("black"), move.black},
+                           {QStringLiteral("averageElo"), optional(move.averageElo)},
+                           {QStringLiteral("lastDate"), move.lastDate.isEmpty() ? QJsonValue(QJsonValue::Null)
+                                                                                : QJsonValue(textOf(move.lastDate))}};
+        if (!move.san.isEmpty()) {
+            object.insert(QStringLiteral("san"), move.san);
+            object.insert(QStringLiteral("uci"), move.uci);
+        }
+        return object;
+    };
     QJsonArray moves;
     for (const LibrarySearch::TreeMove &move : tree.moves)
-        moves.append(
-            QJsonObject{{QStringLiteral("san"), move.san},
-                        {QStringLiteral("uci"), move.uci},
-                        {QStringLiteral("games"), move.games},
-                        {QStringLiteral("white"), move.white},
-                        {QStringLiteral("draws"), move.draws},
-                        {QStringLiteral("black"), move.black},
-                        {QStringLiteral("averageElo"), optional(move.averageElo)},
-                        {QStringLiteral("lastDate"),
-                         move.lastDate.isEmpty() ? QJsonValue(QJsonValue::Null) : QJsonValue(textOf(move.lastDate))}});
-    return QJsonDocument(QJsonObject{{QStringLiteral("total"), tree.total}, {QStringLiteral("moves"), moves}})
-               .toJson(QJsonDocument::Compact) +
-           '\n';
+        moves.append(row(move));
+    // The games that end in the position: with the moves' games, they make the total.
+    QJsonObject whole{{QStringLiteral("total"), tree.total}, {QStringLiteral("moves"), moves}};
+    if (tree.ended.games > 0)
+        whole.insert(QStringLiteral("ended"), row(tree.ended));
+    return QJsonDocument(whole).toJson(QJsonDocument::Compact) + '\n';
 }
 
 QByteArray statsJson(const LibrarySearch::Stats &stats)

@@ -304,14 +304,14 @@ Tree treeByGames(Library &library, const Filter &filter, const chess::Position &
     Tree tree;
     while (rows.step()) {
         tree.total += rows.integer(1);
-        if (rows.isNull(0))
-            continue; // games that end here
-        const std::optional<chess::Move> move = nextMove(at, rows.text(0));
-        if (!move)
+        const std::optional<chess::Move> move = rows.isNull(0) ? std::nullopt : nextMove(at, rows.text(0));
+        if (!move && !rows.isNull(0))
             continue;
         TreeMove entry;
-        entry.san = QString::fromStdString(at.san(*move));
-        entry.uci = QString::fromStdString(chess::uci::moveText(*move));
+        if (move) {
+            entry.san = QString::fromStdString(at.san(*move));
+            entry.uci = QString::fromStdString(chess::uci::moveText(*move));
+        }
         entry.games = rows.integer(1);
         entry.white = rows.integer(2);
         entry.draws = rows.integer(3);
@@ -319,7 +319,7 @@ Tree treeByGames(Library &library, const Filter &filter, const chess::Position &
         if (rows.integer(6) > 0)
             entry.averageElo = static_cast<int>((rows.integer(5) + rows.integer(6) / 2) / rows.integer(6));
         entry.lastDate = rows.text(7);
-        tree.moves.push_back(std::move(entry));
+        (move ? tree.moves.emplace_back() : tree.ended) = std::move(entry);
     }
     // By games; equal counts in the order of their moves' SAN, so the order never depends on
     // the storage.
@@ -385,11 +385,13 @@ Tree tree(Library &library, const Filter &filter, const chess::Position &at, boo
     for (const auto &[next, sums] : byMove) {
         tree.total += sums.games;
         const std::optional<chess::Move> move = next >= 0 ? at.legalAt(next) : std::nullopt;
-        if (!move || sums.games == 0)
+        if ((!move && next >= 0) || sums.games == 0)
             continue;
         TreeMove entry;
-        entry.san = QString::fromStdString(at.san(*move));
-        entry.uci = QString::fromStdString(chess::uci::moveText(*move));
+        if (move) {
+            entry.san = QString::fromStdString(at.san(*move));
+            entry.uci = QString::fromStdString(chess::uci::moveText(*move));
+        }
         entry.games = sums.games;
         entry.white = sums.white;
         entry.draws = sums.draws;
@@ -397,7 +399,7 @@ Tree tree(Library &library, const Filter &filter, const chess::Position &at, boo
         if (sums.elos > 0)
             entry.averageElo = static_cast<int>((sums.eloSum + sums.elos / 2) / sums.elos);
         entry.lastDate = sums.lastDate;
-        tree.moves.push_back(std::move(entry));
+        (move ? tree.moves.emplace_back() : tree.ended) = std::move(entry);
     }
     std::stable_sort(tree.moves.begin(), tree.moves.end(), [](const TreeMove &a, const TreeMove &b) {
         return a.games != b.games ? a.games > b.games : a.san < b.san;

@@ -64,6 +64,7 @@ struct TreeMove {
 struct Tree {
     qint64 total = 0;            // games through the position (those that end there too)
     std::vector<TreeMove> moves; // by games, most first
+    TreeMove ended;              // the games that end in the position (no move; 0 games when none)
 };
 // Each move played from the position in the filter's games, with transpositions: a game counts
 // wherever it reaches the position, by whatever move order.

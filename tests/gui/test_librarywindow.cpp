@@ -186,6 +186,7 @@ private slots:
     void libraryGameLeavesTheFolderAloneUntilCopied();
     void treeFollowsTheBoard();
     void treeAndBoardSeenTogether_data();
+    void treeEndsWithTheGamesThatEndThere();
     void treeAndBoardSeenTogether();
     void longListFetchesOnlyWhatIsShown();
     void frameKeepsItsMenuOrder();
@@ -503,6 +504,30 @@ void TestLibraryWindow::treeFollowsTheBoard()
     // Hidden, the tree asks nothing; shown again, it follows the board as it is now.
     board->findChild<QAction *>(QStringLiteral("mnuTree"))->trigger();
     QVERIFY(!tree->shown());
+}
+
+void TestLibraryWindow::treeEndsWithTheGamesThatEndThere()
+{
+    // The games that end in the position are the last row, "[end]", so the rows add up to the
+    // total; it has no move to play.
+    LibrarySearch::Tree tree;
+    tree.total = 5;
+    LibrarySearch::TreeMove e4;
+    e4.san = QStringLiteral("e4");
+    e4.games = 3;
+    e4.white = 3;
+    tree.moves.push_back(e4);
+    tree.ended.games = 2;
+    tree.ended.draws = 2;
+    TreeModel model;
+    model.setTree(tree);
+    QCOMPARE(model.rowCount(), 2);
+    QCOMPARE(model.index(1, TreeModel::Move).data().toString(), QStringLiteral("[end]"));
+    QCOMPARE(model.index(1, TreeModel::Games).data().toString(), QStringLiteral("2"));
+    QCOMPARE(model.index(1, TreeModel::Move).data(Qt::AccessibleTextRole).toString(),
+             QStringLiteral("Games that end here: 2 games; White wins 0 %, draws 100 %, Black wins 0 %"));
+    model.setTree({});
+    QCOMPARE(model.rowCount(), 0);
 }
 
 void TestLibraryWindow::treeAndBoardSeenTogether_data()

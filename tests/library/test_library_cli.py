@@ -78,11 +78,11 @@ def main():
           through)
     tree = json.loads(run(["library", "tree", "--moves", "e4", "--json"]).stdout)
     tkeys = {"san", "uci", "games", "white", "draws", "black", "averageElo", "lastDate"}
-    check("tree --json: moves sorted by games, each with its results",
+    check("tree --json: moves sorted by games, each with its results; with the games that end there, the total",
           tree["moves"] and all(set(m) == tkeys for m in tree["moves"]) and
           [m["games"] for m in tree["moves"]] == sorted((m["games"] for m in tree["moves"]), reverse=True) and
           all(m["white"] + m["draws"] + m["black"] <= m["games"] for m in tree["moves"]) and
-          sum(m["games"] for m in tree["moves"]) <= tree["total"], tree)
+          sum(m["games"] for m in tree["moves"]) + tree.get("ended", {"games": 0})["games"] == tree["total"], tree)
     mine = json.loads(run(["library", "tree", "--player", "ka", "--colour", "black", "--json"]).stdout)
     check("a player's own tree as Black is a part of the whole", 0 < mine["total"] < games, mine["total"])
 

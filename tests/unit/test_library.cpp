@@ -49,8 +49,9 @@ bool sameTree(const LibrarySearch::Tree &a, const LibrarySearch::Tree &b)
 {
     if (a.total != b.total || a.moves.size() != b.moves.size())
         return false;
-    for (std::size_t i = 0; i < a.moves.size(); ++i) {
-        const LibrarySearch::TreeMove &x = a.moves[i], &y = b.moves[i];
+    for (std::size_t i = 0; i <= a.moves.size(); ++i) {
+        const LibrarySearch::TreeMove &x = i < a.moves.size() ? a.moves[i] : a.ended;
+        const LibrarySearch::TreeMove &y = i < b.moves.size() ? b.moves[i] : b.ended;
         if (x.san != y.san || x.games != y.games || x.white != y.white || x.draws != y.draws || x.black != y.black ||
             x.averageElo != y.averageElo || x.lastDate != y.lastDate)
             return false;
@@ -315,7 +316,7 @@ void TestLibrary::positionSearchesMatchAReplay()
     Filter blackPlayer;
     blackPlayer.player = QStringLiteral("ka");
     blackPlayer.colour = Filter::Colour::Black;
-    int deep = 0, kept = 0;
+    int deep = 0, kept = 0, ends = 0;
     for (const chess::Position &at : positions) {
         kept += GameCodec::treeKept(at) ? 1 : 0;
         const std::string text = chess::openings::positionText(at);
@@ -334,11 +335,8 @@ void TestLibrary::positionSearchesMatchAReplay()
                 const std::size_t ply = static_cast<std::size_t>(visit - game.positions.begin());
                 deep += ply > 20 ? 1 : 0;
                 ++through;
-                if (ply == game.moves.size()) {
-                    expected[game.id] = "";
-                    continue;
-                }
-                const std::string san = at.san(game.moves[ply]);
+                // A game that ends here counts under "" (the tree's "[end]" row).
+                const std::string san = ply == game.moves.size() ? std::string() : at.san(game.moves[ply]);
                 expected[game.id] = san;
                 LibrarySearch::TreeMove &move = tree[san];
                 ++move.games;
@@ -363,8 +361,17 @@ void TestLibrary::positionSearchesMatchAReplay()
             QCOMPARE(got, expected);
             const LibrarySearch::Tree grown = LibrarySearch::tree(*library, filter, at);
             QCOMPARE(grown.total, through);
-            QCOMPARE(grown.moves.size(), tree.size());
-            for (const LibrarySearch::TreeMove &move : grown.moves) {
+            QCOMPARE(grown.moves.size(), tree.size() - tree.count(std::string()));
+            // The rows add up to the total: the moves' games and those that end here.
+            qint64 rows = grown.ended.games;
+            for (const LibrarySearch::TreeMove &move : grown.moves)
+                rows += move.games;
+            QCOMPARE(rows, through);
+            std::vector<LibrarySearch::TreeMove> shown = grown.moves;
+            if (grown.ended.games > 0)
+                shown.push_back(grown.ended);
+            ends += grown.ended.games > 0 ? 1 : 0;
+            for (const LibrarySearch::TreeMove &move : shown) {
                 const LibrarySearch::TreeMove &want = tree[move.san.toStdString()];
                 QCOMPARE(move.games, want.games);
                 QCOMPARE(move.white, want.white);
@@ -377,6 +384,7 @@ void TestLibrary::positionSearchesMatchAReplay()
         }
     }
     QVERIFY2(deep > 0, "no position was found past the indexed plies");
+    QVERIFY2(ends > 0, "no position was one where games end");
     // Both ways of the tree were asked: the kept trees of the opening, and the games grouped.
     QVERIFY2(kept > 20 && qsizetype(positions.size()) - kept > 20, qPrintable(QString::number(kept)));
 }

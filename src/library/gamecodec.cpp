@@ -1,6 +1,7 @@
 #include "gamecodec.h"
 
 #include <algorithm>
+#include <bit>
 
 #include "chess/zobrist.h"
 
@@ -90,6 +91,63 @@ std::uint32_t signature(const chess::Position &position)
             home |= 1u << (8 + square % 8);
     }
     return home | std::uint32_t(pawns) << 24 | std::uint32_t(men) << 16;
+}
+
+QByteArray reachMarks(const chess::Position &start, const std::vector<chess::Move> &moves)
+{
+    const auto byte = [](std::size_t ply) { return char(std::min<std::size_t>(ply, 255)); };
+    const std::uint32_t first = signature(start);
+    QByteArray marks(17, char(255));
+    marks[0] = char((first >> 16) & 0xff);
+    for (int pawn = 0; pawn < 16; ++pawn)
+        if (!(first & (1u << pawn)))
+            marks[1 + pawn] = 0;
+    chess::Position position = start;
+    std::uint32_t before = first;
+    for (std::size_t ply = 0; ply < moves.size(); ++ply) {
+        position.play(moves[ply]);
+        const std::uint32_t now = signature(position);
+        for (std::uint32_t left = (before & ~now) & 0xffff; left;) {
+            const int pawn = std::countr_zero(left);
+            left &= left - 1;
+            marks[1 + pawn] = byte(ply + 1);
+        }
+        for (std::uint32_t taken = ((before >> 16) & 0xff) - ((now >> 16) & 0xff); taken > 0; --taken)
+            marks.append(byte(ply + 1));
+        before = now;
+    }
+    return marks;
+}
+
+std::optional<Span> reachable(const QByteArray &marks, std::uint32_t target)
+{
+    if (marks.size() < 17)
+        return Span{0, -1}; // no marks: anywhere
+    const auto at = [&marks](qsizetype i) { return int(static_cast<unsigned char>(marks[i])); };
+    int first = 0, last = -1;
+    const auto before = [&last](int bound) {
+        if (bound < 255)
+            last = last < 0 ? bound : std::min(last, bound);
+    };
+    // The target's home pawns are still home, the others gone.
+    for (int pawn = 0; pawn < 16; ++pawn) {
+        if (target & (1u << pawn))
+            before(at(1 + pawn));
+        else
+            first = std::max(first, at(1 + pawn));
+    }
+    // As many men taken as the target lacks: from that capture on, until the next.
+    const int taken = at(0) - int((target >> 16) & 0xff);
+    const int captures = int(marks.size()) - 17;
+    if (taken < 0 || taken > captures)
+        return std::nullopt;
+    if (taken > 0)
+        first = std::max(first, at(16 + taken));
+    if (taken < captures)
+        before(at(17 + taken));
+    if (last >= 0 && first >= last)
+        return std::nullopt;
+    return Span{first, last};
 }
 
 } // namespace GameCodec

@@ -1,5 +1,6 @@
 #include "library.h"
 
+#include "gamecodec.h"
 #include "gamefiles/keptnames.h"
 #include "librarytrees.h"
 
@@ -77,6 +78,15 @@ CREATE INDEX games_white ON games(white, date);
 CREATE INDEX games_black ON games(black, date);
 CREATE INDEX games_event ON games(event, date);
 CREATE INDEX games_eco ON games(eco, date);
+)sql",
+    // 5: where past the indexed plies each game can stand (filled by fillReach when an older
+    // library is brought up to it), read in place of replaying every game whose 20th ply allows
+    // the position; the index of that 20th ply's signature is no longer read.
+    R"sql(
+CREATE TABLE reach(game INTEGER PRIMARY KEY, marks BLOB NOT NULL);
+CREATE TRIGGER games_removed_reach AFTER DELETE ON games BEGIN
+  DELETE FROM reach WHERE game = OLD.id; END;
+DROP INDEX games_sig;
 )sql",
 };
 static_assert(std::size(migrations) == Library::schema - 1);
@@ -218,6 +228,25 @@ Library::Found Library::inspect(Sql::Connection &sql)
     return {query.integer(0), query.integer(1), query.integer(2)};
 }
 
+void Library::fillReach(Sql::Connection &db)
+{
+    Sql::Statement games(db, "SELECT id, start, moves FROM games WHERE sig IS NOT NULL");
+    Sql::Statement add(db, "INSERT INTO reach(game, marks) VALUES(?1, ?2)");
+    while (games.step()) {
+        const QByteArray fen = games.text(1);
+        const std::optional<chess::Position> start =
+            fen.isEmpty() ? std::optional(chess::Position()) : chess::Position::fromFen(fen.toStdString());
+        if (!start)
+            continue;
+        // A game whose moves no longer decode gets no marks: it is then replayed wherever asked.
+        const std::optional<std::vector<chess::Move>> moves = GameCodec::decodeMoves(*start, games.blob(2));
+        add.reset();
+        add.bind(1, games.integer(0));
+        add.bindBlob(2, moves ? GameCodec::reachMarks(*start, *moves) : QByteArray());
+        add.step();
+    }
+}
+
 void Library::setUp()
 {
     Sql::Transaction transaction(*m_db);
@@ -234,6 +263,8 @@ void Library::setUp()
         m_db->exec(migrations[version - 1]);
         if (version + 1 == 3)
             LibraryTrees::fill(*m_db, std::nullopt);
+        if (version + 1 == 5)
+            fillReach(*m_db);
     }
     m_db->exec(("PRAGMA user_version = " + std::to_string(schema)).c_str());
     transaction.commit();

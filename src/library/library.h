@@ -13,7 +13,7 @@
 // a link, a file that is no SQLite database or another program's, one of a newer schema, one that
 // cannot be read or written, each refused with a sentence that says so and left as it was.
 //
-// The layout (schema 4), chosen by what the searches need and what a game costs:
+// The layout (schema 5), chosen by what the searches need and what a game costs:
 //   names(id, name)       every player's and event's name once (most games share them);
 //   games(id, white, black, event → names; site, date, round, result, white_elo, black_elo, eco,
 //         opening, plies, start (a FEN, only for a game that does not start from the start),
@@ -28,11 +28,14 @@
 //   trees(key, next, games, white, draws, black, Elo sums and counts of each side, last date):
 //         the opening tree of each position the index holds (the standard start too), kept as
 //         games come and go, so an unfiltered tree is one index range (schema 3);
-//   the games of each White, Black and event name and ECO code indexed in date order (schema 4).
+//   the games of each White, Black and event name and ECO code indexed in date order (schema 4);
+//   reach(game, marks): for each game past the indexed plies, where it can stand later (the ply
+//         each home pawn leaves, the ply of each capture), so a later position's search replays
+//         only the games that can stand in it, and only there (schema 5).
 // A library of an older schema is brought up to this one when it is opened (one transaction).
 class Library {
 public:
-    static constexpr int schema = 4;
+    static constexpr int schema = 5;
     static constexpr int indexedPlies = 20;
 
     // Where the library is when none is named; empty when there is no data folder.
@@ -69,6 +72,8 @@ private:
     // Makes a new library, or brings one of an older schema up to this one, in one transaction
     // that holds the write lock from its start and looks again at what it found.
     void setUp();
+    // The reach table of a library brought up to schema 5, from its games.
+    static void fillReach(Sql::Connection &db);
 
     QString m_path;
     std::unique_ptr<Sql::Connection> m_db;

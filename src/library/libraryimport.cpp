@@ -110,10 +110,11 @@ struct LibraryImport::Statements {
                          "opening, plies, start, moves, tags, text, dup, sig) "
                          "VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15, ?18, ?16, ?17) "
                          "ON CONFLICT(dup) DO NOTHING"),
-          insertPosition(db, "INSERT INTO positions(key, game, next) VALUES(?1, ?2, ?3) ON CONFLICT DO NOTHING")
+          insertPosition(db, "INSERT INTO positions(key, game, next) VALUES(?1, ?2, ?3) ON CONFLICT DO NOTHING"),
+          insertReach(db, "INSERT INTO reach(game, marks) VALUES(?1, ?2)")
     {
     }
-    Sql::Statement insertName, selectName, insertGame, insertPosition;
+    Sql::Statement insertName, selectName, insertGame, insertPosition, insertReach;
 };
 
 LibraryImport::LibraryImport(Library &library, Hooks hooks)
@@ -152,6 +153,7 @@ struct LibraryImport::Prepared {
     std::string eco, opening;
     qint64 plies = 0;
     std::optional<std::uint32_t> sig;
+    QByteArray marks; // where past the indexed plies the game can stand (GameCodec::reachMarks)
     std::vector<GameCodec::Indexed> positions;
     // A game left out instead, or one kept without its annotations; and where the file's reading is.
     std::optional<Refusal> refused, stripped;
@@ -207,6 +209,7 @@ LibraryImport::Prepared LibraryImport::prepare(const chess::pgn::Tags &given, co
         for (int ply = 0; ply < Library::indexedPlies; ++ply)
             at.play(moves[static_cast<std::size_t>(ply)]);
         game.sig = GameCodec::signature(at);
+        game.marks = GameCodec::reachMarks(start, moves);
     }
     game.positions = GameCodec::indexed(start, moves, Library::indexedPlies, game.moves);
     return game;
@@ -242,6 +245,12 @@ bool LibraryImport::write(const Prepared &game)
         } else {
             const qint64 id = m_library.db().lastInsertId();
             m_lastId = id;
+            if (!game.marks.isEmpty()) {
+                Sql::Statement &reach = m_sql->insertReach;
+                reach.reset();
+                reach.bind(1, id).bindBlob(2, game.marks);
+                reach.step();
+            }
             for (const GameCodec::Indexed &position : game.positions)
                 m_rows.push_back({position.key, id, position.next});
             m_trees.add(game.positions, game.fen.empty(),

@@ -31,40 +31,53 @@ QByteArray fromOf(bool position)
     return position ? QByteArray(" FROM hits h JOIN games g ON g.id = h.game") : QByteArray(" FROM games g");
 }
 
-// The games that reach a position only past the indexed plies, replayed: those whose position at
-// the last indexed ply can still become it (its pawns at home, its pawns and its men allow it; the signature's top
-// byte, so the index is read from there on), each only until it can no longer. `each` has the row (id, start, moves,
-// then `columns`) and the move played next (its byte, -1 at the game's end). `exclude` is SQL that leaves out the games
-// counted already; ?5 in it is the position's key.
+// The games that reach a position only past the indexed plies, replayed: those whose marks
+// (GameCodec::reachMarks, one short row a game) leave a span of plies past the indexed ones where
+// they stand with the position's pawns at home and its men, each replayed to that span's end and
+// compared in it. `each` has the row (id, start, moves, then `columns`) and the move played next
+// (its byte, -1 at the game's end). `exclude` is SQL that leaves out the games counted already;
+// ?5 in it is the position's key.
 void lateVisits(Sql::Connection &db, const chess::Position &at, std::uint64_t key, const char *columns,
                 const char *exclude, const std::function<void(const Sql::Statement &, int next)> &each)
 {
     const std::uint32_t target = GameCodec::signature(at);
-    Sql::Statement candidates(db, QByteArray("SELECT id, start, moves") + columns +
-                                      " FROM games WHERE sig IS NOT NULL AND sig >= ?4 AND (sig & ?1) = ?1 AND "
-                                      "((sig >> 16) & 255) >= ?2 AND ((sig >> 24) & 255) >= ?3 AND " +
-                                      exclude);
-    candidates.bind(1, target & 0xffff).bind(2, (target >> 16) & 0xff).bind(3, (target >> 24) & 0xff);
-    candidates.bind(4, std::int64_t(target >> 24) << 24);
-    if (std::strstr(exclude, "?5"))
-        candidates.bind(5, static_cast<std::int64_t>(key));
-    while (candidates.step()) {
-        const std::optional<chess::Position> start = startOf(candidates.text(1));
-        const QByteArray moves = candidates.blob(2);
+    struct Candidate {
+        qint64 id;
+        GameCodec::Span span;
+    };
+    std::vector<Candidate> candidates;
+    {
+        Sql::Statement marks(db, "SELECT game, marks FROM reach");
+        while (marks.step())
+            if (const std::optional<GameCodec::Span> span = GameCodec::reachable(marks.blob(1), target);
+                span && (span->last < 0 || span->last > Library::indexedPlies + 1))
+                candidates.push_back({marks.integer(0), *span});
+    }
+    Sql::Statement game(db,
+                        QByteArray("SELECT id, start, moves") + columns + " FROM games WHERE id = ?6 AND " + exclude);
+    for (const Candidate &candidate : candidates) {
+        game.reset();
+        game.bind(6, candidate.id);
+        if (std::strstr(exclude, "?5"))
+            game.bind(5, static_cast<std::int64_t>(key));
+        if (!game.step())
+            continue;
+        const std::optional<chess::Position> start = startOf(game.text(1));
+        const QByteArray moves = game.blob(2);
         if (!start)
             continue;
+        const qsizetype last =
+            candidate.span.last < 0 ? moves.size() : std::min<qsizetype>(candidate.span.last - 1, moves.size());
         chess::Position position = *start;
-        for (qsizetype ply = 0; ply < moves.size(); ++ply) {
+        for (qsizetype ply = 0; ply < last; ++ply) {
             const std::optional<chess::Move> move = position.legalAt(static_cast<unsigned char>(moves[ply]));
             if (!move)
                 break;
             position.play(*move);
-            if (ply + 1 <= Library::indexedPlies)
+            if (ply + 1 <= Library::indexedPlies || ply + 1 < candidate.span.first)
                 continue;
-            if (!GameCodec::mayReach(GameCodec::signature(position), target))
-                break;
-            if (chess::zobristKey(position) == key) {
-                each(candidates, ply + 1 < moves.size() ? static_cast<unsigned char>(moves[ply + 1]) : -1);
+            if (GameCodec::signature(position) == target && chess::zobristKey(position) == key) {
+                each(game, ply + 1 < moves.size() ? static_cast<unsigned char>(moves[ply + 1]) : -1);
                 break;
             }
         }

@@ -516,14 +516,17 @@ void TestLibrary::olderSchemaIsBroughtUp()
     QVERIFY(QFile::copy(m_path, copy));
     sqlite3 *db = nullptr;
     QCOMPARE(sqlite3_open(copy.toLocal8Bit().constData(), &db), SQLITE_OK);
-    QCOMPARE(sqlite3_exec(db,
-                          "DROP TRIGGER games_added; DROP TRIGGER games_removed; DROP TABLE totals; "
-                          "DROP TABLE trees; DROP INDEX games_white; CREATE INDEX games_white ON games(white); "
-                          "DROP INDEX games_black; CREATE INDEX games_black ON games(black); "
-                          "DROP INDEX games_event; CREATE INDEX games_event ON games(event); "
-                          "DROP INDEX games_eco; CREATE INDEX games_eco ON games(eco); PRAGMA user_version = 1",
-                          nullptr, nullptr, nullptr),
-             SQLITE_OK);
+    QCOMPARE(
+        sqlite3_exec(db,
+                     "DROP TRIGGER games_added; DROP TRIGGER games_removed; DROP TABLE totals; "
+                     "DROP TABLE trees; DROP INDEX games_white; CREATE INDEX games_white ON games(white); "
+                     "DROP INDEX games_black; CREATE INDEX games_black ON games(black); "
+                     "DROP INDEX games_event; CREATE INDEX games_event ON games(event); "
+                     "DROP INDEX games_eco; CREATE INDEX games_eco ON games(eco); DROP TRIGGER games_removed_reach; "
+                     "DROP TABLE reach; CREATE INDEX games_sig ON games(sig) WHERE sig IS NOT NULL; "
+                     "PRAGMA user_version = 1",
+                     nullptr, nullptr, nullptr),
+        SQLITE_OK);
     sqlite3_close(db);
     QString why;
     std::unique_ptr<Library> library = Library::open(copy, false, &why);
@@ -552,10 +555,23 @@ void TestLibrary::olderSchemaIsBroughtUp()
         }
         return all;
     };
+    const auto marks = [](const QString &path) {
+        QString why;
+        std::unique_ptr<Library> opened = Library::open(path, false, &why);
+        QStringList all;
+        Sql::Statement row(opened->db(), "SELECT game, hex(marks) FROM reach ORDER BY game");
+        while (row.step())
+            all.append(QString::fromUtf8(row.text(0) + ' ' + row.text(1)));
+        return all;
+    };
     library.reset();
     const QStringList made = rows(copy), kept = rows(m_path);
     QVERIFY(made.size() > 1000);
     QCOMPARE(made, kept);
+    // Where each game can stand past the indexed plies: made from the games as the import made it.
+    const QStringList reachMade = marks(copy), reachKept = marks(m_path);
+    QVERIFY(reachMade.size() > 1000);
+    QCOMPARE(reachMade, reachKept);
 }
 
 void TestLibrary::unusableLibrariesAreLeftAlone_data()
@@ -565,7 +581,7 @@ void TestLibrary::unusableLibrariesAreLeftAlone_data()
     QTest::addColumn<QString>("said");
     QTest::newRow("text") << "text" << true << "is not a library (not an SQLite database)";
     QTest::newRow("another program's") << "other" << true << "an SQLite database of another program";
-    QTest::newRow("newer") << "newer" << true << "was made by a newer Knightquill (its schema is 5";
+    QTest::newRow("newer") << "newer" << true << "was made by a newer Knightquill (its schema is 6";
     QTest::newRow("link") << "link" << true << "is a symbolic link";
     QTest::newRow("folder") << "folder" << true << "is a folder";
     QTest::newRow("missing, to read") << "missing" << false << "does not exist";
@@ -588,7 +604,7 @@ void TestLibrary::unusableLibrariesAreLeftAlone()
         QCOMPARE(sqlite3_open(path.toLocal8Bit().constData(), &db), SQLITE_OK);
         const char *sql = kind == QLatin1String("other")
                               ? "CREATE TABLE notes(text)"
-                              : "PRAGMA application_id = 1263619138; PRAGMA user_version = 5; "
+                              : "PRAGMA application_id = 1263619138; PRAGMA user_version = 6; "
                                 "CREATE TABLE games(id)";
         QCOMPARE(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), SQLITE_OK);
         sqlite3_close(db);

@@ -56,21 +56,34 @@ def positions_from(corpus, count, deep, seed):
     return fens
 
 
-def library_figures(build, sizes=(100_000, 1_000_000)):
+def bench_setup(build, prefix):
+    """The program, the corpus maker, the corpora's folder (in the build), a work folder of its own
+    and an environment whose library is in it."""
     program = os.path.join(build, "program", "knightquill")
     maker = os.path.join(build, "bench", "bench_corpus")
     if not os.path.exists(maker):
         maker = os.path.join(build, "tests", "kq_corpus")  # a build with the tests, not the benchmarks
     folder = os.path.join(build, "library-corpus")
     os.makedirs(folder, exist_ok=True)
-    work = tempfile.mkdtemp(prefix="knightquill-library-bench-")
+    work = tempfile.mkdtemp(prefix=prefix)
     env = dict(os.environ, HOME=work, XDG_DATA_HOME=os.path.join(work, "data"))
+    return program, maker, folder, work, env
+
+
+def corpus_of(maker, folder, games):
+    """The corpus of this many games, made once."""
+    corpus = os.path.join(folder, f"corpus-{games}.pgn")
+    if not os.path.exists(corpus):
+        subprocess.run([maker, ECO, str(games), "1", corpus + ".part", "3000"], check=True)
+        os.rename(corpus + ".part", corpus)
+    return corpus
+
+
+def library_figures(build, sizes=(100_000, 1_000_000)):
+    program, maker, folder, work, env = bench_setup(build, "knightquill-library-bench-")
     figures = {}
     for games in sizes:
-        corpus = os.path.join(folder, f"corpus-{games}.pgn")
-        if not os.path.exists(corpus):
-            subprocess.run([maker, ECO, str(games), "1", corpus + ".part", "3000"], check=True)
-            os.rename(corpus + ".part", corpus)
+        corpus = corpus_of(maker, folder, games)
         check_s, check_mb, _ = timed([program, "pgn-check", corpus])
         extract_s, _, _ = timed(["/usr/games/pgn-extract", "-s", "-o", "/dev/null", corpus])
         library = os.path.join(work, f"library-{games}.sqlite")
@@ -230,20 +243,10 @@ def side_by_side(build, sizes, positions=40, unreached=20):
     search on the same positions (early, past ply 20, none reached), player and tree, with the
     counts compared. Knightquill's searches are whole commands; SCID's are timed inside its shell,
     one process for all (its start-up left out), as the aim asks."""
-    program = os.path.join(build, "program", "knightquill")
-    maker = os.path.join(build, "bench", "bench_corpus")
-    if not os.path.exists(maker):
-        maker = os.path.join(build, "tests", "kq_corpus")
-    folder = os.path.join(build, "library-corpus")
-    os.makedirs(folder, exist_ok=True)
-    work = tempfile.mkdtemp(prefix="knightquill-scid-bench-")
-    env = dict(os.environ, HOME=work, XDG_DATA_HOME=os.path.join(work, "data"))
+    program, maker, folder, work, env = bench_setup(build, "knightquill-scid-bench-")
     results = {}
     for games in sizes:
-        corpus = os.path.join(folder, f"corpus-{games}.pgn")
-        if not os.path.exists(corpus):
-            subprocess.run([maker, ECO, str(games), "1", corpus + ".part", "3000"], check=True)
-            os.rename(corpus + ".part", corpus)
+        corpus = corpus_of(maker, folder, games)
         load = os.getloadavg()[0]
         library = os.path.join(work, f"library-{games}.sqlite")
         kq_wall, kq_cpu, kq_mb, _ = cpu_timed([program, "library", "import", "--library", library, corpus], env)

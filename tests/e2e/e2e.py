@@ -700,10 +700,7 @@ def game_against_stockfish(program_dir, fixtures, artifacts, keep=False):
     back as the game with the takeback left out, and Exit leaves no engine running."""
     s = Session(program_dir, fixtures, artifacts)
     try:
-        s.start_app()
-        s.menu(FRAME_MENU, "Start")
-        s.wait_for(lambda: s.pixel(640, 600) != CYAN, "the board window")
-        time.sleep(0.5)
+        open_board(s)
         s.click(RECORD_COMBO)
         s.key("Down")
         s.click(START_RECORDING)
@@ -826,6 +823,14 @@ def game_against_stockfish(program_dir, fixtures, artifacts, keep=False):
         s.close()
 
 
+def open_board(s):
+    """Starts the program and opens the board window from the frame's Start."""
+    s.start_app()
+    s.menu(FRAME_MENU, "Start")
+    s.wait_for(lambda: s.pixel(640, 600) != CYAN, "the board window")
+    time.sleep(0.5)
+
+
 def square_named(name):
     """The index of a square given as "e4": White stands at the top, files from h on the left."""
     return (8 - int(name[1])) * 8 + (ord("h") - ord(name[0]))
@@ -846,10 +851,7 @@ def en_passant_against_a_scripted_engine(program_dir, fixtures, artifacts, keep=
         with open(engine, "w") as f:
             f.write(f"#!/bin/sh\nexec python3 '{fake}' normal\n")
         os.chmod(engine, 0o755)
-        s.start_app()
-        s.menu(FRAME_MENU, "Start")
-        s.wait_for(lambda: s.pixel(640, 600) != CYAN, "the board window")
-        time.sleep(0.5)
+        open_board(s)
         s.click(MOVE_BOX)
         s.key("ctrl+g")
         s.wait_for(lambda: s.window_shown("^Play Against Engine$"), "the dialog")

@@ -80,13 +80,12 @@ CREATE INDEX games_event ON games(event, date);
 CREATE INDEX games_eco ON games(eco, date);
 )sql",
     // 5: where past the indexed plies each game can stand (filled by fillReach when an older
-    // library is brought up to it), read in place of replaying every game whose 20th ply allows
-    // the position; the index of that 20th ply's signature is no longer read.
+    // library is brought up to it), so that of the games whose 20th ply allows a position only
+    // those that can stand in it are replayed, and only where they can.
     R"sql(
 CREATE TABLE reach(game INTEGER PRIMARY KEY, marks BLOB NOT NULL);
 CREATE TRIGGER games_removed_reach AFTER DELETE ON games BEGIN
   DELETE FROM reach WHERE game = OLD.id; END;
-DROP INDEX games_sig;
 )sql",
 };
 static_assert(std::size(migrations) == Library::schema - 1);

@@ -523,7 +523,7 @@ void TestLibrary::olderSchemaIsBroughtUp()
                      "DROP INDEX games_black; CREATE INDEX games_black ON games(black); "
                      "DROP INDEX games_event; CREATE INDEX games_event ON games(event); "
                      "DROP INDEX games_eco; CREATE INDEX games_eco ON games(eco); DROP TRIGGER games_removed_reach; "
-                     "DROP TABLE reach; CREATE INDEX games_sig ON games(sig) WHERE sig IS NOT NULL; "
+                     "DROP TABLE reach; "
                      "PRAGMA user_version = 1",
                      nullptr, nullptr, nullptr),
         SQLITE_OK);

@@ -93,15 +93,25 @@ std::uint32_t signature(const chess::Position &position)
     return home | std::uint32_t(pawns) << 24 | std::uint32_t(men) << 16;
 }
 
+namespace {
+
+// The layout of a game's marks: the men and the pawns at the start, the 16 home pawns' plies,
+// the count of captures; then the capture plies, then the plies at which a pawn is lost (taken or
+// promoted), one byte a man.
+constexpr int menAtStart = 0, pawnsAtStart = 1, homePlies = 2, capturesCount = 18, firstCapture = 19;
+
+} // namespace
+
 QByteArray reachMarks(const chess::Position &start, const std::vector<chess::Move> &moves)
 {
     const auto byte = [](std::size_t ply) { return char(std::min<std::size_t>(ply, 255)); };
     const std::uint32_t first = signature(start);
-    QByteArray marks(17, char(255));
-    marks[0] = char((first >> 16) & 0xff);
+    QByteArray head(firstCapture, char(255)), captures, pawnsLost;
+    head[menAtStart] = char((first >> 16) & 0xff);
+    head[pawnsAtStart] = char((first >> 24) & 0xff);
     for (int pawn = 0; pawn < 16; ++pawn)
         if (!(first & (1u << pawn)))
-            marks[1 + pawn] = 0;
+            head[homePlies + pawn] = 0;
     chess::Position position = start;
     std::uint32_t before = first;
     for (std::size_t ply = 0; ply < moves.size(); ++ply) {
@@ -110,41 +120,52 @@ QByteArray reachMarks(const chess::Position &start, const std::vector<chess::Mov
         for (std::uint32_t left = (before & ~now) & 0xffff; left;) {
             const int pawn = std::countr_zero(left);
             left &= left - 1;
-            marks[1 + pawn] = byte(ply + 1);
+            head[homePlies + pawn] = byte(ply + 1);
         }
         for (std::uint32_t taken = ((before >> 16) & 0xff) - ((now >> 16) & 0xff); taken > 0; --taken)
-            marks.append(byte(ply + 1));
+            captures.append(byte(ply + 1));
+        for (std::uint32_t lost = ((before >> 24) & 0xff) - ((now >> 24) & 0xff); lost > 0; --lost)
+            pawnsLost.append(byte(ply + 1));
         before = now;
     }
-    return marks;
+    head[capturesCount] = char(std::min<qsizetype>(captures.size(), 255));
+    return head + captures + pawnsLost;
 }
 
 std::optional<Span> reachable(const QByteArray &marks, std::uint32_t target)
 {
-    if (marks.size() < 17)
-        return Span{0, -1}; // no marks: anywhere
     const auto at = [&marks](qsizetype i) { return int(static_cast<unsigned char>(marks[i])); };
+    if (marks.size() < firstCapture || marks.size() < firstCapture + at(capturesCount))
+        return Span{0, -1}; // no marks: anywhere
     int first = 0, last = -1;
     const auto before = [&last](int bound) {
-        if (bound < 255)
+        if (bound < 255) // 255: past 254, a bound from below only
             last = last < 0 ? bound : std::min(last, bound);
     };
     // The target's home pawns are still home, the others gone.
     for (int pawn = 0; pawn < 16; ++pawn) {
         if (target & (1u << pawn))
-            before(at(1 + pawn));
+            before(at(homePlies + pawn));
         else
-            first = std::max(first, at(1 + pawn));
+            first = std::max(first, at(homePlies + pawn));
     }
-    // As many men taken as the target lacks: from that capture on, until the next.
-    const int taken = at(0) - int((target >> 16) & 0xff);
-    const int captures = int(marks.size()) - 17;
-    if (taken < 0 || taken > captures)
+    // A count that only falls (men, pawns), one ply a unit lost: as many lost as the target lacks,
+    // from the ply of the last of them until the next.
+    const auto count = [&](int atStart, int wanted, qsizetype plies, int lostCount) {
+        const int lost = atStart - wanted;
+        if (lost < 0 || lost > lostCount)
+            return false;
+        if (lost > 0)
+            first = std::max(first, at(plies + lost - 1));
+        if (lost < lostCount)
+            before(at(plies + lost));
+        return true;
+    };
+    const int captures = at(capturesCount);
+    if (!count(at(menAtStart), int((target >> 16) & 0xff), firstCapture, captures) ||
+        !count(at(pawnsAtStart), int((target >> 24) & 0xff), firstCapture + captures,
+               int(marks.size()) - firstCapture - captures))
         return std::nullopt;
-    if (taken > 0)
-        first = std::max(first, at(16 + taken));
-    if (taken < captures)
-        before(at(17 + taken));
     if (last >= 0 && first >= last)
         return std::nullopt;
     return Span{first, last};

@@ -50,16 +50,17 @@ inline bool mayReach(std::uint32_t from, std::uint32_t target)
            ((from >> 24) & 0xff) >= ((target >> 24) & 0xff);
 }
 
-// Where in a game a position can stand, told by what never comes back: byte 0 the men at the
-// start, then for each of the 16 home pawns (as in signature) the position, counted in plies from
-// the start, at which it is first off its square, then the position after each capture, in order.
-// A ply past 254 is 255, which bounds from below only.
+// Where in a game a position can stand, told by what never comes back: the men and the pawns at
+// the start, then for each of the 16 home pawns (as in signature) the position, counted in plies
+// from the start, at which it is first off its square, then the position after each capture and
+// after each pawn lost (taken or promoted), in order. A ply past 254 is 255, which bounds from
+// below only.
 QByteArray reachMarks(const chess::Position &start, const std::vector<chess::Move> &moves);
 struct Span {
     int first = 0, last = 0; // the positions [first, last) of the game; last -1: to its end
 };
 // The positions of a game, by its marks, where it can stand in a position of signature `target`
-// (the same pawns at home and the same men): none when there is none.
+// (the same pawns at home, the same men and pawns): none when there is none.
 std::optional<Span> reachable(const QByteArray &marks, std::uint32_t target);
 
 } // namespace GameCodec

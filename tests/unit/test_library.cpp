@@ -104,6 +104,7 @@ private slots:
     void annotatedGamesKeepTheirText();
     void removeTakesGamesAndTheirPositions();
     void olderSchemaIsBroughtUp();
+    void longGameFoundPastPly254();
     void unusableLibrariesAreLeftAlone_data();
     void unusableLibrariesAreLeftAlone();
 
@@ -572,6 +573,46 @@ void TestLibrary::olderSchemaIsBroughtUp()
     const QStringList reachMade = marks(copy), reachKept = marks(m_path);
     QVERIFY(reachMade.size() > 1000);
     QCOMPARE(reachMade, reachKept);
+}
+
+void TestLibrary::longGameFoundPastPly254()
+{
+    // A game's marks keep plies in one byte: past 254 they only bound from below. Knights go
+    // back and forth for 280 plies, then 141. e4 d5 142. exd5 Qxd5: each position after the
+    // shuffle is found, with the move played from it, and one the game never reached is not.
+    QTemporaryDir dir;
+    QString why;
+    const QString path = dir.filePath(QStringLiteral("long.sqlite"));
+    std::unique_ptr<Library> library = Library::open(path, true, &why);
+    QVERIFY2(library, qPrintable(why));
+    std::string text = "[Event \"Long\"]\n[White \"A\"]\n[Black \"B\"]\n[Result \"*\"]\n\n";
+    std::vector<std::string> moves;
+    for (int i = 0; i < 70; ++i)
+        moves.insert(moves.end(), {"Nf3", "Nf6", "Ng1", "Ng8"});
+    moves.insert(moves.end(), {"e4", "d5", "exd5", "Qxd5", "Nc3"});
+    for (std::size_t i = 0; i < moves.size(); ++i)
+        text += (i % 2 == 0 ? std::to_string(i / 2 + 1) + ". " : std::string()) + moves[i] + ' ';
+    text += "*\n";
+    QFile file(dir.filePath(QStringLiteral("long.pgn")));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(QByteArray::fromStdString(text));
+    file.close();
+    LibraryImport import(*library, {});
+    QVERIFY(import.importFile(file.fileName()));
+    QVERIFY(import.finish());
+    QCOMPARE(import.counts().imported, qint64(1));
+    chess::Position at;
+    for (std::size_t i = 0; i < moves.size(); ++i) {
+        at.play(*at.parseSan(moves[i]));
+        if (i < 280)
+            continue;
+        const LibrarySearch::Found found =
+            LibrarySearch::find(*library, Filter(), at, LibrarySearch::Sort::Date, 10, 0);
+        QVERIFY2(found.total == 1, moves[i].c_str());
+        QCOMPARE(found.games.front().next.toStdString(), i + 1 < moves.size() ? moves[i + 1] : std::string());
+    }
+    chess::Position never = *chess::Position::fromFen("rnb1kbnr/ppp1pppp/8/3q4/8/8/PPPP1PPP/RNBQKBNR b KQkq - 0 3");
+    QCOMPARE(LibrarySearch::find(*library, Filter(), never, LibrarySearch::Sort::Date, 10, 0).total, qint64(0));
 }
 
 void TestLibrary::unusableLibrariesAreLeftAlone_data()

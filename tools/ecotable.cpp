@@ -5,11 +5,13 @@
 // Usage: ecotable <eco.pgn> <output .inc>
 #include "chess/openings.h"
 #include "chess/pgn.h"
+#include "chess/zobrist.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <map>
+#include <set>
 #include <sstream>
 
 namespace {
@@ -53,6 +55,7 @@ int main(int argc, char *argv[])
         std::size_t order;
     };
     std::map<std::uint64_t, Line> chosen;
+    std::set<std::uint64_t> zobrists;
     std::size_t shared = 0;
     for (std::size_t i = 0; i < games.size(); ++i) {
         const chess::pgn::Played played = chess::pgn::play(games[i]);
@@ -66,6 +69,7 @@ int main(int argc, char *argv[])
         const Line line{games[i].tag("ECO"), games[i].tag("Opening"), games[i].tag("Variation"), played.moves.size(),
                         i};
         const std::uint64_t key = chess::openings::positionKey(position);
+        zobrists.insert(chess::zobristKey(position));
         const auto it = chosen.find(key);
         if (it == chosen.end()) {
             chosen.emplace(key, line);
@@ -97,6 +101,12 @@ int main(int argc, char *argv[])
     out << "constexpr char strings[] = \"";
     out << literal(strings) << "\";\n";
     out << "constexpr Entry entries[] = {\n" << entries.str() << "};\n";
+    // The table's positions by their Zobrist keys too, sorted: a lookup asks these first, which
+    // needs no text of the position, and most positions of a game are in no opening.
+    out << "constexpr std::uint64_t zobrists[] = {\n";
+    for (const std::uint64_t zobrist : zobrists)
+        out << "    0x" << std::hex << zobrist << std::dec << "ull,\n";
+    out << "};\n";
     std::printf("ecotable: %zu lines, %zu positions, %zu lines share a position\n", games.size(), chosen.size(),
                 shared);
     return out ? 0 : 2;

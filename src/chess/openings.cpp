@@ -1,5 +1,7 @@
 #include "openings.h"
 
+#include "zobrist.h"
+
 #include "concat.h"
 
 #include <algorithm>
@@ -31,6 +33,10 @@ std::string Opening::text() const
 
 std::optional<Opening> find(const Position &position)
 {
+    // Equal texts have equal Zobrist keys (the same men, side, castling rights and en passant
+    // that can be taken), so a key the table lacks rules the position out at once.
+    if (!std::binary_search(std::begin(zobrists), std::end(zobrists), zobristKey(position)))
+        return std::nullopt;
     const std::uint64_t key = positionKey(position);
     const auto it = std::lower_bound(std::begin(entries), std::end(entries), key,
                                      [](const Entry &entry, std::uint64_t k) { return entry.key < k; });

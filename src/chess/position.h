@@ -74,6 +74,9 @@ public:
     std::string fen() const;
 
     Piece at(int square) const { return m_board[square]; }
+    // The squares of a side's men of one type, and of all its men, as bits (a1 is bit 0).
+    uint64_t squaresOf(Color color, PieceType type) const { return m_colors[color] & m_types[type]; }
+    uint64_t squaresOf(Color color) const { return m_colors[color]; }
     void put(int square, Piece piece) { place(square, piece); }
     Color sideToMove() const { return m_side; }
     void setSideToMove(Color side) { m_side = side; }

@@ -75,21 +75,12 @@ bool treeKept(const chess::Position &position)
 
 std::uint32_t signature(const chess::Position &position)
 {
-    std::uint32_t home = 0;
-    int pawns = 0, men = 0;
-    for (int square = 0; square < 64; ++square) {
-        const chess::Piece piece = position.at(square);
-        if (piece.type == chess::NoPiece)
-            continue;
-        ++men;
-        if (piece.type != chess::Pawn)
-            continue;
-        ++pawns;
-        if (piece.color == chess::White && square / 8 == 1)
-            home |= 1u << (square % 8);
-        if (piece.color == chess::Black && square / 8 == 6)
-            home |= 1u << (8 + square % 8);
-    }
+    // From the bitboards: the import and a late position's search take it at every ply.
+    const std::uint64_t white = position.squaresOf(chess::White, chess::Pawn);
+    const std::uint64_t black = position.squaresOf(chess::Black, chess::Pawn);
+    const std::uint32_t home = std::uint32_t((white >> 8) & 0xff) | std::uint32_t((black >> 48) & 0xff) << 8;
+    const int pawns = std::popcount(white | black);
+    const int men = std::popcount(position.squaresOf(chess::White) | position.squaresOf(chess::Black));
     return home | std::uint32_t(pawns) << 24 | std::uint32_t(men) << 16;
 }
 

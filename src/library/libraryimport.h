@@ -21,7 +21,10 @@ class ProgramFolder;
 // writes.
 class LibraryImport {
 public:
-    static constexpr int batchGames = 2000;
+    // Each batch rewrites the pages of the positions index its games' keys fall on, scattered
+    // over the whole index: fewer, larger batches write far less (2,000 took 25 s for 100,000
+    // games, 10,000 takes 17 s, at 94 MB).
+    static constexpr int batchGames = 10000;
 
     struct Counts {
         qint64 imported = 0;

@@ -23,6 +23,9 @@ import bounded  # noqa: E402
 failures = []
 
 
+BATCH = 10000  # games a transaction of an import holds (LibraryImport::batchGames)
+
+
 def check(label, ok, detail=""):
     print(("ok   " if ok else "FAIL ") + label + ("" if ok else f": {detail}"))
     if not ok:
@@ -167,7 +170,7 @@ def main():
         stats = run(["library", "stats", "--library", killed, "--json"])
         held = json.loads(stats.stdout)["games"] if stats.returncode == 0 else -1
         check(f"kill -9 #{attempt + 1}: the library opens with whole batches ({held} games)",
-              stats.returncode == 0 and held % 2000 == 0, stats.stderr)
+              stats.returncode == 0 and (held % BATCH == 0 or held == games), stats.stderr)
     done = run(["library", "import", "--library", killed, corpus])
     integrity = sqlite3.connect(killed).execute("PRAGMA integrity_check").fetchone()[0]
     check("after the kills, one more import finishes the job", done.returncode == 0 and integrity == "ok" and
@@ -210,7 +213,7 @@ def main():
     held = json.loads(stats.stdout)["games"] if stats.returncode == 0 else -1
     check("a full disk (a file-size limit): status 2, the limit said, the library opens with whole batches",
           done.returncode == 2 and b"a file-size limit of 1048576 bytes was reached" in done.stderr and
-          held >= 0 and held % 2000 == 0 and held < games, (done.returncode, done.stderr[-300:], held))
+          held >= 0 and held % BATCH == 0 and held < games, (done.returncode, done.stderr[-300:], held))
 
     # A library the player may only read: an import says it cannot be written and changes nothing;
     # a search still works. Run as another user when the tests run as root, whom no file mode stops.

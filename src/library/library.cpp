@@ -80,12 +80,15 @@ CREATE INDEX games_event ON games(event, date);
 CREATE INDEX games_eco ON games(eco, date);
 )sql",
     // 5: where past the indexed plies each game can stand (filled by fillReach when an older
-    // library is brought up to it), so that of the games whose 20th ply allows a position only
-    // those that can stand in it are replayed, and only where they can.
+    // library is brought up to it), kept in the order of the 20th ply's signature: a position's
+    // candidates are one range of short rows, read in order, and of them only those that can
+    // stand in it are replayed, and only where they can. It takes the place of sig's index.
     R"sql(
-CREATE TABLE reach(game INTEGER PRIMARY KEY, marks BLOB NOT NULL);
-CREATE TRIGGER games_removed_reach AFTER DELETE ON games BEGIN
-  DELETE FROM reach WHERE game = OLD.id; END;
+CREATE TABLE reach(sig INTEGER NOT NULL, game INTEGER NOT NULL, marks BLOB NOT NULL,
+  PRIMARY KEY(sig, game)) WITHOUT ROWID;
+CREATE TRIGGER games_removed_reach AFTER DELETE ON games WHEN OLD.sig IS NOT NULL BEGIN
+  DELETE FROM reach WHERE sig = OLD.sig AND game = OLD.id; END;
+DROP INDEX games_sig;
 )sql",
 };
 static_assert(std::size(migrations) == Library::schema - 1);
@@ -229,8 +232,8 @@ Library::Found Library::inspect(Sql::Connection &sql)
 
 void Library::fillReach(Sql::Connection &db)
 {
-    Sql::Statement games(db, "SELECT id, start, moves FROM games WHERE sig IS NOT NULL");
-    Sql::Statement add(db, "INSERT INTO reach(game, marks) VALUES(?1, ?2)");
+    Sql::Statement games(db, "SELECT id, start, moves, sig FROM games WHERE sig IS NOT NULL");
+    Sql::Statement add(db, "INSERT INTO reach(sig, game, marks) VALUES(?3, ?1, ?2)");
     while (games.step()) {
         const QByteArray fen = games.text(1);
         const std::optional<chess::Position> start =
@@ -242,6 +245,7 @@ void Library::fillReach(Sql::Connection &db)
         add.reset();
         add.bind(1, games.integer(0));
         add.bindBlob(2, moves ? GameCodec::reachMarks(*start, *moves) : QByteArray());
+        add.bind(3, games.integer(3));
         add.step();
     }
 }

@@ -111,7 +111,7 @@ struct LibraryImport::Statements {
                          "VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15, ?18, ?16, ?17) "
                          "ON CONFLICT(dup) DO NOTHING"),
           insertPosition(db, "INSERT INTO positions(key, game, next) VALUES(?1, ?2, ?3) ON CONFLICT DO NOTHING"),
-          insertReach(db, "INSERT INTO reach(game, marks) VALUES(?1, ?2)")
+          insertReach(db, "INSERT INTO reach(sig, game, marks) VALUES(?3, ?1, ?2)")
     {
     }
     Sql::Statement insertName, selectName, insertGame, insertPosition, insertReach;
@@ -248,7 +248,7 @@ bool LibraryImport::write(const Prepared &game)
             if (!game.marks.isEmpty()) {
                 Sql::Statement &reach = m_sql->insertReach;
                 reach.reset();
-                reach.bind(1, id).bindBlob(2, game.marks);
+                reach.bind(1, id).bindBlob(2, game.marks).bind(3, *game.sig);
                 reach.step();
             }
             for (const GameCodec::Indexed &position : game.positions)

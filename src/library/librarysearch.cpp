@@ -33,11 +33,12 @@ QByteArray fromOf(bool position)
 
 // The games that reach a position only past the indexed plies, replayed: of those whose position
 // at the last indexed ply can still become it (its pawns at home, its pawns and its men allow it;
-// the signature's index read from its count of pawns up), the ones whose marks
-// (GameCodec::reachMarks) leave a span of plies past the indexed ones with the position's pawns at
-// home and its men, each replayed to that span's end and compared in it. `each` has the row (id,
-// start, moves, then `columns`) and the move played next (its byte, -1 at the game's end).
-// `exclude` is SQL that leaves out the games counted already; ?5 in it is the position's key.
+// the reach table read in the order of that signature from the position's count of pawns up),
+// the ones whose marks (GameCodec::reachMarks) leave a span of plies past the indexed ones with
+// the position's pawns at home, its men and its pawns, each replayed to that span's end and
+// compared in it. `each` has the row (id, start, moves, then `columns`) and the move played next
+// (its byte, -1 at the game's end). `exclude` is SQL that leaves out the games counted already;
+// ?5 in it is the position's key.
 void lateVisits(Sql::Connection &db, const chess::Position &at, std::uint64_t key, const char *columns,
                 const char *exclude, const std::function<void(const Sql::Statement &, int next)> &each)
 {
@@ -48,16 +49,16 @@ void lateVisits(Sql::Connection &db, const chess::Position &at, std::uint64_t ke
     };
     std::vector<Candidate> candidates;
     {
-        // A game without marks (its moves no longer decode) is replayed whole.
-        Sql::Statement marks(db, "SELECT g.id, r.marks FROM games g LEFT JOIN reach r ON r.game = g.id WHERE "
-                                 "g.sig IS NOT NULL AND g.sig >= ?4 AND (g.sig & ?1) = ?1 AND "
-                                 "((g.sig >> 16) & 255) >= ?2 AND ((g.sig >> 24) & 255) >= ?3");
-        marks.bind(1, target & 0xffff).bind(2, (target >> 16) & 0xff).bind(3, (target >> 24) & 0xff);
-        marks.bind(4, std::int64_t(target >> 24) << 24);
-        while (marks.step())
-            if (const std::optional<GameCodec::Span> span = GameCodec::reachable(marks.blob(1), target);
+        Sql::Statement marks(db, "SELECT sig, game, marks FROM reach WHERE sig >= ?1");
+        marks.bind(1, std::int64_t(target >> 24) << 24);
+        while (marks.step()) {
+            if (!GameCodec::mayReach(static_cast<std::uint32_t>(marks.integer(0)), target))
+                continue;
+            // A game without marks (its moves no longer decode) can stand anywhere.
+            if (const std::optional<GameCodec::Span> span = GameCodec::reachable(marks.blob(2), target);
                 span && (span->last < 0 || span->last > Library::indexedPlies + 1))
-                candidates.push_back({marks.integer(0), *span});
+                candidates.push_back({marks.integer(1), *span});
+        }
     }
     Sql::Statement game(db,
                         QByteArray("SELECT id, start, moves") + columns + " FROM games WHERE id = ?6 AND " + exclude);

@@ -495,6 +495,8 @@ void TestLibrary::removeTakesGamesAndTheirPositions()
     // No position row is left for a game that is gone, and the kept trees are the remaining
     // games' trees: at the start, and after each ply of games that stay and of games that went.
     QCOMPARE(library->db().integer("SELECT count(*) FROM positions WHERE game NOT IN (SELECT id FROM games)"), 0);
+    QCOMPARE(library->db().integer("SELECT count(*) FROM reach WHERE game NOT IN (SELECT id FROM games)"), 0);
+    QVERIFY(library->db().integer("SELECT count(*) FROM reach") > 0);
     std::vector<chess::Position> positions{chess::Position()};
     for (std::size_t i = 0; i < m_games.size(); i += 97) {
         chess::Position at;
@@ -524,7 +526,7 @@ void TestLibrary::olderSchemaIsBroughtUp()
                      "DROP INDEX games_black; CREATE INDEX games_black ON games(black); "
                      "DROP INDEX games_event; CREATE INDEX games_event ON games(event); "
                      "DROP INDEX games_eco; CREATE INDEX games_eco ON games(eco); DROP TRIGGER games_removed_reach; "
-                     "DROP TABLE reach; "
+                     "DROP TABLE reach; CREATE INDEX games_sig ON games(sig) WHERE sig IS NOT NULL; "
                      "PRAGMA user_version = 1",
                      nullptr, nullptr, nullptr),
         SQLITE_OK);
@@ -560,9 +562,9 @@ void TestLibrary::olderSchemaIsBroughtUp()
         QString why;
         std::unique_ptr<Library> opened = Library::open(path, false, &why);
         QStringList all;
-        Sql::Statement row(opened->db(), "SELECT game, hex(marks) FROM reach ORDER BY game");
+        Sql::Statement row(opened->db(), "SELECT game, sig, hex(marks) FROM reach ORDER BY game");
         while (row.step())
-            all.append(QString::fromUtf8(row.text(0) + ' ' + row.text(1)));
+            all.append(QString::fromUtf8(row.text(0) + ' ' + row.text(1) + ' ' + row.text(2)));
         return all;
     };
     library.reset();

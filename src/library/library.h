@@ -29,9 +29,10 @@
 //         the opening tree of each position the index holds (the standard start too), kept as
 //         games come and go, so an unfiltered tree is one index range (schema 3);
 //   the games of each White, Black and event name and ECO code indexed in date order (schema 4);
-//   reach(game, marks): for each game past the indexed plies, where it can stand later (the ply
-//         each home pawn leaves, the ply of each capture), so a later position's search replays
-//         only the games that can stand in it, and only there (schema 5).
+//   reach(sig, game, marks), keyed by the 20th ply's signature: for each game past the indexed
+//         plies, where it can stand later (the ply each home pawn leaves, of each capture, of each
+//         pawn lost), so a later position's search replays only the games that can stand in it,
+//         and only there (schema 5; it took the place of sig's index).
 // A library of an older schema is brought up to this one when it is opened (one transaction).
 class Library {
 public:

@@ -48,6 +48,9 @@ constexpr Tables makeTables()
                 r += rankSteps[direction];
             }
         }
+        t.straight[square] = t.ray[North][square] | t.ray[East][square] | t.ray[South][square] | t.ray[West][square];
+        t.diagonal[square] =
+            t.ray[NorthEast][square] | t.ray[NorthWest][square] | t.ray[SouthWest][square] | t.ray[SouthEast][square];
     }
     for (int from = 0; from < 64; ++from) {
         for (int direction = 0; direction < 8; ++direction) {

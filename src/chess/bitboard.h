@@ -45,6 +45,8 @@ struct Tables {
     Squares ray[8][64];       // every square from the square outwards, the square itself left out
     Squares between[64][64];  // strictly between two squares on one line; empty when not aligned
     Squares line[64][64];     // the whole line through two squares; empty when not aligned
+    Squares straight[64];     // the rank and the file through the square, the square left out
+    Squares diagonal[64];     // both diagonals through the square, the square left out
 };
 extern const Tables tables;
 

@@ -78,12 +78,16 @@ int Position::kingSquare(Color color) const
 
 uint64_t Position::attackersTo(int square, uint64_t occupied) const
 {
-    const Squares straight = m_types[Rook] | m_types[Queen];
-    const Squares diagonal = m_types[Bishop] | m_types[Queen];
-    return (tables.pawnTakes[Black][square] & pieces(White, Pawn)) |
-           (tables.pawnTakes[White][square] & pieces(Black, Pawn)) | (tables.knight[square] & m_types[Knight]) |
-           (tables.king[square] & m_types[King]) | (rookReach(square, occupied) & straight) |
-           (bishopReach(square, occupied) & diagonal);
+    Squares attackers = (tables.pawnTakes[Black][square] & pieces(White, Pawn)) |
+                        (tables.pawnTakes[White][square] & pieces(Black, Pawn)) |
+                        (tables.knight[square] & m_types[Knight]) | (tables.king[square] & m_types[King]);
+    // A slider's reach is traced only when one stands on a line through the square: most of the
+    // king's squares asked about in a game's replay have none.
+    if (const Squares straight = (m_types[Rook] | m_types[Queen]) & tables.straight[square])
+        attackers |= rookReach(square, occupied) & straight;
+    if (const Squares diagonal = (m_types[Bishop] | m_types[Queen]) & tables.diagonal[square])
+        attackers |= bishopReach(square, occupied) & diagonal;
+    return attackers;
 }
 
 bool Position::attacked(int square, Color by) const
@@ -149,8 +153,8 @@ void Position::generate(MoveBuffer &out, uint64_t fromSet, uint64_t toSet) const
         checkers = attackersTo(king, occupied) & theirs;
         // An enemy slider on a line with our king and exactly one piece between, ours: that piece
         // is pinned and may move only along the line.
-        const Squares snipers = (rookReach(king, 0) & (pieces(them, Rook) | pieces(them, Queen))) |
-                                (bishopReach(king, 0) & (pieces(them, Bishop) | pieces(them, Queen)));
+        const Squares snipers = (tables.straight[king] & (pieces(them, Rook) | pieces(them, Queen))) |
+                                (tables.diagonal[king] & (pieces(them, Bishop) | pieces(them, Queen)));
         for (Squares s = snipers; s;) {
             const Squares between = tables.between[king][popLowest(s)] & occupied;
             if (between && !several(between) && (between & ours))

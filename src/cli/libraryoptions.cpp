@@ -1,5 +1,6 @@
 #include "libraryoptions.h"
 
+#include <QElapsedTimer>
 #include <QRegularExpression>
 
 namespace Cli {
@@ -115,11 +116,26 @@ std::unique_ptr<Library> openLibrary(Parser &p, LibraryOptions &o, bool write)
     QString why;
     // Said once, however long the wait: the library outlives this function, so the flag is its own.
     auto said = std::make_shared<bool>(false);
-    std::unique_ptr<Library> library = Library::open(path, write, &why, [said, path](int) {
-        if (!*said)
-            say(QStringLiteral("The library %1 is in use by another Knightquill; waiting for it.").arg(path));
-        *said = true;
-    });
+    // Bringing a large library up to this version's layout takes a while: said as it starts, then
+    // about every two seconds, and when done.
+    QElapsedTimer sinceSaid;
+    const auto bringingUp = [&sinceSaid, path](qint64 done, qint64 total) {
+        if (sinceSaid.isValid() && done < total && sinceSaid.elapsed() < 2000)
+            return;
+        sinceSaid.start();
+        say(QStringLiteral("Bringing the library %1 up to this version's layout: %2 of %3 games.")
+                .arg(path)
+                .arg(done)
+                .arg(total));
+    };
+    std::unique_ptr<Library> library = Library::open(
+        path, write, &why,
+        [said, path](int) {
+            if (!*said)
+                say(QStringLiteral("The library %1 is in use by another Knightquill; waiting for it.").arg(path));
+            *said = true;
+        },
+        bringingUp);
     if (!library)
         say(why);
     return library;

@@ -84,49 +84,80 @@ std::uint32_t signature(const chess::Position &position)
     return home | std::uint32_t(pawns) << 24 | std::uint32_t(men) << 16;
 }
 
+Material materialOf(const chess::Position &position)
+{
+    Material material{};
+    for (int side = 0; side < 2; ++side)
+        for (int kind = chess::Pawn; kind <= chess::Queen; ++kind)
+            material[std::size_t(side * 5 + kind - chess::Pawn)] =
+                std::uint8_t(std::popcount(position.squaresOf(chess::Color(side), chess::PieceType(kind))));
+    return material;
+}
+
+Target targetOf(const chess::Position &position)
+{
+    return {signature(position), materialOf(position)};
+}
+
 namespace {
 
-// The layout of a game's marks: the men and the pawns at the start, the 16 home pawns' plies,
-// the count of captures; then the capture plies, then the plies at which a pawn is lost (taken or
-// promoted), one byte a man.
-constexpr int menAtStart = 0, pawnsAtStart = 1, homePlies = 2, capturesCount = 18, firstCapture = 19;
+// The layout of a game's marks: the material at the start, a nibble a kind (Material's order,
+// low nibble first); the 16 home pawns' plies; then a change of material two bytes each: the
+// position after it, and what changed (a Material index, with fromPromotion set when a pawn of
+// that side became that piece rather than that man being taken).
+constexpr int homePlies = 5, firstChange = 21;
+constexpr int fromPromotion = 0x10;
+
+int materialIndex(chess::Piece piece)
+{
+    return piece.color * 5 + piece.type - chess::Pawn;
+}
 
 } // namespace
 
 QByteArray reachMarks(const chess::Position &start, const std::vector<chess::Move> &moves)
 {
     const auto byte = [](std::size_t ply) { return char(std::min<std::size_t>(ply, 255)); };
+    const Material material = materialOf(start);
+    // A board set up by hand may hold more of a kind than a nibble counts: such a game gets
+    // marks too short to read, and is replayed wherever a position is looked for.
+    if (std::any_of(material.begin(), material.end(), [](std::uint8_t count) { return count > 15; }))
+        return QByteArray(1, 0);
+    QByteArray marks(firstChange, char(255));
+    for (int i = 0; i < 5; ++i)
+        marks[i] = char(material[std::size_t(2 * i)] | material[std::size_t(2 * i + 1)] << 4);
     const std::uint32_t first = signature(start);
-    QByteArray head(firstCapture, char(255)), captures, pawnsLost;
-    head[menAtStart] = char((first >> 16) & 0xff);
-    head[pawnsAtStart] = char((first >> 24) & 0xff);
     for (int pawn = 0; pawn < 16; ++pawn)
         if (!(first & (1u << pawn)))
-            head[homePlies + pawn] = 0;
+            marks[homePlies + pawn] = 0;
     chess::Position position = start;
     std::uint32_t before = first;
     for (std::size_t ply = 0; ply < moves.size(); ++ply) {
-        position.play(moves[ply]);
+        const chess::Move &move = moves[ply];
+        const chess::Piece mover = position.at(move.from);
+        chess::Piece taken = position.at(move.to);
+        if (position.isEnPassant(move))
+            taken = {chess::Pawn, chess::opposite(mover.color)};
+        position.play(move);
+        if (!taken.empty() && taken.type != chess::King)
+            marks.append(byte(ply + 1)).append(char(materialIndex(taken)));
+        if (move.promotion != chess::NoPiece)
+            marks.append(byte(ply + 1)).append(char(materialIndex({move.promotion, mover.color}) | fromPromotion));
         const std::uint32_t now = signature(position);
         for (std::uint32_t left = (before & ~now) & 0xffff; left;) {
             const int pawn = std::countr_zero(left);
             left &= left - 1;
-            head[homePlies + pawn] = byte(ply + 1);
+            marks[homePlies + pawn] = byte(ply + 1);
         }
-        for (std::uint32_t taken = ((before >> 16) & 0xff) - ((now >> 16) & 0xff); taken > 0; --taken)
-            captures.append(byte(ply + 1));
-        for (std::uint32_t lost = ((before >> 24) & 0xff) - ((now >> 24) & 0xff); lost > 0; --lost)
-            pawnsLost.append(byte(ply + 1));
         before = now;
     }
-    head[capturesCount] = char(std::min<qsizetype>(captures.size(), 255));
-    return head + captures + pawnsLost;
+    return marks;
 }
 
-std::optional<Span> reachable(const QByteArray &marks, std::uint32_t target)
+std::optional<Span> reachable(const QByteArray &marks, const Target &target)
 {
     const auto at = [&marks](qsizetype i) { return int(static_cast<unsigned char>(marks[i])); };
-    if (marks.size() < firstCapture || marks.size() < firstCapture + at(capturesCount))
+    if (marks.size() < firstChange || (marks.size() - firstChange) % 2 != 0)
         return Span{0, -1}; // no marks: anywhere
     int first = 0, last = -1;
     const auto before = [&last](int bound) {
@@ -135,28 +166,46 @@ std::optional<Span> reachable(const QByteArray &marks, std::uint32_t target)
     };
     // The target's home pawns are still home, the others gone.
     for (int pawn = 0; pawn < 16; ++pawn) {
-        if (target & (1u << pawn))
+        if (target.signature & (1u << pawn))
             before(at(homePlies + pawn));
         else
             first = std::max(first, at(homePlies + pawn));
     }
-    // A count that only falls (men, pawns), one ply a unit lost: as many lost as the target lacks,
-    // from the ply of the last of them until the next.
-    const auto count = [&](int atStart, int wanted, qsizetype plies, int lostCount) {
-        const int lost = atStart - wanted;
-        if (lost < 0 || lost > lostCount)
-            return false;
-        if (lost > 0)
-            first = std::max(first, at(plies + lost - 1));
-        if (lost < lostCount)
-            before(at(plies + lost));
-        return true;
-    };
-    const int captures = at(capturesCount);
-    if (!count(at(menAtStart), int((target >> 16) & 0xff), firstCapture, captures) ||
-        !count(at(pawnsAtStart), int((target >> 24) & 0xff), firstCapture + captures,
-               int(marks.size()) - firstCapture - captures))
+    // The run of plies with the target's material: from the change that makes it until the next.
+    Material material;
+    for (int i = 0; i < 5; ++i) {
+        material[std::size_t(2 * i)] = std::uint8_t(at(i) & 0xf);
+        material[std::size_t(2 * i + 1)] = std::uint8_t(at(i) >> 4);
+    }
+    bool found = material == target.material;
+    int from = 0;
+    for (qsizetype i = firstChange; i < marks.size(); i += 2) {
+        const int ply = at(i), change = at(i + 1);
+        // Two changes at one ply leave no position between them; past 254 they may.
+        if (found && (ply != from || ply == 255)) {
+            before(ply);
+            break;
+        }
+        const int kind = change & 0xf;
+        if (kind >= 10)
+            return Span{0, -1}; // marks no import wrote: anywhere
+        if (change & fromPromotion) {
+            const int pawn = kind < 5 ? 0 : 5;
+            if (material[std::size_t(pawn)] == 0)
+                return Span{0, -1};
+            --material[std::size_t(pawn)];
+            ++material[std::size_t(kind)];
+        } else {
+            if (material[std::size_t(kind)] == 0)
+                return Span{0, -1};
+            --material[std::size_t(kind)];
+        }
+        from = ply;
+        found = material == target.material;
+    }
+    if (!found)
         return std::nullopt;
+    first = std::max(first, from);
     if (last >= 0 && first >= last)
         return std::nullopt;
     return Span{first, last};

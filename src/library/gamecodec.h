@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <vector>
@@ -50,17 +51,30 @@ inline bool mayReach(std::uint32_t from, std::uint32_t target)
            ((from >> 24) & 0xff) >= ((target >> 24) & 0xff);
 }
 
-// Where in a game a position can stand, told by what never comes back: the men and the pawns at
-// the start, then for each of the 16 home pawns (as in signature) the position, counted in plies
-// from the start, at which it is first off its square, then the position after each capture and
-// after each pawn lost (taken or promoted), in order. A ply past 254 is 255, which bounds from
-// below only.
+// A position's men by side and kind, the kings left out: White's pawns, knights, bishops, rooks
+// and queens, then Black's.
+using Material = std::array<std::uint8_t, 10>;
+Material materialOf(const chess::Position &position);
+
+// Where in a game a position can stand, told by what never comes back: its material at the
+// start, the position, counted in plies from the start, at which each of the 16 home pawns (as
+// in signature) is first off its square, then each change of material in order (a man taken, a
+// pawn promoted) with the position after it. Material only falls, but for a promotion, which
+// takes a pawn for a piece, so each change leaves material the game never had before: a
+// position's material stands in one run of plies at most. A ply past 254 is 255, which bounds
+// from below only.
 QByteArray reachMarks(const chess::Position &start, const std::vector<chess::Move> &moves);
 struct Span {
     int first = 0, last = 0; // the positions [first, last) of the game; last -1: to its end
 };
-// The positions of a game, by its marks, where it can stand in a position of signature `target`
-// (the same pawns at home, the same men and pawns): none when there is none.
-std::optional<Span> reachable(const QByteArray &marks, std::uint32_t target);
+// What a searched position asks of a game's marks.
+struct Target {
+    std::uint32_t signature = 0;
+    Material material{};
+};
+Target targetOf(const chess::Position &position);
+// The positions of a game, by its marks, where it can stand in the target (the same pawns at
+// home, the same men of each kind): none when there is none.
+std::optional<Span> reachable(const QByteArray &marks, const Target &target);
 
 } // namespace GameCodec

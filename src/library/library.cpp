@@ -79,8 +79,8 @@ CREATE INDEX games_black ON games(black, date);
 CREATE INDEX games_event ON games(event, date);
 CREATE INDEX games_eco ON games(eco, date);
 )sql",
-    // 5: where past the indexed plies each game can stand (filled by fillReach when an older
-    // library is brought up to it), kept in the order of the 20th ply's signature: a position's
+    // 5: where past the indexed plies each game can stand (filled at 6), kept in the order of the 20th ply's signature:
+    // a position's
     // candidates are one range of short rows, read in order, and of them only those that can
     // stand in it are replayed, and only where they can. It takes the place of sig's index.
     R"sql(
@@ -89,6 +89,12 @@ CREATE TABLE reach(sig INTEGER NOT NULL, game INTEGER NOT NULL, marks BLOB NOT N
 CREATE TRIGGER games_removed_reach AFTER DELETE ON games WHEN OLD.sig IS NOT NULL BEGIN
   DELETE FROM reach WHERE sig = OLD.sig AND game = OLD.id; END;
 DROP INDEX games_sig;
+)sql",
+    // 6: the marks tell each kind of man apart (GameCodec::reachMarks), so that an endgame's
+    // search replays only the games that have its material, not all those with its count of men.
+    // Made anew by fillReach.
+    R"sql(
+DELETE FROM reach;
 )sql",
 };
 static_assert(std::size(migrations) == Library::schema - 1);
@@ -107,7 +113,8 @@ bool Library::missing(const QString &path)
     return ::lstat(path.toLocal8Bit().constData(), &entry) != 0 && errno == ENOENT;
 }
 
-std::unique_ptr<Library> Library::open(const QString &path, bool write, QString *why, std::function<void(int)> waiting)
+std::unique_ptr<Library> Library::open(const QString &path, bool write, QString *why, std::function<void(int)> waiting,
+                                       Progress bringingUp)
 {
     const auto refuse = [why, &path](const QString &reason) {
         *why = QStringLiteral("The library %1 %2.").arg(path, reason);
@@ -174,7 +181,7 @@ std::unique_ptr<Library> Library::open(const QString &path, bool write, QString 
             try {
                 if (found.empty())
                     sql.exec("PRAGMA journal_mode = WAL"); // readers go on while an import writes
-                library->setUp();
+                library->setUp(bringingUp);
             } catch (const Sql::Error &error) {
                 if (error.code != SQLITE_BUSY || tries * 50 >= maxWaitMs)
                     throw;
@@ -203,7 +210,7 @@ std::unique_ptr<Library> Library::open(const QString &path, bool write, QString 
             if (write)
                 return refuse(QStringLiteral("could not be brought up to schema %1").arg(schema));
             library.reset();
-            library = open(path, true, why, waiting);
+            library = open(path, true, why, waiting, bringingUp);
             if (!library)
                 return nullptr;
             return open(path, false, why, waiting);
@@ -230,11 +237,17 @@ Library::Found Library::inspect(Sql::Connection &sql)
     return {query.integer(0), query.integer(1), query.integer(2)};
 }
 
-void Library::fillReach(Sql::Connection &db)
+void Library::fillReach(Sql::Connection &db, const Progress &progress)
 {
+    const qint64 total = progress ? db.integer("SELECT count(*) FROM games WHERE sig IS NOT NULL") : 0;
+    qint64 done = 0;
+    if (progress)
+        progress(0, total);
     Sql::Statement games(db, "SELECT id, start, moves, sig FROM games WHERE sig IS NOT NULL");
     Sql::Statement add(db, "INSERT INTO reach(sig, game, marks) VALUES(?3, ?1, ?2)");
     while (games.step()) {
+        if (progress && ++done % 1000 == 0)
+            progress(done, total);
         const QByteArray fen = games.text(1);
         const std::optional<chess::Position> start =
             fen.isEmpty() ? std::optional(chess::Position()) : chess::Position::fromFen(fen.toStdString());
@@ -248,9 +261,11 @@ void Library::fillReach(Sql::Connection &db)
         add.bind(3, games.integer(3));
         add.step();
     }
+    if (progress)
+        progress(total, total);
 }
 
-void Library::setUp()
+void Library::setUp(const Progress &progress)
 {
     Sql::Transaction transaction(*m_db);
     const Found found = inspect(*m_db);
@@ -266,8 +281,9 @@ void Library::setUp()
         m_db->exec(migrations[version - 1]);
         if (version + 1 == 3)
             LibraryTrees::fill(*m_db, std::nullopt);
-        if (version + 1 == 5)
-            fillReach(*m_db);
+        // The reach table made at 5 is filled at 6, which makes every game's marks anew.
+        if (version + 1 == 6)
+            fillReach(*m_db, progress);
     }
     m_db->exec(("PRAGMA user_version = " + std::to_string(schema)).c_str());
     transaction.commit();

@@ -13,7 +13,7 @@
 // a link, a file that is no SQLite database or another program's, one of a newer schema, one that
 // cannot be read or written, each refused with a sentence that says so and left as it was.
 //
-// The layout (schema 5), chosen by what the searches need and what a game costs:
+// The layout (schema 6), chosen by what the searches need and what a game costs:
 //   names(id, name)       every player's and event's name once (most games share them);
 //   games(id, white, black, event → names; site, date, round, result, white_elo, black_elo, eco,
 //         opening, plies, start (a FEN, only for a game that does not start from the start),
@@ -30,13 +30,14 @@
 //         games come and go, so an unfiltered tree is one index range (schema 3);
 //   the games of each White, Black and event name and ECO code indexed in date order (schema 4);
 //   reach(sig, game, marks), keyed by the 20th ply's signature: for each game past the indexed
-//         plies, where it can stand later (the ply each home pawn leaves, of each capture, of each
-//         pawn lost), so a later position's search replays only the games that can stand in it,
-//         and only there (schema 5; it took the place of sig's index).
+//         plies, where it can stand later (its material at the start, the ply each home pawn
+//         leaves, each man taken and each pawn promoted with its ply), so a later position's
+//         search replays only the games that can stand in it, and only there (schema 5, in
+//         place of sig's index; schema 6 marks each kind of man apart).
 // A library of an older schema is brought up to this one when it is opened (one transaction).
 class Library {
 public:
-    static constexpr int schema = 5;
+    static constexpr int schema = 6;
     static constexpr int indexedPlies = 20;
 
     // Where the library is when none is named; empty when there is no data folder.
@@ -45,9 +46,12 @@ public:
     static bool missing(const QString &path);
     // Opens the library at `path`; for writing, a missing one is made (and its folder, private
     // to the player when it is the default one). Nothing, with *why, when it cannot be used.
-    // `waiting` is told, about once a second, that another program holds the library.
+    // `waiting` is told, about once a second, that another program holds the library;
+    // `bringingUp`, as a library of an older schema is brought up to this one, how many of its
+    // games are done (at the start, every thousandth game and the last).
+    using Progress = std::function<void(qint64 done, qint64 total)>;
     static std::unique_ptr<Library> open(const QString &path, bool write, QString *why,
-                                         std::function<void(int waitedMs)> waiting = {});
+                                         std::function<void(int waitedMs)> waiting = {}, Progress bringingUp = {});
 
     Sql::Connection &db() { return *m_db; }
     const QString &path() const { return m_path; }
@@ -72,9 +76,9 @@ private:
     Library(QString path, std::unique_ptr<Sql::Connection> db) : m_path(std::move(path)), m_db(std::move(db)) {}
     // Makes a new library, or brings one of an older schema up to this one, in one transaction
     // that holds the write lock from its start and looks again at what it found.
-    void setUp();
-    // The reach table of a library brought up to schema 5, from its games.
-    static void fillReach(Sql::Connection &db);
+    void setUp(const Progress &progress);
+    // The reach table of a library brought up to schema 5 or 6, from its games.
+    static void fillReach(Sql::Connection &db, const Progress &progress);
 
     QString m_path;
     std::unique_ptr<Sql::Connection> m_db;

@@ -42,7 +42,7 @@ QByteArray fromOf(bool position)
 void lateVisits(Sql::Connection &db, const chess::Position &at, std::uint64_t key, const char *columns,
                 const char *exclude, const std::function<void(const Sql::Statement &, int next)> &each)
 {
-    const std::uint32_t target = GameCodec::signature(at);
+    const GameCodec::Target target = GameCodec::targetOf(at);
     struct Candidate {
         qint64 id;
         GameCodec::Span span;
@@ -50,9 +50,9 @@ void lateVisits(Sql::Connection &db, const chess::Position &at, std::uint64_t ke
     std::vector<Candidate> candidates;
     {
         Sql::Statement marks(db, "SELECT sig, game, marks FROM reach WHERE sig >= ?1");
-        marks.bind(1, std::int64_t(target >> 24) << 24);
+        marks.bind(1, std::int64_t(target.signature >> 24) << 24);
         while (marks.step()) {
-            if (!GameCodec::mayReach(static_cast<std::uint32_t>(marks.integer(0)), target))
+            if (!GameCodec::mayReach(static_cast<std::uint32_t>(marks.integer(0)), target.signature))
                 continue;
             // A game without marks (its moves no longer decode) can stand anywhere.
             if (const std::optional<GameCodec::Span> span = GameCodec::reachable(marks.blob(2), target);
@@ -83,7 +83,7 @@ void lateVisits(Sql::Connection &db, const chess::Position &at, std::uint64_t ke
             position.play(*move);
             if (ply + 1 <= Library::indexedPlies || ply + 1 < candidate.span.first)
                 continue;
-            if (GameCodec::signature(position) == target && chess::zobristKey(position) == key) {
+            if (GameCodec::signature(position) == target.signature && chess::zobristKey(position) == key) {
                 each(game, ply + 1 < moves.size() ? static_cast<unsigned char>(moves[ply + 1]) : -1);
                 break;
             }

@@ -104,6 +104,7 @@ private slots:
     void annotatedGamesKeepTheirText();
     void removeTakesGamesAndTheirPositions();
     void olderSchemaIsBroughtUp();
+    void marksHoldEveryPositionOfTheGame();
     void longGameFoundPastPly254();
     void unusableLibrariesAreLeftAlone_data();
     void unusableLibrariesAreLeftAlone();
@@ -577,6 +578,50 @@ void TestLibrary::olderSchemaIsBroughtUp()
     QCOMPARE(reachMade, reachKept);
 }
 
+void TestLibrary::marksHoldEveryPositionOfTheGame()
+{
+    // Every position of every game lies in the span its marks give for it, and a position with
+    // one man of the same side changed for another kind (the same count of men and pawns) does
+    // not: the corpus, and a game with en passant, a promotion that takes and an underpromotion.
+    std::vector<std::pair<chess::Position, std::vector<chess::Move>>> games;
+    for (const Replayed &game : m_games)
+        games.emplace_back(chess::Position(), game.moves);
+    chess::Position start = *chess::Position::fromFen("2r1k3/1P4p1/8/3pP3/8/8/8/4K3 w - d6 0 1");
+    std::vector<chess::Move> moves;
+    chess::Position at = start;
+    for (const char *san : {"exd6", "Kf7", "d7", "Kg6", "bxc8=N", "Kh5", "d8=Q", "g5", "Qxg5+", "Kxg5"}) {
+        moves.push_back(*at.parseSan(san));
+        at.play(moves.back());
+    }
+    games.emplace_back(start, moves);
+    int checked = 0, told = 0;
+    for (const auto &[first, played] : games) {
+        const QByteArray marks = GameCodec::reachMarks(first, played);
+        chess::Position position = first;
+        for (std::size_t ply = 0; ply <= played.size(); ++ply) {
+            if (ply > 0)
+                position.play(played[ply - 1]);
+            const auto holds = [&marks, ply](const GameCodec::Target &target) {
+                const std::optional<GameCodec::Span> span = GameCodec::reachable(marks, target);
+                return span && int(ply) >= span->first && (span->last < 0 || int(ply) < span->last);
+            };
+            GameCodec::Target target = GameCodec::targetOf(position);
+            QVERIFY2(holds(target),
+                     qPrintable(QStringLiteral("%1 at ply %2").arg(QString::fromStdString(position.fen())).arg(ply)));
+            ++checked;
+            // A knight of the side to move's told from a bishop.
+            const std::size_t knight = position.sideToMove() == chess::White ? 1 : 6;
+            if (target.material[knight] > 0) {
+                --target.material[knight];
+                ++target.material[knight + 1];
+                QVERIFY(!holds(target));
+                ++told;
+            }
+        }
+    }
+    QVERIFY(checked > 100000 && told > 10000);
+}
+
 void TestLibrary::longGameFoundPastPly254()
 {
     // A game's marks keep plies in one byte: past 254 they only bound from below. Knights go
@@ -624,7 +669,7 @@ void TestLibrary::unusableLibrariesAreLeftAlone_data()
     QTest::addColumn<QString>("said");
     QTest::newRow("text") << "text" << true << "is not a library (not an SQLite database)";
     QTest::newRow("another program's") << "other" << true << "an SQLite database of another program";
-    QTest::newRow("newer") << "newer" << true << "was made by a newer Knightquill (its schema is 6";
+    QTest::newRow("newer") << "newer" << true << "was made by a newer Knightquill (its schema is 7";
     QTest::newRow("link") << "link" << true << "is a symbolic link";
     QTest::newRow("folder") << "folder" << true << "is a folder";
     QTest::newRow("missing, to read") << "missing" << false << "does not exist";
@@ -647,7 +692,7 @@ void TestLibrary::unusableLibrariesAreLeftAlone()
         QCOMPARE(sqlite3_open(path.toLocal8Bit().constData(), &db), SQLITE_OK);
         const char *sql = kind == QLatin1String("other")
                               ? "CREATE TABLE notes(text)"
-                              : "PRAGMA application_id = 1263619138; PRAGMA user_version = 6; "
+                              : "PRAGMA application_id = 1263619138; PRAGMA user_version = 7; "
                                 "CREATE TABLE games(id)";
         QCOMPARE(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), SQLITE_OK);
         sqlite3_close(db);

@@ -73,7 +73,8 @@ void LibraryWorker::loop()
         }
         QString failure;
         if (!library)
-            library = Library::open(m_path, false, &failure);
+            library = Library::open(m_path, false, &failure, {},
+                                    [this](qint64 done, qint64 total) { emit bringingUp(done, total); });
         if (library) {
             {
                 const std::lock_guard lock(m_mutex);

@@ -42,6 +42,11 @@ public:
     void reopen();
     const QString &path() const { return m_path; }
 
+signals:
+    // A library of an older schema is being brought up to this one, before the work runs: how
+    // many of its games are done (from the worker's thread, so received queued).
+    void bringingUp(qint64 done, qint64 total);
+
 private:
     struct Job {
         int kind = 0;

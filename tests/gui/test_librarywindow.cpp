@@ -12,6 +12,7 @@
 #include "gamefiles/pgntransfer.h"
 #include "library/library.h"
 #include "library/libraryimport.h"
+#include "library/libraryworker.h"
 #include "library/sqlite.h"
 #include "librarywindow/libraryform.h"
 #include "librarywindow/librarygamesmodel.h"
@@ -191,6 +192,7 @@ private slots:
     void longListFetchesOnlyWhatIsShown();
     void frameKeepsItsMenuOrder();
     void windowClosedDuringAnImport();
+    void olderLibraryBroughtUpWithItsProgressSaid();
     void unusableLibrarySaysWhy_data();
     void unusableLibrarySaysWhy();
 
@@ -650,6 +652,43 @@ void TestLibraryWindow::windowClosedDuringAnImport()
     QString why;
     std::unique_ptr<Library> library = Library::open(Library::defaultPath(), false, &why);
     QCOMPARE(LibrarySearch::stats(*library).games, qint64(3000));
+}
+
+void TestLibraryWindow::olderLibraryBroughtUpWithItsProgressSaid()
+{
+    // A library of the schema before this one, opened by the window's worker: brought up off the
+    // window's thread, each step of it told (from none done to all), then the list's count.
+    const QString big = m_files.filePath(QStringLiteral("older.pgn"));
+    QVERIFY(writeCorpus(big, 7, 100, 3000));
+    qint64 late = 0;
+    {
+        QString why;
+        std::unique_ptr<Library> library = Library::open(Library::defaultPath(), true, &why);
+        LibraryImport import(*library, {});
+        QVERIFY(import.importFile(big));
+        QVERIFY(import.finish());
+        late = library->db().integer("SELECT count(*) FROM reach");
+        library->db().exec(("PRAGMA user_version = " + std::to_string(Library::schema - 1)).c_str());
+    }
+    QVERIFY(late > 2000);
+    LibraryWorker worker(Library::defaultPath());
+    QSignalSpy told(&worker, &LibraryWorker::bringingUp);
+    bool done = false;
+    QString failure = QStringLiteral("not run");
+    worker.run(
+        0, [](Library &) {},
+        [&done, &failure](const QString &why) {
+            done = true;
+            failure = why;
+        });
+    QTRY_VERIFY(done);
+    QVERIFY2(failure.isEmpty(), qPrintable(failure));
+    QVERIFY(told.size() >= 3);
+    QCOMPARE(told.first(), QList<QVariant>({qint64(0), late}));
+    QCOMPARE(told.last(), QList<QVariant>({late, late}));
+    ShellFixture shell;
+    LibraryForm *form = openLibrary(shell);
+    QTRY_COMPARE(form->status(), QStringLiteral("3,000 games in the library"));
 }
 
 void TestLibraryWindow::unusableLibrarySaysWhy_data()

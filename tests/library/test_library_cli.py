@@ -10,6 +10,7 @@ import json
 import os
 import random
 import resource
+import shutil
 import signal
 import sqlite3
 import subprocess
@@ -282,6 +283,7 @@ def main():
     filters_and_bounds(run, work, default, games)
     names_dates_and_junk(run, work)
     schema_made_once(run, args, work)
+    older_brought_up(run, args.program, work, default, games)
 
     print(f"{len(failures)} failed")
     return 1 if failures else 0
@@ -373,6 +375,46 @@ def names_dates_and_junk(run, work):
           done.returncode == 0 and "notes.pgn: game 1 (line 1) imported without its comments and variations" in err
           and "2 games imported, 0 already there, 0 left out, 1 kept without their comments and variations" in err,
           err[-400:])
+
+
+def older_brought_up(run, program, work, default, games):
+    """A library of the schema before this one is brought up when first opened, its progress
+    said; killed while that runs, it is left as it was or brought up whole, and the next start
+    finishes the job. Either way every game is there and a late position finds what it did."""
+    older = os.path.join(work, "older.sqlite")
+    with sqlite3.connect(default) as db:
+        db.execute("PRAGMA wal_checkpoint(TRUNCATE)")
+        deep = db.execute("SELECT count(*) FROM reach").fetchone()[0]
+    shutil.copyfile(default, older)
+    with sqlite3.connect(older) as db:
+        db.execute("PRAGMA user_version = 5")
+    # A position past the indexed plies: the 30th of the corpus's first long game.
+    with open(os.path.join(work, "corpus.pgn"), encoding="latin-1") as f:
+        sans = [[t for t in text.split() if not t[0].isdigit() and t != "*"]
+                for text in f.read(2_000_000).split("\n\n")[1::2]]
+    line = " ".join(next(moves for moves in sans if len(moves) > 40)[:30])
+    wanted = json.loads(run(["library", "find", "--moves", line, "--json"]).stdout)["total"]
+    process = subprocess.Popen([program, "library", "stats", "--library", older, "--json"], env=run.env,
+                               stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+    first = process.stderr.readline()
+    process.kill()
+    bounded.communicate(process)
+    with sqlite3.connect(older) as db:
+        version = db.execute("PRAGMA user_version").fetchone()[0]
+        rows = db.execute("SELECT count(*) FROM reach").fetchone()[0]
+    check("killed while brought up: left as it was or brought up whole",
+          b"up to this version's layout: 0 of " in first and (version == 5 or (version == 6 and rows == deep)),
+          (first, version, rows, deep))
+    done = run(["library", "stats", "--library", older, "--json"])
+    said = done.stderr.decode()
+    whole = version == 6 or (f": 0 of {deep} games." in said and f": {deep} of {deep} games." in said)
+    with sqlite3.connect(older) as db:
+        rows = db.execute("SELECT count(*) FROM reach").fetchone()[0]
+    found = json.loads(run(["library", "find", "--library", older, "--moves", line, "--json"]).stdout)["total"]
+    check("the next start brings it up, said from the first game to the last; every game is there, and a "
+          "position past the indexed plies finds what it found before",
+          done.returncode == 0 and whole and json.loads(done.stdout)["games"] == games and rows == deep and
+          found == wanted > 0, (said[-300:], rows, deep, found, wanted))
 
 
 def schema_made_once(run, args, work):

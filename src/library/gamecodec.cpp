@@ -154,7 +154,7 @@ QByteArray reachMarks(const chess::Position &start, const std::vector<chess::Mov
     return marks;
 }
 
-std::optional<Span> reachable(const QByteArray &marks, const Target &target)
+std::optional<Span> reachable(QByteArrayView marks, const Target &target)
 {
     const auto at = [&marks](qsizetype i) { return int(static_cast<unsigned char>(marks[i])); };
     if (marks.size() < firstChange || (marks.size() - firstChange) % 2 != 0)
@@ -171,37 +171,50 @@ std::optional<Span> reachable(const QByteArray &marks, const Target &target)
         else
             first = std::max(first, at(homePlies + pawn));
     }
+    if (last >= 0 && first >= last)
+        return std::nullopt;
     // The run of plies with the target's material: from the change that makes it until the next.
-    Material material;
-    for (int i = 0; i < 5; ++i) {
-        material[std::size_t(2 * i)] = std::uint8_t(at(i) & 0xf);
-        material[std::size_t(2 * i + 1)] = std::uint8_t(at(i) >> 4);
-    }
-    bool found = material == target.material;
+    // The material is a nibble a kind in one word, as the marks keep it; the men and the pawns
+    // only fall, so a game that has fewer than the target's has passed it for good.
+    const auto nibble = [](std::uint64_t word, int kind) { return int((word >> (4 * kind)) & 0xf); };
+    std::uint64_t wanted = 0, material = 0;
+    for (int kind = 0; kind < 10; ++kind)
+        wanted |= std::uint64_t(target.material[std::size_t(kind)] & 0xf) << (4 * kind);
+    for (int i = 0; i < 5; ++i)
+        material |= std::uint64_t(at(i)) << (8 * i);
+    const auto menOf = [&nibble](std::uint64_t word) {
+        int men = 0;
+        for (int kind = 0; kind < 10; ++kind)
+            men += nibble(word, kind);
+        return men;
+    };
+    const int wantedMen = menOf(wanted), wantedPawns = nibble(wanted, 0) + nibble(wanted, 5);
+    int men = menOf(material), pawns = nibble(material, 0) + nibble(material, 5);
+    bool found = material == wanted;
+    if (found && marks.size() > firstChange)
+        before(at(firstChange));
     int from = 0;
-    for (qsizetype i = firstChange; i < marks.size(); i += 2) {
+    for (qsizetype i = firstChange; i < marks.size() && !found; i += 2) {
+        if (men < wantedMen || pawns < wantedPawns)
+            return std::nullopt;
         const int ply = at(i), change = at(i + 1);
-        // Two changes at one ply leave no position between them; past 254 they may.
-        if (found && (ply != from || ply == 255)) {
-            before(ply);
-            break;
-        }
         const int kind = change & 0xf;
         if (kind >= 10)
             return Span{0, -1}; // marks no import wrote: anywhere
-        if (change & fromPromotion) {
-            const int pawn = kind < 5 ? 0 : 5;
-            if (material[std::size_t(pawn)] == 0)
-                return Span{0, -1};
-            --material[std::size_t(pawn)];
-            ++material[std::size_t(kind)];
-        } else {
-            if (material[std::size_t(kind)] == 0)
-                return Span{0, -1};
-            --material[std::size_t(kind)];
-        }
+        const int lost = change & fromPromotion ? (kind < 5 ? 0 : 5) : kind;
+        if (nibble(material, lost) == 0)
+            return Span{0, -1};
+        material -= std::uint64_t(1) << (4 * lost);
+        if (change & fromPromotion)
+            material += std::uint64_t(1) << (4 * kind);
+        else
+            --men;
+        pawns -= lost == 0 || lost == 5 ? 1 : 0;
         from = ply;
-        found = material == target.material;
+        // Two changes at one ply leave no position between them; past 254 they may.
+        found = material == wanted && (i + 2 >= marks.size() || at(i + 2) != ply || ply == 255);
+        if (found && i + 2 < marks.size())
+            before(at(i + 2));
     }
     if (!found)
         return std::nullopt;

@@ -3,6 +3,7 @@
 #include "chess/position.h"
 
 #include <QByteArray>
+#include <QByteArrayView>
 
 #include <array>
 #include <cstdint>
@@ -75,6 +76,6 @@ struct Target {
 Target targetOf(const chess::Position &position);
 // The positions of a game, by its marks, where it can stand in the target (the same pawns at
 // home, the same men of each kind): none when there is none.
-std::optional<Span> reachable(const QByteArray &marks, const Target &target);
+std::optional<Span> reachable(QByteArrayView marks, const Target &target);
 
 } // namespace GameCodec

@@ -10,8 +10,11 @@
 #include <QList>
 #include <QVariant>
 
+#include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <map>
+#include <thread>
 
 #include <sqlite3.h>
 
@@ -29,6 +32,56 @@ std::optional<chess::Position> startOf(const QByteArray &fen)
 QByteArray fromOf(bool position)
 {
     return position ? QByteArray(" FROM hits h JOIN games g ON g.id = h.game") : QByteArray(" FROM games g");
+}
+
+// A game replayed where its marks say it may stand in a position: what was read of it, and
+// what the replay found (the move played next, -1 at the game's end).
+struct Replay {
+    static constexpr int notFound = -2;
+    qint64 id;
+    GameCodec::Span span;
+    QByteArray start, moves;
+    int next = notFound;
+};
+
+void replayOne(Replay &replay, std::uint32_t signature, std::uint64_t key)
+{
+    const std::optional<chess::Position> start = startOf(replay.start);
+    if (!start)
+        return;
+    const QByteArray &moves = replay.moves;
+    const qsizetype last =
+        replay.span.last < 0 ? moves.size() : std::min<qsizetype>(replay.span.last - 1, moves.size());
+    chess::Position position = *start;
+    for (qsizetype ply = 0; ply < last; ++ply) {
+        const std::optional<chess::Move> move = position.legalAt(static_cast<unsigned char>(moves[ply]));
+        if (!move)
+            return;
+        position.play(*move);
+        if (ply + 1 <= Library::indexedPlies || ply + 1 < replay.span.first)
+            continue;
+        if (GameCodec::signature(position) == signature && chess::zobristKey(position) == key) {
+            replay.next = ply + 1 < moves.size() ? static_cast<unsigned char>(moves[ply + 1]) : -1;
+            return;
+        }
+    }
+}
+
+// The replays shared among the machine's cores (at most four), each taking the next game left.
+void replayAll(std::vector<Replay> &replays, std::uint32_t signature, std::uint64_t key)
+{
+    std::atomic<std::size_t> next{0};
+    const auto work = [&] {
+        for (std::size_t i; (i = next.fetch_add(1, std::memory_order_relaxed)) < replays.size();)
+            replayOne(replays[i], signature, key);
+    };
+    const unsigned helpers = replays.size() < 64 ? 0 : std::clamp(std::thread::hardware_concurrency(), 1u, 4u) - 1;
+    std::vector<std::thread> threads;
+    for (unsigned i = 0; i < helpers; ++i)
+        threads.emplace_back(work);
+    work();
+    for (std::thread &thread : threads)
+        thread.join();
 }
 
 // The games that reach a position only past the indexed plies, replayed: of those whose position
@@ -55,38 +108,36 @@ void lateVisits(Sql::Connection &db, const chess::Position &at, std::uint64_t ke
             if (!GameCodec::mayReach(static_cast<std::uint32_t>(marks.integer(0)), target.signature))
                 continue;
             // A game without marks (its moves no longer decode) can stand anywhere.
-            if (const std::optional<GameCodec::Span> span = GameCodec::reachable(marks.blob(2), target);
+            if (const std::optional<GameCodec::Span> span = GameCodec::reachable(marks.blobView(2), target);
                 span && (span->last < 0 || span->last > Library::indexedPlies + 1))
                 candidates.push_back({marks.integer(1), *span});
         }
     }
-    Sql::Statement game(db,
-                        QByteArray("SELECT id, start, moves") + columns + " FROM games WHERE id = ?6 AND " + exclude);
-    for (const Candidate &candidate : candidates) {
-        game.reset();
-        game.bind(6, candidate.id);
-        if (std::strstr(exclude, "?5"))
-            game.bind(5, static_cast<std::int64_t>(key));
-        if (!game.step())
-            continue;
-        const std::optional<chess::Position> start = startOf(game.text(1));
-        const QByteArray moves = game.blob(2);
-        if (!start)
-            continue;
-        const qsizetype last =
-            candidate.span.last < 0 ? moves.size() : std::min<qsizetype>(candidate.span.last - 1, moves.size());
-        chess::Position position = *start;
-        for (qsizetype ply = 0; ply < last; ++ply) {
-            const std::optional<chess::Move> move = position.legalAt(static_cast<unsigned char>(moves[ply]));
-            if (!move)
-                break;
-            position.play(*move);
-            if (ply + 1 <= Library::indexedPlies || ply + 1 < candidate.span.first)
+    // Read a chunk at a time, replayed on every core (SQLite's rows on this thread only), then
+    // the games found read again with the caller's columns, in the order of the reach table.
+    Sql::Statement game(db, QByteArray("SELECT start, moves FROM games WHERE id = ?6 AND ") + exclude);
+    Sql::Statement found(db, QByteArray("SELECT id, start, moves") + columns + " FROM games WHERE id = ?6");
+    const bool keyed = std::strstr(exclude, "?5") != nullptr;
+    constexpr std::size_t chunk = 4096;
+    std::vector<Replay> replays;
+    for (std::size_t from = 0; from < candidates.size(); from += chunk) {
+        replays.clear();
+        for (std::size_t i = from; i < std::min(candidates.size(), from + chunk); ++i) {
+            game.reset();
+            game.bind(6, candidates[i].id);
+            if (keyed)
+                game.bind(5, static_cast<std::int64_t>(key));
+            if (game.step())
+                replays.push_back({candidates[i].id, candidates[i].span, game.text(0), game.blob(1)});
+        }
+        replayAll(replays, target.signature, key);
+        for (const Replay &replay : replays) {
+            if (replay.next == Replay::notFound)
                 continue;
-            if (GameCodec::signature(position) == target.signature && chess::zobristKey(position) == key) {
-                each(game, ply + 1 < moves.size() ? static_cast<unsigned char>(moves[ply + 1]) : -1);
-                break;
-            }
+            found.reset();
+            found.bind(6, replay.id);
+            if (found.step())
+                each(found, replay.next);
         }
     }
 }
@@ -261,6 +312,7 @@ std::optional<int> resultCode(const QString &text)
 
 qint64 count(Library &library, const Filter &filter, const std::optional<chess::Position> &at)
 {
+    const Sql::Snapshot snapshot(library.db());
     const Where where = whereOf(filter);
     if (at)
         collectHits(library, *at);
@@ -272,6 +324,7 @@ qint64 count(Library &library, const Filter &filter, const std::optional<chess::
 std::vector<Game> page(Library &library, const Filter &filter, const std::optional<chess::Position> &at, Sort sort,
                        bool descending, int limit, int offset)
 {
+    const Sql::Snapshot snapshot(library.db());
     if (!at && sort == Sort::Date)
         if (const std::optional<std::vector<qint64>> ids = pageByNamedRuns(library, filter, descending, limit, offset))
             return gamesOf(library, *ids);
@@ -302,6 +355,8 @@ std::vector<Game> page(Library &library, const Filter &filter, const std::option
 Found find(Library &library, const Filter &filter, const std::optional<chess::Position> &at, Sort sort, int limit,
            int offset)
 {
+    // The count and the page from one state of the library.
+    const Sql::Snapshot snapshot(library.db());
     Found found;
     found.total = count(library, filter, at);
     found.games = page(library, filter, at, sort, false, limit, offset);
@@ -351,6 +406,7 @@ Tree treeByGames(Library &library, const Filter &filter, const chess::Position &
 
 Tree tree(Library &library, const Filter &filter, const chess::Position &at, bool late)
 {
+    const Sql::Snapshot snapshot(library.db());
     const bool unfiltered = filter.player.isEmpty() && !filter.result && filter.from.isEmpty() && filter.to.isEmpty() &&
                             filter.event.isEmpty() && filter.ecoFrom.isEmpty() && filter.ecoTo.isEmpty() &&
                             filter.minElo <= 0;
@@ -451,6 +507,7 @@ Stats stats(Library &library)
 void forEach(Library &library, const Filter &filter, const std::optional<chess::Position> &at,
              const std::function<bool(const Whole &)> &each)
 {
+    const Sql::Snapshot snapshot(library.db());
     Sql::Connection &db = library.db();
     if (at)
         collectHits(library, *at);

@@ -206,6 +206,12 @@ QByteArray Statement::blob(int column) const
     return bytes ? QByteArray(bytes, sqlite3_column_bytes(m_stmt, column)) : QByteArray();
 }
 
+QByteArrayView Statement::blobView(int column) const
+{
+    const auto *bytes = static_cast<const char *>(sqlite3_column_blob(m_stmt, column));
+    return bytes ? QByteArrayView(bytes, sqlite3_column_bytes(m_stmt, column)) : QByteArrayView();
+}
+
 Transaction::Transaction(Connection &db) : m_db(db)
 {
     db.exec("BEGIN IMMEDIATE");
@@ -221,6 +227,21 @@ void Transaction::commit()
 {
     m_db.exec("COMMIT");
     m_open = false;
+}
+
+Snapshot::Snapshot(Connection &db) : m_db(db)
+{
+    if (sqlite3_get_autocommit(db.handle())) {
+        db.exec("BEGIN");
+        m_open = true;
+    }
+}
+
+Snapshot::~Snapshot()
+{
+    // Nothing of the library's was written: giving the read back is all there is to do.
+    if (m_open)
+        sqlite3_exec(m_db.handle(), "ROLLBACK", nullptr, nullptr, nullptr);
 }
 
 } // namespace Sql

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 
 #include <cstdint>
@@ -71,6 +72,8 @@ public:
     int columns() const;
     QByteArray text(int column) const;
     QByteArray blob(int column) const;
+    // The bytes where SQLite holds them, not copied: valid until the next step or reset.
+    QByteArrayView blobView(int column) const;
 
 private:
     Connection &m_db;
@@ -87,6 +90,21 @@ public:
 private:
     Connection &m_db;
     bool m_open = true;
+};
+
+// A read that sees one state of the library from its first row to its last, and takes the
+// file's shared lock once rather than at every statement (a search that replays thousands of
+// games steps thousands of statements). Nothing when a transaction is open already.
+class Snapshot {
+public:
+    explicit Snapshot(Connection &db);
+    ~Snapshot();
+    Snapshot(const Snapshot &) = delete;
+    Snapshot &operator=(const Snapshot &) = delete;
+
+private:
+    Connection &m_db;
+    bool m_open = false;
 };
 
 } // namespace Sql

@@ -239,9 +239,11 @@ Snapshot::Snapshot(Connection &db) : m_db(db)
 
 Snapshot::~Snapshot()
 {
-    // Nothing of the library's was written: giving the read back is all there is to do.
-    if (m_open)
-        sqlite3_exec(m_db.handle(), "ROLLBACK", nullptr, nullptr, nullptr);
+    // Nothing of the library's was written, but a temporary table may have been (the games a
+    // count found, which the page asked next reads): kept, so ended with COMMIT. When SQLite
+    // rolled it back already (an interrupted search), there is nothing left to end.
+    if (m_open && !sqlite3_get_autocommit(m_db.handle()))
+        sqlite3_exec(m_db.handle(), "COMMIT", nullptr, nullptr, nullptr);
 }
 
 } // namespace Sql

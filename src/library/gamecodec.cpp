@@ -190,6 +190,11 @@ std::optional<Span> reachable(QByteArrayView marks, const Target &target)
     };
     const int wantedMen = menOf(wanted), wantedPawns = nibble(wanted, 0) + nibble(wanted, 5);
     int men = menOf(material), pawns = nibble(material, 0) + nibble(material, 5);
+    // Each change takes one man or one pawn at most: a game with too few changes never gets down
+    // to the target's men, which rules out most games for an endgame without walking them.
+    const int changes = int(marks.size() - firstChange) / 2;
+    if (men - changes > wantedMen || pawns - changes > wantedPawns)
+        return std::nullopt;
     bool found = material == wanted;
     if (found && marks.size() > firstChange)
         before(at(firstChange));

@@ -102,15 +102,21 @@ void lateVisits(Sql::Connection &db, const chess::Position &at, std::uint64_t ke
     };
     std::vector<Candidate> candidates;
     {
-        Sql::Statement marks(db, "SELECT sig, game, marks FROM reach WHERE sig >= ?1");
-        marks.bind(1, std::int64_t(target.signature >> 24) << 24);
-        while (marks.step()) {
-            if (!GameCodec::mayReach(static_cast<std::uint32_t>(marks.integer(0)), target.signature))
-                continue;
-            // A game without marks (its moves no longer decode) can stand anywhere.
-            if (const std::optional<GameCodec::Span> span = GameCodec::reachable(marks.blobView(2), target);
-                span && (span->last < 0 || span->last > Library::indexedPlies + 1))
-                candidates.push_back({marks.integer(1), *span});
+        // The signature's order is pawns, then men, then the home pawns: for each count of
+        // pawns from the position's up, the range of rows with at least its men.
+        Sql::Statement marks(db, "SELECT sig, game, marks FROM reach WHERE sig >= ?1 AND sig < ?2");
+        const std::int64_t men = (target.signature >> 16) & 0xff;
+        for (std::int64_t pawns = target.signature >> 24; pawns <= 0xff; ++pawns) {
+            marks.reset();
+            marks.bind(1, pawns << 24 | men << 16).bind(2, (pawns + 1) << 24);
+            while (marks.step()) {
+                if (!GameCodec::mayReach(static_cast<std::uint32_t>(marks.integer(0)), target.signature))
+                    continue;
+                // A game without marks (its moves no longer decode) can stand anywhere.
+                if (const std::optional<GameCodec::Span> span = GameCodec::reachable(marks.blobView(2), target);
+                    span && (span->last < 0 || span->last > Library::indexedPlies + 1))
+                    candidates.push_back({marks.integer(1), *span});
+            }
         }
     }
     // Read a chunk at a time, replayed on every core (SQLite's rows on this thread only), then

@@ -322,7 +322,10 @@ qint64 count(Library &library, const Filter &filter, const std::optional<chess::
     const Where where = whereOf(filter);
     if (at)
         collectHits(library, *at);
-    Sql::Statement count(library.db(), "SELECT count(*)" + fromOf(at.has_value()) + " WHERE " + where.sql);
+    // Every game through the position: the hits alone, none joined to its game.
+    const bool hitsAlone = at && where.values.isEmpty() && where.sql == "1";
+    Sql::Statement count(library.db(), hitsAlone ? QByteArray("SELECT count(*) FROM hits")
+                                                 : "SELECT count(*)" + fromOf(at.has_value()) + " WHERE " + where.sql);
     where.bindTo(count);
     return count.step() ? count.integer(0) : 0;
 }
@@ -340,9 +343,18 @@ std::vector<Game> page(Library &library, const Filter &filter, const std::option
     // of a million games would otherwise join a million rows to skip them).
     const bool byName = sort == Sort::White || sort == Sort::Black || sort == Sort::Event || sort == Sort::Player;
     const QByteArray order = orderOf(sort, descending);
-    const QByteArray ids = "SELECT g.id AS id" + QByteArray(at ? ", h.next AS next" : ", NULL AS next") +
-                           fromOf(at.has_value()) + (byName ? nameJoins : QByteArray()) + " WHERE " + where.sql +
-                           " ORDER BY " + order + " LIMIT ? OFFSET ?";
+    QByteArray from = fromOf(at.has_value());
+    if (at && sort == Sort::Date && offset < 10000) {
+        // Where the position's games are many (one in twenty of the library or more), the page
+        // comes sooner from the games in date order, each looked up among the hits, than from
+        // every hit joined to its game and sorted.
+        Sql::Statement hits(library.db(), "SELECT (SELECT count(*) FROM hits) * 20 >= (SELECT games FROM totals)");
+        if (hits.step() && hits.integer(0))
+            from = " FROM games g CROSS JOIN hits h ON h.game = g.id";
+    }
+    const QByteArray ids = "SELECT g.id AS id" + QByteArray(at ? ", h.next AS next" : ", NULL AS next") + from +
+                           (byName ? nameJoins : QByteArray()) + " WHERE " + where.sql + " ORDER BY " + order +
+                           " LIMIT ? OFFSET ?";
     Sql::Statement page(library.db(), "SELECT " + gameColumns + ", p.next FROM (" + ids +
                                           ") p JOIN games g ON g.id = p.id" + nameJoins + " ORDER BY " + order);
     where.bindTo(page);

@@ -361,6 +361,16 @@ void TestLibrary::positionSearchesMatchAReplay()
             for (const LibrarySearch::Game &game : found.games)
                 got[game.id] = game.next.toStdString();
             QCOMPARE(got, expected);
+            // In date order, equal dates by id, however the page was reached (a position of
+            // many games walks the dates, one of few sorts its games).
+            std::vector<std::pair<std::string, qint64>> order, listed;
+            for (const Replayed &game : m_games)
+                if (expected.count(game.id))
+                    order.emplace_back(game.date, game.id);
+            std::sort(order.begin(), order.end());
+            for (const LibrarySearch::Game &game : found.games)
+                listed.emplace_back(game.date.toStdString(), game.id);
+            QCOMPARE(listed, order);
             const LibrarySearch::Tree grown = LibrarySearch::tree(*library, filter, at);
             QCOMPARE(grown.total, through);
             QCOMPARE(grown.moves.size(), tree.size() - tree.count(std::string()));

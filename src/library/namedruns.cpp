@@ -66,7 +66,7 @@ std::optional<Runs> runsOf(Sql::Connection &db, const Filter &filter)
     } else {
         return std::nullopt;
     }
-    Sql::Statement matching(db, "SELECT id FROM names WHERE instr(fold(name), ?1) > 0");
+    Sql::Statement matching(db, namesWith);
     matching.bind(1, part.toUtf8());
     while (matching.step())
         runs.values.append(qint64(matching.integer(0)));

@@ -4,14 +4,14 @@ namespace LibrarySearch {
 
 // A name's part searched for, in any case of any script: both sides folded, and found by instr,
 // which takes every character as itself (no pattern, so none is too complex).
-const char *const namesWith = "(SELECT id FROM names WHERE instr(fold(name), ?) > 0)";
+const char *const namesWith = "SELECT id FROM names WHERE instr(fold(name), ?) > 0";
 
 Where whereOf(const Filter &filter)
 {
     Where where;
     if (!filter.player.isEmpty()) {
-        const QByteArray white = QByteArray("g.white IN ") + namesWith;
-        const QByteArray black = QByteArray("g.black IN ") + namesWith;
+        const QByteArray white = QByteArray("g.white IN (") + namesWith + ')';
+        const QByteArray black = QByteArray("g.black IN (") + namesWith + ')';
         const QString part = Sql::fold(filter.player);
         if (filter.colour == Filter::Colour::White)
             where.add(white.constData(), {part});
@@ -28,7 +28,7 @@ Where whereOf(const Filter &filter)
     if (!filter.to.isEmpty())
         where.add("g.date < ?", {filter.to + u'~'});
     if (!filter.event.isEmpty())
-        where.add((QByteArray("g.event IN ") + namesWith).constData(), {Sql::fold(filter.event)});
+        where.add((QByteArray("g.event IN (") + namesWith + ')').constData(), {Sql::fold(filter.event)});
     if (!filter.ecoFrom.isEmpty())
         where.add("g.eco >= ?", {filter.ecoFrom});
     if (!filter.ecoTo.isEmpty())

@@ -33,7 +33,8 @@ struct Where {
 };
 
 // A name's part searched for, in any case of any script: both sides folded, and found by instr,
-// which takes every character as itself (no pattern, so none is too complex).
+// which takes every character as itself (no pattern, so none is too complex): the ids of the
+// names that hold the part bound to it.
 extern const char *const namesWith;
 
 // The filter's conditions; an empty field adds none.

@@ -306,7 +306,7 @@ def side_by_side_table(results):
                             ("unreached", "exact position no game reaches")):
             kq, sc, agree, count = row[name]
             lines.append(f"| {words}, p95 (ms; counts agree {agree}/{count}) | {n} | {kq:.0f} | "
-                         f"{sc:.1f} | {kq / max(sc, 1e-6):.0f}x |")
+                         f"{sc:.1f} | {kq / max(sc, 1e-6):.1f}x |")
         kq, sc = row["tree"]
         lines.append(f"| opening tree, plies 1-20, p95 (ms) | {n} | {kq:.0f} | {sc:.1f} | "
                      f"{kq / max(sc, 1e-6):.1f}x |")

@@ -77,7 +77,7 @@ private:
     // Makes a new library, or brings one of an older schema up to this one, in one transaction
     // that holds the write lock from its start and looks again at what it found.
     void setUp(const Progress &progress);
-    // The reach table of a library brought up to schema 5 or 6, from its games.
+    // The reach table of a library brought up to schema 6, from its games.
     static void fillReach(Sql::Connection &db, const Progress &progress);
 
     QString m_path;

@@ -86,12 +86,12 @@ void replayAll(std::vector<Replay> &replays, std::uint32_t signature, std::uint6
 
 // The games that reach a position only past the indexed plies, replayed: of those whose position
 // at the last indexed ply can still become it (its pawns at home, its pawns and its men allow it;
-// the reach table read in the order of that signature from the position's count of pawns up),
-// the ones whose marks (GameCodec::reachMarks) leave a span of plies past the indexed ones with
-// the position's pawns at home, its men and its pawns, each replayed to that span's end and
-// compared in it. `each` has the row (id, start, moves, then `columns`) and the move played next
-// (its byte, -1 at the game's end). `exclude` is SQL that leaves out the games counted already;
-// ?5 in it is the position's key.
+// the reach table read in the order of that signature), the ones whose marks
+// (GameCodec::reachMarks) leave a span of plies past the indexed ones with the position's pawns
+// at home and its material, each replayed to that span's end and compared in it. `each` has the
+// row (id, start, moves, then `columns`) of each game found, in the reach table's order, and the
+// move played next (its byte, -1 at the game's end). `exclude` is SQL that leaves out the games
+// counted already; ?5 in it is the position's key.
 void lateVisits(Sql::Connection &db, const chess::Position &at, std::uint64_t key, const char *columns,
                 const char *exclude, const std::function<void(const Sql::Statement &, int next)> &each)
 {

@@ -56,8 +56,7 @@ LibraryForm::LibraryForm(AppContext &context, QString libraryPath, Hooks hooks, 
     m_model = new LibraryGamesModel(*m_worker, this);
     connect(m_worker.get(), &LibraryWorker::bringingUp, this, [this](qint64 done, qint64 total) {
         setStatus(QStringLiteral("Bringing the library up to this version's layout: %1 of %2 games\u2026")
-                      .arg(done)
-                      .arg(total));
+                      .arg(number(done), number(total)));
     });
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(buildFilter());

@@ -8,6 +8,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <condition_variable>
 #include <cstdio>
 #include <deque>
@@ -218,8 +219,11 @@ LibraryImport::Prepared LibraryImport::prepare(const chess::pgn::Tags &given, co
 bool LibraryImport::write(const Prepared &game)
 {
     try {
-        if (!m_batch)
+        if (!m_batch) {
             m_batch = std::make_unique<Sql::Transaction>(m_library.db());
+            const qint64 games = m_library.db().integer("SELECT games FROM totals");
+            m_batchGames = int(std::clamp<qint64>(games / 8, batchGames, maxBatchGames));
+        }
         const std::string *values = game.values;
         Sql::Statement &insert = m_sql->insertGame;
         insert.reset();
@@ -258,7 +262,7 @@ bool LibraryImport::write(const Prepared &game)
                         game.blackElo, values[2].empty() ? "????.??.??" : values[2]);
             ++m_pending.imported;
         }
-        if (++m_inBatch >= batchGames)
+        if (++m_inBatch >= m_batchGames)
             return flush();
         return true;
     } catch (const Sql::Error &error) {

@@ -23,8 +23,11 @@ class LibraryImport {
 public:
     // Each batch rewrites the pages of the positions index its games' keys fall on, scattered
     // over the whole index: fewer, larger batches write far less (2,000 took 25 s for 100,000
-    // games, 10,000 takes 17 s, at 94 MB).
+    // games, 10,000 takes 17 s, at 94 MB). Once the library is large, a batch of 10,000 touches
+    // nearly every page of the index, so a batch grows with the library (an eighth of its games)
+    // up to maxBatchGames, whose rows and trees stay under about 150 MB.
     static constexpr int batchGames = 10000;
+    static constexpr int maxBatchGames = 100000;
 
     struct Counts {
         qint64 imported = 0;
@@ -85,6 +88,7 @@ private:
     std::unique_ptr<Statements> m_sql;
     std::unique_ptr<Sql::Transaction> m_batch;
     int m_inBatch = 0;
+    int m_batchGames = 0; // this batch's size, from the library's games when it began
     // The batch's position rows, written sorted by key when it is committed: the index is then
     // walked in order, not jumped about in.
     struct Row {

@@ -138,9 +138,11 @@ void TreePanel::setShown(bool shown)
         m_slow.stop();
         return;
     }
-    if (!m_worker)
+    if (!m_worker) {
         m_worker = std::make_unique<LibraryWorker>(m_path);
-    else
+        connect(m_worker.get(), &LibraryWorker::bringingUp, this,
+                [this](qint64 done, qint64 total) { setStatus(LibraryWorker::bringingUpWords(done, total)); });
+    } else
         m_worker->reopen(); // an import may have made or changed the library meanwhile
     m_asked.reset();
     refresh();

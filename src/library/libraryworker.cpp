@@ -1,5 +1,6 @@
 #include "libraryworker.h"
 
+#include <QLocale>
 #include <QMetaObject>
 
 #include <sqlite3.h>
@@ -106,4 +107,11 @@ void LibraryWorker::loop()
             },
             Qt::QueuedConnection);
     }
+}
+
+QString LibraryWorker::bringingUpWords(qint64 done, qint64 total)
+{
+    const QLocale english(QLocale::English);
+    return QStringLiteral("Bringing the library up to this version's layout: %1 of %2 games\u2026")
+        .arg(english.toString(done), english.toString(total));
 }

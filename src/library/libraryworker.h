@@ -47,6 +47,10 @@ signals:
     // many of its games are done (from the worker's thread, so received queued).
     void bringingUp(qint64 done, qint64 total);
 
+public:
+    // What a window's status line says of it.
+    static QString bringingUpWords(qint64 done, qint64 total);
+
 private:
     struct Job {
         int kind = 0;

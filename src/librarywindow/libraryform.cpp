@@ -54,10 +54,8 @@ LibraryForm::LibraryForm(AppContext &context, QString libraryPath, Hooks hooks, 
 {
     setOpenState(OpenState::Maximized);
     m_model = new LibraryGamesModel(*m_worker, this);
-    connect(m_worker.get(), &LibraryWorker::bringingUp, this, [this](qint64 done, qint64 total) {
-        setStatus(QStringLiteral("Bringing the library up to this version's layout: %1 of %2 games\u2026")
-                      .arg(number(done), number(total)));
-    });
+    connect(m_worker.get(), &LibraryWorker::bringingUp, this,
+            [this](qint64 done, qint64 total) { setStatus(LibraryWorker::bringingUpWords(done, total)); });
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(buildFilter());
 

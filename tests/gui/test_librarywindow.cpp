@@ -686,6 +686,9 @@ void TestLibraryWindow::olderLibraryBroughtUpWithItsProgressSaid()
     QVERIFY(told.size() >= 3);
     QCOMPARE(told.first(), QList<QVariant>({qint64(0), late}));
     QCOMPARE(told.last(), QList<QVariant>({late, late}));
+    // What the Library window's and the tree's status lines say meanwhile.
+    QCOMPARE(LibraryWorker::bringingUpWords(1000, 98064),
+             QStringLiteral("Bringing the library up to this version's layout: 1,000 of 98,064 games\u2026"));
     ShellFixture shell;
     LibraryForm *form = openLibrary(shell);
     QTRY_COMPARE(form->status(), QStringLiteral("3,000 games in the library"));

@@ -188,7 +188,7 @@ std::vector<Game> page(Library &library, const Filter &filter, const std::option
     while (page.step()) {
         Game game = gameOf(page);
         if (at && !page.isNull(13))
-            if (const std::optional<chess::Move> next = nextMove(*at, page.text(13)))
+            if (const std::optional<chess::Move> next = nextMove(*at, page.integer(13)))
                 game.next = QString::fromStdString(at->san(*next));
         games.push_back(std::move(game));
     }

@@ -133,18 +133,25 @@ void lateVisits(Sql::Connection &db, const chess::Position &at, std::uint64_t ke
 void collectHits(Library &library, const chess::Position &at, bool late)
 {
     Sql::Connection &db = library.db();
-    db.exec("CREATE TEMP TABLE IF NOT EXISTS hits(game INTEGER PRIMARY KEY, next TEXT)");
+    // The next move as its byte, a number: copying a popular position's hundreds of thousands of
+    // rows is then a plain copy (written as text, it took 40 % longer).
+    db.exec("CREATE TEMP TABLE IF NOT EXISTS hits(game INTEGER PRIMARY KEY, next INTEGER)");
     db.exec("DELETE FROM hits");
     const std::uint64_t key = chess::zobristKey(at);
     {
-        Sql::Statement indexed(db, "INSERT OR IGNORE INTO hits SELECT game, CASE WHEN next IS NULL THEN NULL ELSE "
-                                   "printf('%02X', next) END FROM positions WHERE key = ?1");
+        Sql::Statement indexed(db, "INSERT OR IGNORE INTO hits SELECT game, next FROM positions WHERE key = ?1");
         indexed.bind(1, static_cast<std::int64_t>(key)).step();
     }
-    if (key == chess::zobristKey(chess::Position()))
-        db.exec(
-            "INSERT OR IGNORE INTO hits SELECT id, CASE WHEN plies > 0 THEN hex(substr(moves, 1, 1)) END FROM games "
-            "WHERE start IS NULL");
+    if (key == chess::zobristKey(chess::Position())) {
+        // A game's first byte as a number: its place in a blob of the 256 bytes in order (SQLite
+        // has no function that reads a byte's value).
+        QByteArray bytes;
+        for (int byte = 0; byte < 256; ++byte)
+            bytes += QByteArray::number(byte, 16).rightJustified(2, '0');
+        const QByteArray sql = "INSERT OR IGNORE INTO hits SELECT id, CASE WHEN plies > 0 THEN instr(X'" + bytes +
+                               "', substr(moves, 1, 1)) - 1 END FROM games WHERE start IS NULL";
+        db.exec(sql.constData());
+    }
     // Past the indexed plies: only a game whose position then can still become this one.
     std::vector<std::pair<qint64, int>> found; // game, the next move's byte or -1
     if (late)
@@ -154,19 +161,14 @@ void collectHits(Library &library, const chess::Position &at, bool late)
     for (const auto &[game, next] : found) {
         add.reset();
         add.bind(1, game);
-        if (next >= 0)
-            add.bind(2, QByteArray::number(next, 16).rightJustified(2, '0').toUpper());
-        else
-            add.bindNull(2);
+        next >= 0 ? add.bind(2, next) : add.bindNull(2);
         add.step();
     }
 }
 
-std::optional<chess::Move> nextMove(const chess::Position &at, const QByteArray &hex)
+std::optional<chess::Move> nextMove(const chess::Position &at, std::int64_t index)
 {
-    bool ok = false;
-    const int index = hex.toInt(&ok, 16);
-    return ok ? at.legalAt(index) : std::nullopt;
+    return index >= 0 && index <= 255 ? at.legalAt(int(index)) : std::nullopt;
 }
 
 } // namespace LibrarySearch

@@ -36,6 +36,6 @@ void lateVisits(Sql::Connection &db, const chess::Position &at, std::uint64_t ke
 void collectHits(Library &library, const chess::Position &at, bool late = true);
 
 // The move a hit's "next" names from the position searched.
-std::optional<chess::Move> nextMove(const chess::Position &at, const QByteArray &hex);
+std::optional<chess::Move> nextMove(const chess::Position &at, std::int64_t index);
 
 } // namespace LibrarySearch

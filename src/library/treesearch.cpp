@@ -30,7 +30,7 @@ Tree treeByGames(Library &library, const Filter &filter, const chess::Position &
     Tree tree;
     while (rows.step()) {
         tree.total += rows.integer(1);
-        const std::optional<chess::Move> move = rows.isNull(0) ? std::nullopt : nextMove(at, rows.text(0));
+        const std::optional<chess::Move> move = rows.isNull(0) ? std::nullopt : nextMove(at, rows.integer(0));
         if (!move && !rows.isNull(0))
             continue;
         TreeMove entry;

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <system_error>
 #include <thread>
 
 namespace LibrarySearch {
@@ -55,8 +56,13 @@ void replayAll(std::vector<Replay> &replays, std::uint32_t signature, std::uint6
     };
     const unsigned helpers = replays.size() < 64 ? 0 : std::clamp(std::thread::hardware_concurrency(), 1u, 4u) - 1;
     std::vector<std::thread> threads;
-    for (unsigned i = 0; i < helpers; ++i)
-        threads.emplace_back(work);
+    for (unsigned i = 0; i < helpers; ++i) {
+        try {
+            threads.emplace_back(work);
+        } catch (const std::system_error &) {
+            break; // no thread to be had (a process limit): the ones there, and this one, do it all
+        }
+    }
     work();
     for (std::thread &thread : threads)
         thread.join();

@@ -7,6 +7,11 @@
 
 namespace GameCodec {
 
+std::optional<chess::Position> startOf(const QByteArray &fen)
+{
+    return fen.isEmpty() ? std::optional(chess::Position()) : chess::Position::fromFen(fen.toStdString());
+}
+
 QByteArray encodeMoves(const chess::Position &start, const std::vector<chess::Move> &moves)
 {
     QByteArray bytes(static_cast<qsizetype>(moves.size()), Qt::Uninitialized);

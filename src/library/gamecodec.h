@@ -13,6 +13,10 @@
 // How the library stores a game's moves and finds its positions.
 namespace GameCodec {
 
+// A game's start as its column holds it: the standard start where the column holds none,
+// nothing for text that is no position.
+std::optional<chess::Position> startOf(const QByteArray &fen);
+
 // One byte a move: its place among the legal moves of the position before it.
 QByteArray encodeMoves(const chess::Position &start, const std::vector<chess::Move> &moves);
 // The moves back; nothing for bytes that are no game from that start.

@@ -79,10 +79,10 @@ CREATE INDEX games_black ON games(black, date);
 CREATE INDEX games_event ON games(event, date);
 CREATE INDEX games_eco ON games(eco, date);
 )sql",
-    // 5: where past the indexed plies each game can stand (filled at 6), kept in the order of the 20th ply's signature:
-    // a position's
-    // candidates are one range of short rows, read in order, and of them only those that can
-    // stand in it are replayed, and only where they can. It takes the place of sig's index.
+    // 5: where past the indexed plies each game can stand (filled at 6), kept in the order of the
+    // 20th ply's signature: a position's candidates are one range of short rows, read in order,
+    // and of them only those that can stand in it are replayed, and only where they can. It takes
+    // the place of sig's index.
     R"sql(
 CREATE TABLE reach(sig INTEGER NOT NULL, game INTEGER NOT NULL, marks BLOB NOT NULL,
   PRIMARY KEY(sig, game)) WITHOUT ROWID;
@@ -248,9 +248,7 @@ void Library::fillReach(Sql::Connection &db, const Progress &progress)
     while (games.step()) {
         if (progress && ++done % 1000 == 0)
             progress(done, total);
-        const QByteArray fen = games.text(1);
-        const std::optional<chess::Position> start =
-            fen.isEmpty() ? std::optional(chess::Position()) : chess::Position::fromFen(fen.toStdString());
+        const std::optional<chess::Position> start = GameCodec::startOf(games.text(1));
         if (!start)
             continue;
         // A game whose moves no longer decode gets no marks: it is then replayed wherever asked.

@@ -85,7 +85,7 @@ std::optional<Whole> wholeOf(const Sql::Statement &rows)
     const Game game = gameOf(rows);
     Whole whole;
     const QByteArray fen = rows.text(13);
-    const std::optional<chess::Position> start = startOf(fen);
+    const std::optional<chess::Position> start = GameCodec::startOf(fen);
     const std::optional<std::vector<chess::Move>> moves =
         start ? GameCodec::decodeMoves(*start, rows.blob(14)) : std::nullopt;
     if (!moves)
@@ -274,7 +274,7 @@ qint64 remove(Library &library, const Filter &filter, const std::optional<chess:
             const qint64 id = rows.integer(0);
             ids.push_back(id);
             const QByteArray fen = rows.text(1);
-            const std::optional<chess::Position> start = startOf(fen);
+            const std::optional<chess::Position> start = GameCodec::startOf(fen);
             const std::optional<std::vector<chess::Move>> moves =
                 start ? GameCodec::decodeMoves(*start, rows.blob(2)) : std::nullopt;
             if (!moves)

@@ -110,8 +110,7 @@ void fill(Sql::Connection &db, const std::optional<std::vector<std::uint64_t>> &
         Sql::Statement games(db, "SELECT start, moves, result, white_elo, black_elo, date FROM games");
         while (games.step()) {
             const QByteArray fen = games.text(0);
-            const std::optional<chess::Position> start =
-                fen.isEmpty() ? std::optional(chess::Position()) : chess::Position::fromFen(fen.toStdString());
+            const std::optional<chess::Position> start = GameCodec::startOf(fen);
             const QByteArray moves = games.blob(1);
             const std::optional<std::vector<chess::Move>> played =
                 start ? GameCodec::decodeMoves(*start, moves) : std::nullopt;

@@ -25,7 +25,7 @@ struct Replay {
 
 void replayOne(Replay &replay, std::uint32_t signature, std::uint64_t key)
 {
-    const std::optional<chess::Position> start = startOf(replay.start);
+    const std::optional<chess::Position> start = GameCodec::startOf(replay.start);
     if (!start)
         return;
     const QByteArray &moves = replay.moves;
@@ -69,11 +69,6 @@ void replayAll(std::vector<Replay> &replays, std::uint32_t signature, std::uint6
 }
 
 } // namespace
-
-std::optional<chess::Position> startOf(const QByteArray &fen)
-{
-    return fen.isEmpty() ? std::optional(chess::Position()) : chess::Position::fromFen(fen.toStdString());
-}
 
 QByteArray fromOf(bool position)
 {

@@ -13,9 +13,6 @@
 // and past them the games whose marks say they may stand in it, replayed on every core.
 namespace LibrarySearch {
 
-// A game's start: the standard one where the column holds none.
-std::optional<chess::Position> startOf(const QByteArray &fen);
-
 // The games searched: all of them, or those through the position collected in `hits`.
 QByteArray fromOf(bool position);
 

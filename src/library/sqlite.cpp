@@ -242,8 +242,11 @@ Snapshot::~Snapshot()
     // Nothing of the library's was written, but a temporary table may have been (the games a
     // count found, which the page asked next reads): kept, so ended with COMMIT. When SQLite
     // rolled it back already (an interrupted search), there is nothing left to end.
-    if (m_open && !sqlite3_get_autocommit(m_db.handle()))
-        sqlite3_exec(m_db.handle(), "COMMIT", nullptr, nullptr, nullptr);
+    // A COMMIT refused leaves the read open, and every later search on the connection would see
+    // this state: it is then given back by a rollback.
+    if (m_open && !sqlite3_get_autocommit(m_db.handle()) &&
+        sqlite3_exec(m_db.handle(), "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK)
+        sqlite3_exec(m_db.handle(), "ROLLBACK", nullptr, nullptr, nullptr);
 }
 
 } // namespace Sql

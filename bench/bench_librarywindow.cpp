@@ -8,13 +8,13 @@
 // tree looks too).
 #include "benchfolder.h"
 #include "boardwindow/form1.h"
-#include "boardwindow/treepanel.h"
 #include "eventloop.h"
 #include "gamefiles/appcontext.h"
 #include "library/library.h"
 #include "librarywindow/libraryform.h"
 #include "librarywindow/librarygamesmodel.h"
 #include "librarywindow/libraryimportcommands.h"
+#include "treepanel/treepanel.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

@@ -10,10 +10,10 @@
 // Usage: bench_playengine FAKE_ENGINE
 #include "benchfolder.h"
 #include "boardwindow/form1.h"
-#include "boardwindow/playpanel.h"
 #include "boardwindow/squarelabel.h"
 #include "eventloop.h"
 #include "gamefiles/appcontext.h"
+#include "playpanels/playpanel.h"
 
 #include <QApplication>
 #include <QDir>

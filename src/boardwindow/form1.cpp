@@ -1,7 +1,7 @@
 #include "form1.h"
 
 #include "board/initialposition.h"
-#include "controls.h"
+#include "boardparts/controls.h"
 #include "gamefiles/appcontext.h"
 #include "gamefiles/chessgame.h"
 #include "gamefiles/journal.h"

@@ -6,10 +6,10 @@
 #include "openingnews.h"
 #include "pictures/picturecache.h"
 #include "pictures/picturecommands.h"
-#include "playpanel.h"
-#include "reviewpanel.h"
+#include "playpanels/playpanel.h"
+#include "reviewpanels/reviewpanel.h"
 #include "squaresview.h"
-#include "treepanel.h"
+#include "treepanel/treepanel.h"
 #include "widgets/childform.h"
 
 #include <QPoint>

@@ -1,9 +1,9 @@
 #include "gamesmenu.h"
 
-#include "controls.h"
+#include "boardparts/controls.h"
+#include "boardparts/librarygame.h"
 #include "gamefiles/appcontext.h"
 #include "gamefiles/pgncommands.h"
-#include "librarygame.h"
 
 #include <QMenu>
 

@@ -1,6 +1,6 @@
 #include "keyboardplay.h"
 
-#include "controls.h"
+#include "boardparts/controls.h"
 #include "gamefiles/appcontext.h"
 #include "gamefiles/chessgame.h"
 #include "moves/drophandler.h"

@@ -1,7 +1,7 @@
 #include "movesmodel.h"
 
 #include "review/review.h"
-#include "reviewwords.h"
+#include "review/reviewwords.h"
 
 #include <QTextDocument>
 

@@ -7,7 +7,7 @@
 #include "gamefiles/recording.h"
 #include "moves/typedmove.h"
 #include "review/review.h"
-#include "reviewwords.h"
+#include "review/reviewwords.h"
 #include "widgets/twips.h"
 
 #include "movesmodel.h"
@@ -28,7 +28,7 @@
 #include <malloc.h>
 
 MovesPanel::MovesPanel(QWidget *form, AppContext &context, BoardView &view, Hooks hooks)
-    : QObject(form), m_context(context), m_view(view), m_hooks(std::move(hooks))
+    : MovesList(form), m_context(context), m_view(view), m_hooks(std::move(hooks))
 {
     // A long game's blocks (megabytes each) are mapped from the system and go back to it as soon
     // as another game is listed: glibc would otherwise raise its threshold after the first such

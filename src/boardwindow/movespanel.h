@@ -1,10 +1,10 @@
 #pragma once
 
+#include "boardparts/librarygame.h"
+#include "boardparts/moveslist.h"
 #include "gamefiles/listedgame.h"
 #include "gamefiles/moverecord.h"
-#include "librarygame.h"
 
-#include <QObject>
 #include <QTimer>
 
 #include <functional>
@@ -23,7 +23,7 @@ struct AppContext;
 // a playback highlights the move it shows. A long game file is read on another thread while the
 // window goes on answering, its progress on the status line; the list keeps some 40 bytes a move
 // (ListedGame) and gives them back when another game is listed.
-class MovesPanel : public QObject {
+class MovesPanel : public MovesList {
     Q_OBJECT
 public:
     // What the panel needs of the board window.
@@ -36,17 +36,14 @@ public:
     MovesPanel(QWidget *form, AppContext &context, BoardView &view, Hooks hooks);
     ~MovesPanel() override;
 
-    QTableView *table() const { return m_table; }
+    QTableView *table() const override { return m_table; }
     const MovesModel *model() const { return m_model; }
-    // The game listed; empty while a long one is still being read.
-    const ListedGame &game() const { return *m_game; }
+    const ListedGame &game() const override { return *m_game; }
     // A long game file is being read.
     bool reading() const { return static_cast<bool>(m_fill); }
-    int step() const { return m_step; }
-    // The game file the list shows; empty when none (a library game among them).
-    const QString &file() const { return m_file; }
-    // The library game the list shows, when it shows one instead of a game file.
-    const LibraryGame *libraryGame() const { return m_library.get(); }
+    int step() const override { return m_step; }
+    const QString &file() const override { return m_file; }
+    const LibraryGame *libraryGame() const override { return m_library.get(); }
     // Lists a game of the library: its records are made in memory and never written; the list
     // steps through it as through a game file's. Choosing a game in "Select Game" lists that one.
     void showLibraryGame(const LibraryGame &game);
@@ -54,15 +51,10 @@ public:
     // them off), the last one current; the board is not stepped.
     void showGameInPlay(const LibraryGame &game);
 
-    // Shows a review's marks and evaluations beside the moves (null: none). The review belongs to
-    // the caller and stays while it is shown; showReview() shows what it holds now.
-    void setReview(const Review *review);
-    void showReview();
-    // A review starts: the list follows the moves it judges until the player moves in it.
-    void followReview();
-    // Shows what the review holds of one entry of the list; until the player steps or scrolls in
-    // the list, it scrolls to the latest such entry.
-    void showMove(int index);
+    void setReview(const Review *review) override;
+    void showReview() override;
+    void followReview() override;
+    void showMove(int index) override;
 
     // The board changed other than by a step in the list (a drop, a reset, a move from the tree):
     // no move of the list is shown as the board's any more.
@@ -73,18 +65,10 @@ public:
     void recordsChanged();
     // A playback shows the position after this many records.
     void playbackAt(int records);
-    // Puts the board in the position after move `index` of the list (-1: its start), as playback
-    // would show it. Refused while a game plays back or a promotion waits.
-    void stepTo(int index);
+    void stepTo(int index) override;
     // Shortens and narrows the list so that a panel fits under it on a small screen, or gives
     // it back its whole place.
     void makeRoomBelow(bool room);
-
-signals:
-    // The list was read anew (another game, or a move recorded).
-    void listChanged();
-    // The board shows the position after entry `index` (-1: the start).
-    void stepped(int index);
 
 public:
     // Files up to this size are read at once; a larger one on another thread.

@@ -1,13 +1,9 @@
 #include "enginegame.h"
 
-#include "board/pieces.h"
+#include "chess/gameend.h"
 #include "gamefiles/appcontext.h"
 #include "gamefiles/chessgame.h"
 #include "gamefiles/journal.h"
-#include "gamefiles/moverecord.h"
-#include "moves/drophandler.h"
-
-#include "chess/plaintext.h"
 
 #include <QDate>
 #include <QRandomGenerator>
@@ -15,16 +11,10 @@
 #include <algorithm>
 #include <memory>
 
-namespace {
+using GameOnBoard::inWords;
+using GameOnBoard::sideWords;
 
-// A move said as the player's own are, in words with its SAN: "Knight f6 to e4 (Nxe4)".
-QString inWords(const chess::Position &before, const chess::Move &move)
-{
-    return QStringLiteral("%1 %2 to %3 (%4)")
-        .arg(QString::fromLatin1(chess::pieceName(before.at(move.from).type)),
-             ChessGame::squareName(ChessGame::toBoard(move.from)), ChessGame::squareName(ChessGame::toBoard(move.to)),
-             QString::fromStdString(before.san(move)));
-}
+namespace {
 
 GameClock::Now monotonic()
 {
@@ -38,50 +28,28 @@ int boardSide(chess::Color color)
     return color == chess::White ? Side::White : Side::Yellow;
 }
 
-// How long the engine thinks a move without a time control: stronger, longer.
-int movetimeFor(int elo)
-{
-    if (elo <= 0)
-        return 3000;
-    return 300 + std::clamp(elo - 1350, 0, 1500) * 1700 / 1500;
-}
-
 // An engine whose evaluation is at most this far in its favour takes a draw offered after move 30.
 constexpr int drawMarginCp = 30;
 constexpr int drawFromMove = 30;
-// What an engine may overrun its clock by before it counts as hung.
-constexpr int searchGraceMs = 5000;
-// A hint is a short search.
-constexpr int hintMs = 1000;
-
 } // namespace
 
 EngineGame::EngineGame(AppContext &context, GameClock::Now now, QObject *parent)
     : QObject(parent), m_context(context), m_now(now ? std::move(now) : monotonic()), m_clock(0, 0, m_now)
 {
-    m_hurry.setSingleShot(true);
-    connect(&m_hurry, &QTimer::timeout, this, [this] {
-        if (m_state == State::EngineThinking && m_engine)
-            m_engine->hurry();
+    connect(&m_turn, &EngineTurn::ready, this, &EngineGame::engineReady);
+    connect(&m_turn, &EngineTurn::moveAnswered, this, &EngineGame::moveAnswered);
+    connect(&m_turn, &EngineTurn::hintAnswered, this, &EngineGame::hintAnswered);
+    connect(&m_turn, &EngineTurn::failed, this, [this](const QString &message) {
+        if (m_state == State::Over)
+            return;
+        finish("*", QStringLiteral("abandoned"),
+               QStringLiteral("%1 The game ends here; its %2 moves are kept.").arg(message).arg(m_plies.size()));
     });
 }
 
 EngineGame::~EngineGame()
 {
     uninstall();
-    if (m_engine)
-        m_engine->close();
-}
-
-QString EngineGame::sideWords(chess::Color color) const
-{
-    return color == chess::White ? QStringLiteral("White") : QStringLiteral("Yellow");
-}
-
-QString EngineGame::engineLabel() const
-{
-    const QString name = m_engineName.isEmpty() ? QStringLiteral("Engine") : m_engineName;
-    return m_strength.isEmpty() ? name : QStringLiteral("%1 (%2)").arg(name, m_strength);
 }
 
 void EngineGame::install()
@@ -106,8 +74,6 @@ void EngineGame::uninstall()
 
 void EngineGame::start(const PlaySettings &settings, const chess::Position &start)
 {
-    if (m_engine)
-        m_engine->close();
     m_settings = settings;
     m_positions = {start};
     m_plies.clear();
@@ -117,9 +83,6 @@ void EngineGame::start(const PlaySettings &settings, const chess::Position &star
     m_termination.clear();
     m_endWords.clear();
     m_hints = 0;
-    m_hinting = false;
-    m_strength.clear();
-    m_engineName.clear();
     m_player = settings.side == PlaySettings::Side::White    ? chess::White
                : settings.side == PlaySettings::Side::Yellow ? chess::Black
                : QRandomGenerator::global()->bounded(2) == 0 ? chess::White
@@ -127,22 +90,7 @@ void EngineGame::start(const PlaySettings &settings, const chess::Position &star
     m_clock = GameClock(settings.baseMs, settings.incrementMs, m_now);
     m_state = State::Starting;
     install();
-
-    auto *engine = new EngineProcess(this);
-    m_engine = engine;
-    if (settings.engineStartMs > 0) {
-        EngineProcess::Timeouts timeouts;
-        timeouts.startMs = timeouts.readyMs = settings.engineStartMs;
-        engine->setTimeouts(timeouts);
-    }
-    connect(engine, &EngineProcess::ready, this, &EngineGame::engineReady);
-    connect(engine, &EngineProcess::searched, this, &EngineGame::searched);
-    connect(engine, &EngineProcess::failed, this, [this](const QString &message) {
-        if (m_state == State::Over)
-            return;
-        finish("*", QStringLiteral("abandoned"),
-               QStringLiteral("%1 The game ends here; its %2 moves are kept.").arg(message).arg(m_plies.size()));
-    });
+    m_turn.prepare(settings);
     emit changed();
     const QString program = EngineProcess::find(settings.engine);
     if (program.isEmpty()) {
@@ -150,39 +98,12 @@ void EngineGame::start(const PlaySettings &settings, const chess::Position &star
         return;
     }
     emit said(QStringLiteral("Starting the chess engine %1...").arg(program));
-    engine->start(program);
+    m_turn.launch(program);
 }
 
 void EngineGame::engineReady()
 {
-    EngineProcess &engine = *m_engine;
-    m_engineName = engine.name();
-    const int elo = m_settings.elo;
-    const EngineProcess::Option *limit = engine.option("UCI_LimitStrength");
-    const EngineProcess::Option *eloOption = engine.option("UCI_Elo");
-    const EngineProcess::Option *skill = engine.option("Skill Level");
-    m_held.clear();
-    m_full.clear();
-    if (elo > 0 && limit && eloOption && eloOption->max > 0) {
-        const int asked = std::clamp(elo, eloOption->min, eloOption->max);
-        m_held = {{"UCI_LimitStrength", "true"}, {"UCI_Elo", QByteArray::number(asked)}};
-        m_full = {{"UCI_LimitStrength", "false"}};
-        m_strength = QStringLiteral("Elo %1").arg(asked);
-    } else if (elo > 0 && skill && skill->max > skill->min) {
-        // No Elo to ask for: the skill level in the same place of its range as the Elo asked
-        // for in Stockfish's range of 1,350 to 2,850.
-        const int level = skill->min + (std::clamp(elo, 1350, 2850) - 1350) * (skill->max - skill->min) / 1500;
-        m_held = {{"Skill Level", QByteArray::number(level)}};
-        m_full = {{"Skill Level", QByteArray::number(skill->max)}};
-        m_strength = QStringLiteral("Skill Level %1").arg(level);
-    } else if (limit) {
-        m_held = m_full = {{"UCI_LimitStrength", "false"}};
-    }
-    for (const auto &[name, value] : m_held)
-        engine.setOption(name, value);
-    m_fullNow = false;
-    m_movetimeMs = movetimeFor(m_strength.isEmpty() ? 0 : elo);
-    engine.newGame();
+    m_turn.holdToStrength(m_settings.elo);
     emit said(QStringLiteral("%1 plays %2; you play %3.")
                   .arg(engineLabel(), sideWords(chess::opposite(m_player)), sideWords(m_player)));
     if (checkEnd())
@@ -195,29 +116,12 @@ void EngineGame::engineReady()
         emit changed();
         return;
     }
-    think();
-}
-
-bool EngineGame::boardShowsPosition() const
-{
-    const std::string fen = position().fen();
-    return ChessGame::placement(m_context.state.board) == fen.substr(0, fen.find(' '));
+    think(false);
 }
 
 void EngineGame::showPosition()
 {
-    // Cancel Last Move, a playback or a step through the moves list changed the board under the
-    // game: the squares that differ get the game's pieces back. The record file already holds the
-    // game's moves, so nothing is written.
-    Board &board = m_context.state.board;
-    for (int i = 0; i < Board::SquareCount; ++i) {
-        const Square wanted = ChessGame::squareOf(i, position().at(ChessGame::toChess(i)));
-        if (board[i].side == wanted.side && board[i].pieceName == wanted.pieceName)
-            continue;
-        board[i] = wanted;
-        if (m_context.view)
-            m_context.view->showSquare(i, wanted.imageName);
-    }
+    GameOnBoard::show(m_context, position());
 }
 
 QString EngineGame::guard(int source, int target)
@@ -229,41 +133,17 @@ QString EngineGame::guard(int source, int target)
         return squares + QStringLiteral(": ") + why;
     if (m_state != State::PlayerToMove)
         return {};
-    if (!boardShowsPosition()) {
+    if (!GameOnBoard::shows(m_context, position())) {
         showPosition();
         return QStringLiteral("%1: the board had been changed (Cancel Last Move, a playback or a step in the moves "
                               "list); it shows the game again, so make your move now")
             .arg(squares);
     }
-    const chess::Position &now = position();
-    const int from = ChessGame::toChess(source), to = ChessGame::toChess(target);
-    const chess::Piece piece = now.at(from);
-    if (piece.empty())
-        return {};
-    if (piece.color != m_player)
-        return QStringLiteral("%1: the %2 pieces are %3's; you play %4")
-            .arg(squares, sideWords(piece.color), engineLabel(), sideWords(m_player));
-    std::optional<chess::Move> legal;
-    for (const chess::Move &move : now.legalMoves())
-        if (move.from == from && move.to == to)
-            legal = move;
-    if (!legal) {
-        // Moved as the piece moves, but leaving its own king attacked?
-        chess::Position tried = now;
-        tried.put(to, piece);
-        tried.put(from, {});
-        QString why = QStringLiteral("that is not a legal move for the %1")
-                          .arg(QString::fromLatin1(chess::pieceName(piece.type)));
-        if (tried.inCheck())
-            why = now.inCheck() ? QStringLiteral("your king is in check, and this move does not end it")
-                                : QStringLiteral("it would leave your king in check");
-        return QStringLiteral("%1: %2").arg(squares, why);
-    }
-    if (m_hinting) {
-        m_hinting = false;
-        m_engine->stop();
-    }
-    m_pending = legal;
+    const GameOnBoard::Judged judged = GameOnBoard::judgeDrop(position(), source, target, m_player, engineLabel());
+    if (!judged.legal)
+        return judged.refusal;
+    m_turn.dropHint();
+    m_pending = judged.legal;
     m_pendingMark = m_context.journalAppends;
     return {};
 }
@@ -291,14 +171,7 @@ void EngineGame::boardMoved()
     }
     // Castling's rook and a pawn taken en passant follow the player's drop as their own records.
     m_making = true;
-    const std::vector<ChessGame::RecordedStep> steps = ChessGame::stepsOf(now, move);
-    for (std::size_t i = 1; i < steps.size(); ++i) {
-        const ChessGame::RecordedStep &step = steps[i];
-        if (step.fromSquare == step.toSquare)
-            Moves::removeTaken(m_context, step.toSquare);
-        else
-            Moves::handleDrop(m_context, step.fromSquare, step.toSquare);
-    }
+    GameOnBoard::followDrop(m_context, now, move);
     m_making = false;
     m_pending.reset();
     complete(move, m_pendingMark);
@@ -329,89 +202,44 @@ void EngineGame::complete(const chess::Move &move, qint64 mark)
         emit changed();
         return;
     }
-    think();
+    think(false);
 }
 
-void EngineGame::think()
+void EngineGame::think(bool hint)
 {
-    QByteArray position = "fen " + QByteArray::fromStdString(startPosition().fen());
-    if (!m_plies.empty()) {
-        position += " moves";
-        for (const Ply &ply : m_plies)
-            position += ' ' + QByteArray::fromStdString(chess::uci::moveText(ply.move));
-    }
-    // A hint is the engine's best move, not the move it would play held to a strength.
-    if (m_hinting != m_fullNow) {
-        for (const auto &[name, value] : m_hinting ? m_full : m_held)
-            m_engine->setOption(name, value);
-        m_fullNow = m_hinting;
-    }
-    QByteArray go;
-    int limitMs = 0;
-    if (m_hinting) {
-        go = "movetime " + QByteArray::number(hintMs);
-        limitMs = 1000 + searchGraceMs;
-    } else if (m_clock.timed()) {
-        const GameClock::Times times = m_clock.times();
-        const qint64 inc = m_clock.incrementMs();
-        go = QStringLiteral("wtime %1 btime %2 winc %3 binc %4")
-                 .arg(times.white)
-                 .arg(times.black)
-                 .arg(inc)
-                 .arg(inc)
-                 .toLatin1();
-        limitMs =
-            static_cast<int>(std::min<qint64>(m_clock.remaining(chess::opposite(m_player)) + inc, 24 * 3600 * 1000)) +
-            searchGraceMs;
-    } else {
-        go = "movetime " + QByteArray::number(m_movetimeMs);
-        limitMs = m_movetimeMs + searchGraceMs;
-    }
-    if (!m_hinting)
+    if (!hint)
         m_state = State::EngineThinking;
     emit changed();
-    m_engine->think(position, go, limitMs);
-    // An engine held to a strength is given its clock, as a player's opponent is, but is not
-    // waited for longer than its strength's time: Stockfish spends half a minute on a first
-    // move of 5 + 3 whatever its Elo.
-    if (m_clock.timed() && !m_hinting && !m_strength.isEmpty())
-        m_hurry.start(m_movetimeMs);
+    m_turn.search(startPosition(), moves(), m_clock, m_player, hint);
 }
 
-void EngineGame::searched(const EngineProcess::Result &result)
+void EngineGame::hintAnswered(const chess::Move &move)
 {
-    m_bestMoveAt.start();
-    m_hurry.stop();
-    const chess::Position &now = position();
-    if (m_hinting) {
-        m_hinting = false;
-        const std::optional<chess::Move> best = now.parseSquares(result.bestMove);
-        if (m_state != State::PlayerToMove || !best || !now.isLegal(*best))
-            return;
-        ++m_hints;
-        emit hinted(ChessGame::toBoard(best->from), ChessGame::toBoard(best->to));
-        emit said(QStringLiteral("Hint: %1 (%2 so far)").arg(inWords(now, *best)).arg(m_hints));
+    if (m_state != State::PlayerToMove)
         return;
-    }
+    ++m_hints;
+    emit hinted(ChessGame::toBoard(move.from), ChessGame::toBoard(move.to));
+    emit said(QStringLiteral("Hint: %1 (%2 so far)").arg(inWords(position(), move)).arg(m_hints));
+}
+
+void EngineGame::moveAnswered(std::optional<chess::Move> move, const chess::uci::Score &score, const QString &answer)
+{
     if (m_state != State::EngineThinking)
         return;
     if (m_clock.flagFell()) {
         checkClock();
         return;
     }
-    const std::optional<chess::Move> move = now.parseSquares(result.bestMove);
-    if (!move || !now.isLegal(*move)) {
-        const std::string plain = chess::plainText(result.bestMove.substr(0, 32));
-        finish(
-            "*", QStringLiteral("abandoned"),
-            QStringLiteral("%1 answered \"%2\", which is no legal move in the position %3. The game ends here; its %4 "
-                           "moves are kept.")
-                .arg(engineLabel(), QString::fromStdString(plain), QString::fromStdString(now.fen()))
-                .arg(m_plies.size()));
+    if (!move) {
+        finish("*", QStringLiteral("abandoned"),
+               QStringLiteral("%1 answered \"%2\", which is no legal move in the position %3. The game ends here; its "
+                              "%4 moves are kept.")
+                   .arg(engineLabel(), answer, QString::fromStdString(position().fen()))
+                   .arg(m_plies.size()));
         return;
     }
-    if (result.score.kind != chess::uci::Score::None)
-        m_lastScore = result.score;
+    if (score.kind != chess::uci::Score::None)
+        m_lastScore = score;
     makeEngineMove(*move);
 }
 
@@ -420,23 +248,11 @@ void EngineGame::makeEngineMove(const chess::Move &move)
     const chess::Position before = position();
     // Cancel Last Move or a step may have changed the board while the engine thought: the move
     // is made on the game's position, as the record file has it.
-    if (!boardShowsPosition())
+    if (!GameOnBoard::shows(m_context, before))
         showPosition();
     const qint64 mark = m_context.journalAppends;
     m_making = true;
-    for (const ChessGame::RecordedStep &step : ChessGame::stepsOf(before, move)) {
-        if (step.fromSquare == step.toSquare)
-            Moves::removeTaken(m_context, step.toSquare);
-        else
-            Moves::handleDrop(m_context, step.fromSquare, step.toSquare);
-    }
-    if (move.promotion != chess::NoPiece) {
-        // The engine chooses its piece itself: the panel's calls without the panel.
-        const QString code = pieceLetter(QString::fromLatin1(chess::pieceName(move.promotion))) +
-                             (before.sideToMove() == chess::White ? u'W' : u'Y');
-        Moves::choosePromotion(m_context, code.toLatin1().constData());
-        Moves::endPromotion(m_context, before.sideToMove() == chess::White);
-    }
+    GameOnBoard::makeMove(m_context, before, move);
     m_making = false;
     emit said(QStringLiteral("%1 plays %2").arg(engineLabel(), inWords(before, move)));
     complete(move, mark);
@@ -494,21 +310,13 @@ void EngineGame::finish(const std::string &result, const QString &termination, c
     if (m_state == State::Over)
         return;
     m_state = State::Over;
-    m_hurry.stop();
     m_result = result;
     m_termination = termination;
     m_endWords = message;
-    m_hinting = false;
     m_pending.reset();
     m_clock.stop();
     uninstall();
-    // The engine is told to quit and goes when it has: the window does not wait for it (it may
-    // be the engine's own signal that ended the game). One that stays is ended after the bound.
-    if (m_engine) {
-        m_closing = m_engine;
-        m_engine = nullptr;
-        m_closing->quitLater();
-    }
+    m_turn.quitLater();
     emit changed();
     emit said(message);
     emit ended(message);
@@ -516,14 +324,9 @@ void EngineGame::finish(const std::string &result, const QString &termination, c
 
 void EngineGame::abandon(const QString &why)
 {
-    if (m_state == State::Over) {
-        if (m_closing)
-            m_closing->close();
-        return;
-    }
-    finish("*", QStringLiteral("unterminated"), why);
-    if (m_closing)
-        m_closing->close();
+    if (m_state != State::Over)
+        finish("*", QStringLiteral("unterminated"), why);
+    m_turn.closeQuitting();
 }
 
 void EngineGame::resign()
@@ -559,11 +362,10 @@ void EngineGame::offerDraw()
 
 void EngineGame::hint()
 {
-    if (m_state != State::PlayerToMove || m_hinting || m_pending || !m_engine || !m_engine->isReady())
+    if (m_state != State::PlayerToMove || m_turn.hinting() || m_pending || !m_turn.isReady())
         return;
-    m_hinting = true;
     emit said(QStringLiteral("%1 looks for a hint...").arg(engineLabel()));
-    think();
+    think(true);
 }
 
 void EngineGame::takeBack()
@@ -581,59 +383,18 @@ void EngineGame::takeBack()
         return;
     }
     const std::size_t first = m_plies.size() - undo;
-    const qint64 base = m_plies[first].journalMark;
-    const qint64 back = m_context.journalAppends - base;
-    const std::optional<QList<MoveRecord>> records = back > 0 && back <= Journal::maxRecordsBack
-                                                         ? Journal::lastRecords(m_context, static_cast<int>(back))
-                                                         : std::nullopt;
-    // Each record must be the one the move wrote; otherwise the journal changed under the game.
-    bool whole = records.has_value();
-    for (std::size_t i = first; whole && i < m_plies.size(); ++i) {
-        const Ply &ply = m_plies[i];
-        const std::vector<ChessGame::RecordedStep> steps = ChessGame::stepsOf(m_positions[i], ply.move);
-        whole = ply.journalCount == static_cast<qint64>(steps.size());
-        for (std::size_t s = 0; whole && s < steps.size(); ++s) {
-            const MoveRecord &record =
-                (*records)[static_cast<qsizetype>(ply.journalMark - base + static_cast<qint64>(s))];
-            whole = record.fromSquare == steps[s].fromSquare && record.toSquare == steps[s].toSquare;
-        }
-    }
-    if (!whole) {
+    const std::optional<QList<MoveRecord>> records = GameOnBoard::journalled(m_context, m_plies, m_positions, first);
+    if (!records) {
         emit said(QStringLiteral("The move cannot be taken back: the journal LastMove.dat no longer holds its records "
                                  "(it was changed or could not be written)."));
         return;
     }
-    if (m_state == State::EngineThinking) {
-        m_hurry.stop();
-        m_engine->stop();
-    }
-    if (m_hinting) {
-        m_hinting = false;
-        m_engine->stop();
-    }
-    if (!boardShowsPosition())
+    if (m_state == State::EngineThinking)
+        m_turn.stopThinking();
+    m_turn.dropHint();
+    if (!GameOnBoard::shows(m_context, position()))
         showPosition();
-    // Each record put back as Cancel Last Move puts it back, newest first; a recording gets the
-    // reverse move, so that a playback shows the pieces going back.
-    // The journal gets each step too, as the before-state of its squares, so that Cancel Last
-    // Move after a takeback puts back the position before it, one that was on the board.
-    QStringList taken;
-    const qint64 takebackMark = m_context.journalAppends;
-    for (std::size_t i = m_plies.size(); i-- > first;) {
-        const Ply &ply = m_plies[i];
-        for (qint64 s = ply.journalCount; s-- > 0;) {
-            const MoveRecord &record = (*records)[static_cast<qsizetype>(ply.journalMark - base + s)];
-            m_context.state.fromSquare = record.toSquare;
-            m_context.state.toSquare = record.fromSquare;
-            Journal::append(m_context);
-            Journal::restore(m_context, record);
-            m_context.state.fromSquare = record.toSquare;
-            m_context.state.toSquare = record.fromSquare;
-            MoveRecords::appendToRecordFile(m_context);
-        }
-        taken.prepend(QString::fromStdString(ply.san));
-    }
-    Journal::groupSince(m_context, takebackMark);
+    const QStringList taken = GameOnBoard::putBack(m_context, m_plies, first, *records);
     m_plies.resize(first);
     m_positions.resize(first + 1);
     m_context.game.position = position();

@@ -1,16 +1,14 @@
 #pragma once
 
-#include "chess/gameend.h"
 #include "chess/pgn.h"
 #include "chess/uci.h"
-#include "engine/engineprocess.h"
+#include "engineturn.h"
 #include "gameclock.h"
+#include "gameonboard.h"
 
 #include <QElapsedTimer>
 #include <QObject>
-#include <QPointer>
 #include <QString>
-#include <QTimer>
 
 #include <optional>
 #include <vector>
@@ -34,6 +32,9 @@ struct PlaySettings {
 // made through the same handler, so the journal and a recording get the records a player's drags
 // would write. The engine runs in its own process and is asked for a move without blocking; its
 // answers are checked before anything is done with them.
+// This decides the game: whose turn it is, its positions, its end (mate, draw, a flag's fall, a
+// resignation, a draw offer taken) and what a takeback takes back. The engine's side of it is an
+// EngineTurn; how its moves meet the board, GameOnBoard.
 class EngineGame : public QObject {
     Q_OBJECT
 public:
@@ -63,7 +64,7 @@ public:
     int plies() const { return static_cast<int>(m_plies.size()); }
     int hints() const { return m_hints; }
     // "Stockfish 15.1 (Elo 1500)", once the engine has named itself.
-    QString engineLabel() const;
+    QString engineLabel() const { return m_turn.label(); }
     // The game as PGN, with its tags; the result "*" while it goes on.
     std::string pgn() const;
     chess::pgn::Tags tags() const;
@@ -71,7 +72,7 @@ public:
     const chess::Position &startPosition() const { return m_positions.front(); }
     std::vector<chess::Move> moves() const;
     // Started when the engine's last bestmove was read: how long ago that was.
-    const QElapsedTimer &sinceBestMove() const { return m_bestMoveAt; }
+    const QElapsedTimer &sinceBestMove() const { return m_turn.sinceBestMove(); }
 
 signals:
     // A sentence for the status line: a move, a refusal, a hint.
@@ -84,47 +85,34 @@ signals:
     void ended(const QString &message);
 
 private:
-    struct Ply {
-        chess::Move move;
-        std::string san;
-        qint64 journalMark = 0; // the journal's appends before the ply's first record
-        qint64 journalCount = 0;
-    };
+    using Ply = GameOnBoard::Ply;
 
     QString guard(int source, int target);
     void boardMoved();
     void complete(const chess::Move &move, qint64 mark);
-    void think();
-    void searched(const EngineProcess::Result &result);
+    // The engine is asked for its move, or for the player's hint.
+    void think(bool hint);
+    void moveAnswered(std::optional<chess::Move> move, const chess::uci::Score &score, const QString &answer);
+    void hintAnswered(const chess::Move &move);
     void engineReady();
     void makeEngineMove(const chess::Move &move);
     bool checkEnd();
     void finish(const std::string &result, const QString &termination, const QString &message);
     void install();
     void uninstall();
-    bool boardShowsPosition() const;
+    // The board changed under the game: it shows the game's position again.
     void showPosition();
-    QString sideWords(chess::Color color) const;
 
     AppContext &m_context;
     GameClock::Now m_now;
     GameClock m_clock;
     PlaySettings m_settings;
-    QPointer<EngineProcess> m_engine;
-    QPointer<EngineProcess> m_closing; // the engine of a game that ended, quitting
+    EngineTurn m_turn;
     State m_state = State::Over;
     chess::Color m_player = chess::White;
     std::vector<chess::Position> m_positions;
     std::vector<Ply> m_plies;
-    QString m_engineName; // as the engine named itself, kept after it quit
-    QString m_strength;   // "Elo 1500", "Skill Level 5", empty at full strength
-    // The options that hold the engine to the strength asked for, and those that free it for a
-    // hint; whether it is free now.
-    std::vector<std::pair<QByteArray, QByteArray>> m_held, m_full;
-    bool m_fullNow = false;
-    int m_movetimeMs = 1000;
     bool m_making = false;                // the game itself is dropping pieces
-    bool m_hinting = false;               // the search under way is a hint's
     std::optional<chess::Move> m_pending; // the player's drop accepted, its move not yet whole
     qint64 m_pendingMark = 0;
     std::optional<chess::uci::Score> m_lastScore; // the engine's, from its side, at its last move
@@ -132,6 +120,4 @@ private:
     QString m_termination;
     QString m_endWords;
     int m_hints = 0;
-    QElapsedTimer m_bestMoveAt;
-    QTimer m_hurry; // ends a strength-held engine's search when its time for a move is up
 };

@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """The floors check passes on the sources as they are, and fails, naming the line, on each way of
-breaking the floors: an upward include, one across a floor, Qt in the rules of chess, a folder on
-no floor, a source file in no library or in another floor's library."""
+breaking the floors: an upward include, one across a floor (a panel into the board window or into
+another panel), Qt in the rules of chess, a folder on no floor, a source file in no library or in
+another floor's library."""
 
 import os
 import shutil
@@ -49,6 +50,15 @@ CASES = [
     ("two windows on one floor",
      lambda s: append(s, "helpwindows/form5.cpp", '#include "indexwindow/form7.h"\n'),
      'src/helpwindows/form5.cpp:', 'src/indexwindow is on the same floor as src/helpwindows'),
+    ("a panel that reaches into the board window",
+     lambda s: append(s, "reviewpanels/reviewpanel.cpp", '#include "boardwindow/movespanel.h"\n'),
+     'src/reviewpanels/reviewpanel.cpp:', 'src/boardwindow is on a floor above src/reviewpanels'),
+    ("a panel that reaches into another panel",
+     lambda s: append(s, "playpanels/playpanel.cpp", '#include "treepanel/treepanel.h"\n'),
+     'src/playpanels/playpanel.cpp:', 'src/treepanel is on the same floor as src/playpanels'),
+    ("a shared part of the board window that reaches up into a panel",
+     lambda s: append(s, "boardparts/controls.h", '#include "reviewpanels/reviewpanel.h"\n'),
+     '#include "reviewpanels/reviewpanel.h"', 'src/reviewpanels is on a floor above src/boardparts'),
     ("Qt in the rules of chess",
      lambda s: append(s, "chess/position.h", '#include <QString>\n'),
      'src/chess/position.h:', 'src/chess is standard C++ only'),
@@ -61,6 +71,10 @@ CASES = [
     ("a source file in no library",
      lambda s: new_file(s, "moves/extra.cpp", '#include "moverules.h"\n'),
      'moves/extra.cpp', 'is in no library'),
+    ("a panel's source file built into the board window's library",
+     lambda s: (replace(s, "CMakeLists.txt", "  treepanel/treemodel.cpp\n", ""),
+                replace(s, "CMakeLists.txt", "  indexwindow/form7.cpp\n", "  indexwindow/form7.cpp\n  treepanel/treemodel.cpp\n")),
+     'treepanel/treemodel.cpp builds into knightquill_windows', 'not knightquill_treepanel'),
     ("a source file in the library of another floor",
      lambda s: (replace(s, "CMakeLists.txt", "  moves/moverules.cpp\n", ""),
                 replace(s, "CMakeLists.txt", "  pictures/gif.cpp\n", "  pictures/gif.cpp\n  moves/moverules.cpp\n")),

@@ -5,8 +5,6 @@
 #include "boardwindow/form1.h"
 #include "boardwindow/movespanel.h"
 #include "boardwindow/squarelabel.h"
-#include "boardwindow/treemodel.h"
-#include "boardwindow/treepanel.h"
 #include "chess/pgn.h"
 #include "gamecorpus.h"
 #include "gamefiles/pgntransfer.h"
@@ -19,6 +17,8 @@
 #include "librarywindow/libraryimportcommands.h"
 #include "moves/typedmove.h"
 #include "shellfixture.h"
+#include "treepanel/treemodel.h"
+#include "treepanel/treepanel.h"
 #include "widgets/intoview.h"
 
 #include <QAbstractButton>

@@ -4,15 +4,15 @@
 // takeback and how a recording keeps it, a flag fall either way, a crash mid-game, resignation,
 // a draw offer, a hint, the tags, and the engine never left running.
 #include "boardwindow.h"
-#include "boardwindow/playpanel.h"
 #include "boardwindow/squarelabel.h"
-#include "boardwindow/treepanel.h"
 #include "fakeengine.h"
 #include "gamefiles/chessgame.h"
 #include "gamefiles/moverecord.h"
 #include "library/library.h"
 #include "moves/drophandler.h"
+#include "playpanels/playpanel.h"
 #include "shellfixture.h"
+#include "treepanel/treepanel.h"
 
 #include <QAction>
 #include <QApplication>

@@ -2,8 +2,8 @@
 // evaluations in the moves list as they come, in words for a screen reader, on the status line;
 // the graph, the arrow, a kept review shown at once, cancelling, the analysis, and the window at
 // 1024 x 768.
+#include "boardparts/boardarrow.h"
 #include "boardwindow.h"
-#include "boardwindow/boardarrow.h"
 #include "boardwindow/form1.h"
 #include "boardwindow/keyboardplay.h"
 #include "chess/pgn.h"

@@ -1,7 +1,7 @@
 #include "reviewsummary.h"
 
 #include "review/review.h"
-#include "reviewwords.h"
+#include "review/reviewwords.h"
 #include "widgets/twips.h"
 
 #include <QGridLayout>

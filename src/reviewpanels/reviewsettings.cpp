@@ -4,7 +4,7 @@
 #include "gamefiles/appcontext.h"
 #include "review/gamereview.h"
 #include "review/reviewcache.h"
-#include "reviewwords.h"
+#include "review/reviewwords.h"
 
 using ReviewWords::nodesText;
 

@@ -2,7 +2,7 @@
 
 #include "pictures/evalgraph.h"
 #include "review/review.h"
-#include "reviewwords.h"
+#include "review/reviewwords.h"
 
 #include <QKeyEvent>
 #include <QMouseEvent>

@@ -1,19 +1,21 @@
 #include "reviewpanel.h"
 
 #include "analysispanel.h"
-#include "boardarrow.h"
-#include "controls.h"
+#include "boardparts/boardarrow.h"
+#include "boardparts/controls.h"
+#include "boardparts/librarygame.h"
+#include "boardparts/moveslist.h"
 #include "evalgraphwidget.h"
 #include "gamefiles/appcontext.h"
 #include "gamefiles/chessgame.h"
+#include "gamefiles/listedgame.h"
 #include "gamefiles/pgntransfer.h"
 #include "moves/typedmove.h"
-#include "movespanel.h"
 #include "review/annotatedpgn.h"
 #include "review/reviewcache.h"
+#include "review/reviewwords.h"
 #include "reviewsettings.h"
 #include "reviewsummary.h"
-#include "reviewwords.h"
 #include "widgets/intoview.h"
 #include "widgets/twips.h"
 
@@ -34,7 +36,7 @@ QString placementOf(const std::optional<chess::Position> &position)
 
 } // namespace
 
-ReviewPanel::ReviewPanel(QWidget *form, QMenu *games, AppContext &context, MovesPanel &moves, Hooks hooks)
+ReviewPanel::ReviewPanel(QWidget *form, QMenu *games, AppContext &context, MovesList &moves, Hooks hooks)
     : QObject(form), m_context(context), m_moves(moves), m_hooks(std::move(hooks))
 {
     games->addSeparator();
@@ -125,8 +127,8 @@ ReviewPanel::ReviewPanel(QWidget *form, QMenu *games, AppContext &context, Moves
         m_cancelAction->setEnabled(false);
         m_context.boxes.inform(message + QStringLiteral(" The moves judged before it stay marked."));
     });
-    connect(&m_moves, &MovesPanel::listChanged, this, &ReviewPanel::showKept);
-    connect(&m_moves, &MovesPanel::stepped, this, &ReviewPanel::stepped);
+    connect(&m_moves, &MovesList::listChanged, this, &ReviewPanel::showKept);
+    connect(&m_moves, &MovesList::stepped, this, &ReviewPanel::stepped);
     m_timer.setInterval(200);
     connect(&m_timer, &QTimer::timeout, this, &ReviewPanel::tick);
 }

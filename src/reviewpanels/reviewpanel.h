@@ -12,7 +12,7 @@ class AnalysisPanel;
 class BoardArrow;
 class ReviewSummary;
 class EvalGraphWidget;
-class MovesPanel;
+class MovesList;
 struct LibraryGame;
 class QAction;
 class QLabel;
@@ -34,7 +34,7 @@ public:
         std::function<QRect(int boardSquare)> square; // where a square stands in the window
     };
 
-    ReviewPanel(QWidget *form, QMenu *games, AppContext &context, MovesPanel &moves, Hooks hooks);
+    ReviewPanel(QWidget *form, QMenu *games, AppContext &context, MovesList &moves, Hooks hooks);
     ~ReviewPanel() override;
 
     // "Review Game": reviews the game the moves list shows, or shows its kept review.
@@ -69,7 +69,7 @@ private:
     QString settingsText() const;
 
     AppContext &m_context;
-    MovesPanel &m_moves;
+    MovesList &m_moves;
     Hooks m_hooks;
     GameReview m_reviewer;
     bool m_shown = false; // the list shows m_reviewer's review

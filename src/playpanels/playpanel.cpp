@@ -1,7 +1,7 @@
 #include "playpanel.h"
 
-#include "boardarrow.h"
-#include "controls.h"
+#include "boardparts/boardarrow.h"
+#include "boardparts/controls.h"
 #include "gamefiles/appcontext.h"
 #include "gamefiles/chessgame.h"
 #include "library/libraryimport.h"

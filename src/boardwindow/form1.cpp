@@ -13,17 +13,16 @@
 #include "moves/typedmove.h"
 #include "movespanel.h"
 #include "pictures/squarecolours.h"
+#include "squaredrag.h"
 #include "squarelabel.h"
 #include "squaresview.h"
 #include "widgets/wrapbutton.h"
 
-#include <QApplication>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
-#include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QRadioButton>
 #include <QTableView>
@@ -45,13 +44,7 @@ Form1::Form1(AppContext &context, QWidget *parent)
     buildSquares();
     buildParts();
 
-    m_dragImage = new QLabel(this);
-    m_dragImage->setObjectName(QStringLiteral("dragImage"));
-    m_dragImage->setTextFormat(Qt::PlainText);
-    m_dragImage->setAttribute(Qt::WA_TransparentForMouseEvents);
-    m_dragImage->setScaledContents(true);
-    m_dragImage->resize(twips(1000), twips(1000));
-    m_dragImage->hide();
+    m_drag->makeImage();
 
     m_context.view = this;
     connectMoves();
@@ -91,9 +84,12 @@ void Form1::buildMenus()
 void Form1::buildSquares()
 {
     SquaresView::installAccessibility(); // before the first square exists
+    m_drag = new SquareDrag(this, m_frame2);
+    connect(m_drag, &SquareDrag::dropped, this, &Form1::squareDropped);
+    connect(m_drag, &SquareDrag::droppedOnWhitePanel, this, &Form1::whitePromotionDropped);
     for (int i = 0; i < Board::SquareCount; ++i) {
         auto *square = new SquareLabel(i, this);
-        square->installEventFilter(this);
+        m_drag->watch(square);
         m_squares[static_cast<std::size_t>(i)] = square;
     }
     m_view->buildCoordinates();
@@ -424,62 +420,4 @@ void Form1::showSquare(int index, const QString &imageName)
     square(index)->setPixmap(pixmap);
     square(index)->setShownPicture(imageName);
     squareChanged(index);
-}
-
-bool Form1::eventFilter(QObject *watched, QEvent *event)
-{
-    auto *source = qobject_cast<SquareLabel *>(watched);
-    if (!source)
-        return ChildForm::eventFilter(watched, event);
-    switch (event->type()) {
-    case QEvent::MouseButtonPress: {
-        auto *mouse = static_cast<QMouseEvent *>(event);
-        if (mouse->button() != Qt::LeftButton)
-            break;
-        m_dragSource = source->index();
-        m_pressPos = mouse->globalPosition().toPoint();
-        m_dragMoved = false;
-        return true;
-    }
-    case QEvent::MouseMove: {
-        auto *mouse = static_cast<QMouseEvent *>(event);
-        if (m_dragSource < 0 || !(mouse->buttons() & Qt::LeftButton))
-            break;
-        const QPoint global = mouse->globalPosition().toPoint();
-        if (!m_dragMoved && (global - m_pressPos).manhattanLength() >= QApplication::startDragDistance()) {
-            m_dragMoved = true;
-            m_dragImage->setPixmap(source->pixmap());
-            m_dragImage->show();
-            m_dragImage->raise();
-        }
-        if (m_dragMoved)
-            m_dragImage->move(mapFromGlobal(global) - QPoint(m_dragImage->width() / 2, m_dragImage->height() / 2));
-        return true;
-    }
-    case QEvent::MouseButtonRelease: {
-        auto *mouse = static_cast<QMouseEvent *>(event);
-        if (mouse->button() != Qt::LeftButton || m_dragSource < 0)
-            break;
-        finishDrag(mouse->globalPosition().toPoint());
-        return true;
-    }
-    default:
-        break;
-    }
-    return ChildForm::eventFilter(watched, event);
-}
-
-void Form1::finishDrag(const QPoint &globalPos)
-{
-    const int sourceIndex = m_dragSource;
-    m_dragSource = -1;
-    m_dragImage->hide();
-    QWidget *target = childAt(mapFromGlobal(globalPos));
-    if (auto *square = qobject_cast<SquareLabel *>(target)) {
-        emit squareDropped(sourceIndex, square->index());
-    } else if (target && target == m_frame2) {
-        // Only the panel itself takes a drop; its options and button do not.
-        emit whitePromotionDropped(sourceIndex);
-    }
-    // Anything else: nothing happens.
 }

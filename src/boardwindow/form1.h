@@ -23,6 +23,7 @@ class QGroupBox;
 class QLabel;
 class QPlainTextEdit;
 class QPushButton;
+class SquareDrag;
 class SquareLabel;
 struct AppContext;
 
@@ -91,9 +92,6 @@ signals:
     // A dragged square was released on the White promotion panel.
     void whitePromotionDropped(int source);
 
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
-
 private:
     void buildMenus();
     void buildSquares();
@@ -106,7 +104,6 @@ private:
     void load();
     void fillLists();
     void resetBoardClicked();
-    void finishDrag(const QPoint &globalPos);
     void connectMoves();
     void connectGames();
     void setStatus(const QString &text) { m_keyboard->setStatus(text); }
@@ -116,6 +113,7 @@ private:
     QSet<QString> m_saidPictures; // pictures whose problem the status line told, case-folded
     std::array<SquareLabel *, 66> m_squares{};
     SquaresView *m_view = nullptr;
+    SquareDrag *m_drag = nullptr;
     MovesPanel *m_moves = nullptr;
     KeyboardPlay *m_keyboard = nullptr;
     ReviewPanel *m_review = nullptr;
@@ -130,11 +128,6 @@ private:
     QComboBox *m_combo1 = nullptr;
     QComboBox *m_combo2 = nullptr;
     QLabel *m_label5 = nullptr;
-    QLabel *m_dragImage = nullptr;
     QPlainTextEdit *m_text1 = nullptr;
     QPlainTextEdit *m_text2 = nullptr;
-
-    int m_dragSource = -1;
-    QPoint m_pressPos;
-    bool m_dragMoved = false;
 };

@@ -10,11 +10,11 @@
 #include "review/reviewwords.h"
 #include "widgets/twips.h"
 
+#include "gamefilereader.h"
 #include "movesmodel.h"
 #include "widgets/focustable.h"
 
 #include <QBuffer>
-#include <QFile>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
@@ -22,13 +22,12 @@
 #include <QScrollBar>
 #include <QShortcut>
 #include <QTableView>
-#include <QThreadPool>
 
-#include <atomic>
 #include <malloc.h>
 
 MovesPanel::MovesPanel(QWidget *form, AppContext &context, BoardView &view, Hooks hooks)
-    : MovesList(form), m_context(context), m_view(view), m_hooks(std::move(hooks))
+    : MovesList(form), m_context(context), m_view(view), m_hooks(std::move(hooks)),
+      m_reader(new GameFileReader(context, this))
 {
     // A long game's blocks (megabytes each) are mapped from the system and go back to it as soon
     // as another game is listed: glibc would otherwise raise its threshold after the first such
@@ -89,48 +88,24 @@ MovesPanel::MovesPanel(QWidget *form, AppContext &context, BoardView &view, Hook
     toList->setContext(Qt::WindowShortcut);
     connect(toList, &QShortcut::activated, this, [this] { m_table->setFocus(Qt::ShortcutFocusReason); });
 
-    m_progress.setInterval(100);
-    connect(&m_progress, &QTimer::timeout, this, &MovesPanel::showProgress);
+    connect(m_reader, &GameFileReader::progressed, this, &MovesPanel::showProgress);
+    connect(m_reader, &GameFileReader::finished, this, &MovesPanel::filled);
 }
-
-// A long game file read on another thread. It lives in the window's thread, where its end is
-// told; the reading holds it too, and whoever lets go of it last has it deleted there.
-struct MovesPanel::Fill : QObject {
-    std::function<void()> finished; // in the window's thread; cleared when the panel lets go
-    std::atomic<bool> cancelled{false};
-    std::atomic<qint64> done{0};
-    qint64 total = 0;
-    std::unique_ptr<QFile> file;
-    std::unique_ptr<ListedGame> game;
-    bool complete = false;
-    bool damaged = false;
-    qint64 endPos = 0;
-};
 
 void MovesPanel::showProgress()
 {
-    if (!m_fill)
+    if (!m_reader->reading())
         return;
-    const qint64 total = std::max<qint64>(1, m_fill->total);
-    const int percent = static_cast<int>(std::min<qint64>(100, m_fill->done.load() * 100 / total));
-    const QString text = QStringLiteral("Reading %1: %2 %").arg(m_file).arg(percent);
+    const QString text = QStringLiteral("Reading %1: %2 %").arg(m_file).arg(m_reader->percent());
     m_status->setText(text);
     m_hooks.say(text);
 }
 
-MovesPanel::~MovesPanel()
-{
-    stopFill();
-}
+MovesPanel::~MovesPanel() = default;
 
-void MovesPanel::stopFill()
+bool MovesPanel::reading() const
 {
-    if (!m_fill)
-        return;
-    m_fill->cancelled = true;
-    m_fill->finished = nullptr;
-    m_fill.reset();
-    m_progress.stop();
+    return m_reader->reading();
 }
 
 void MovesPanel::dropGame()
@@ -147,10 +122,8 @@ void MovesPanel::dropGame()
 
 void MovesPanel::listInMemory(const LibraryGame &game, const QString &accessibleHeading)
 {
-    stopFill();
+    m_reader->forget();
     m_file.clear();
-    m_read = {};
-    m_readBytes = 0;
     m_review = nullptr;
     m_model->setReview(nullptr);
     dropGame();
@@ -180,7 +153,7 @@ void MovesPanel::showGameInPlay(const LibraryGame &game)
 
 void MovesPanel::refresh()
 {
-    stopFill();
+    m_reader->forget();
     if (m_library) {
         m_library.reset();
         m_heading->clear();
@@ -189,87 +162,32 @@ void MovesPanel::refresh()
     }
     const int chosen = m_hooks.chosenGame();
     m_file = chosen >= 0 ? Recording::recordFileNameFor(chosen) : m_context.state.recordFileName;
-    m_read = {};
-    m_readBytes = 0;
     m_review = nullptr;
     m_model->setReview(nullptr);
     dropGame();
-    std::unique_ptr<QFile> file = m_file.isEmpty() ? nullptr : m_context.folder.openForReading(m_file);
-    if (file && file->size() > readAtOnceBytes) {
+    if (m_reader->read(m_file, *m_game)) {
         // Read on another thread; the list shows the game once it is read whole.
-        m_fill = std::shared_ptr<Fill>(new Fill, [](Fill *fill) { fill->deleteLater(); });
-        m_fill->total = file->size();
-        m_read = ProgramFolder::identify(*file);
-        m_fill->file = std::move(file);
-        m_fill->finished = [this] { filled(); };
-        QThreadPool::globalInstance()->start([fill = m_fill] {
-            fill->game = std::make_unique<ListedGame>();
-            fill->complete = fill->game->readFile(*fill->file, &fill->cancelled, &fill->done, &fill->damaged);
-            fill->endPos = fill->file->pos();
-            QMetaObject::invokeMethod(
-                fill.get(),
-                [fill] {
-                    if (fill->finished)
-                        fill->finished();
-                },
-                Qt::QueuedConnection);
-        });
         m_step = -2;
         m_opening->clear();
-        m_progress.start();
         showProgress();
         emit listChanged();
         return;
-    }
-    if (file) {
-        m_read = ProgramFolder::identify(*file);
-        bool damaged = false;
-        m_game->readFile(*file, nullptr, nullptr, &damaged);
-        // A damaged file is read whole each time, so that its damage stays shown.
-        m_readBytes = damaged ? 0 : file->pos();
     }
     showList();
 }
 
 void MovesPanel::filled()
 {
-    if (!m_fill || !m_fill->complete)
-        return;
-    m_progress.stop();
     m_model->setGame(nullptr);
-    m_game = std::move(m_fill->game);
-    m_readBytes = m_fill->damaged ? 0 : m_fill->endPos;
-    m_fill.reset();
+    m_game = m_reader->take();
     showList();
     m_hooks.say(QStringLiteral("%1 read: %2 moves listed").arg(m_file).arg(m_game->size()));
 }
 
 bool MovesPanel::readAppended()
 {
-    const std::unique_ptr<QFile> file = m_context.folder.openForReading(m_file);
-    if (!file || m_readBytes == 0 || m_fill)
+    if (!m_reader->readAppended(m_file, *m_game))
         return false;
-    const ProgramFolder::Identity now = ProgramFolder::identify(*file);
-    // Only a file that grew from the one read is read on; an edit in place keeps the size and
-    // changes the time.
-    if (now.device != m_read.device || now.inode != m_read.inode || now.size < m_readBytes ||
-        (now.size == m_read.size && now.modifiedNs != m_read.modifiedNs) || !file->seek(m_readBytes))
-        return false;
-    RecordStore &records = m_game->records();
-    const qsizetype before = records.size();
-    {
-        MoveRecords::Reader reader(*file);
-        MoveRecord record;
-        MoveRecords::ReadResult read;
-        while ((read = reader.next(record)) == MoveRecords::ReadResult::Record)
-            records.append(record);
-        if (read == MoveRecords::ReadResult::Damaged) {
-            records.truncate(before);
-            return false;
-        }
-    }
-    m_read = now;
-    m_readBytes = file->pos();
     if (m_review)
         setReview(nullptr); // its marks belong to the game as it was
     m_game->readAppended();

@@ -2,10 +2,9 @@
 
 #include "boardparts/librarygame.h"
 #include "boardparts/moveslist.h"
+#include "gamefilereader.h"
 #include "gamefiles/listedgame.h"
 #include "gamefiles/moverecord.h"
-
-#include <QTimer>
 
 #include <functional>
 #include <memory>
@@ -40,7 +39,7 @@ public:
     const MovesModel *model() const { return m_model; }
     const ListedGame &game() const override { return *m_game; }
     // A long game file is being read.
-    bool reading() const { return static_cast<bool>(m_fill); }
+    bool reading() const;
     int step() const override { return m_step; }
     const QString &file() const override { return m_file; }
     const LibraryGame *libraryGame() const override { return m_library.get(); }
@@ -72,13 +71,12 @@ public:
 
 public:
     // Files up to this size are read at once; a larger one on another thread.
-    static constexpr qint64 readAtOnceBytes = 1 << 20;
+    static constexpr qint64 readAtOnceBytes = GameFileReader::readAtOnceBytes;
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    struct Fill;
     // Lists a game whose records are made in memory.
     void listInMemory(const LibraryGame &game, const QString &accessibleHeading);
     // Names the deepest opening of the game's first `plies` moves above the list.
@@ -90,8 +88,6 @@ private:
     void showList();
     // Takes the game a reading on another thread made.
     void filled();
-    // Stops a reading on another thread; what it read is dropped.
-    void stopFill();
     // Says how far the reading on another thread is.
     void showProgress();
     // Lets go of the game listed and gives its memory back.
@@ -104,14 +100,11 @@ private:
     MovesModel *m_model = nullptr;
     QLabel *m_status = nullptr;
     QLabel *m_opening = nullptr;
-    QLabel *m_heading = nullptr;    // a library game's players and event
-    QString m_file;                 // the game file the list shows
-    ProgramFolder::Identity m_read; // the file as it was when its records were read
-    qint64 m_readBytes = 0;         // where its last whole record ends
+    QLabel *m_heading = nullptr; // a library game's players and event
+    GameFileReader *m_reader;
+    QString m_file; // the game file the list shows
     std::unique_ptr<ListedGame> m_game;
     std::unique_ptr<LibraryGame> m_library; // the library game listed, if any
-    std::shared_ptr<Fill> m_fill;           // the reading on another thread, while it runs
-    QTimer m_progress;                      // says how far it is
     int m_step = -2;                        // the entry stepped to; -1 the start, -2 none
     bool m_stepping = false;                // the list itself is drawing a step on the board
     const Review *m_review = nullptr;

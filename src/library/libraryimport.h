@@ -11,6 +11,7 @@
 #include <memory>
 
 class ProgramFolder;
+struct PreparedGame;
 
 // Games into the library: every game of PGN files, read as a stream (a block of the file and one
 // game at a time), or the sixty record slots. Games go in batches, each one transaction, so a
@@ -70,12 +71,8 @@ public:
 
 private:
     struct Prepared;
-    // A game worked out for the library (its moves encoded, its positions keyed, its opening
-    // named): no SQLite, so another thread may do it.
-    static Prepared prepare(const chess::pgn::Tags &given, const std::string &result, const chess::Position &start,
-                            const std::vector<chess::Move> &moves, const std::string &annotated);
     // Adds a prepared game to the batch; false when the library failed (the batch is rolled back).
-    bool write(const Prepared &game);
+    bool write(const PreparedGame &game);
     qint64 nameId(const std::string &name);
     bool flush();
 

@@ -29,8 +29,10 @@ struct AppContext;
 
 // The board window: the 64 squares, the record and playback panels, the promotion panels and
 // the Cancel Last Move button. It shows the shared board model and hands every user action to
-// the plain classes that own the behaviour. What it gained beyond that (the moves list, keyboard
-// play, the view of the squares, the Games menu) are parts of their own that it places and wires.
+// the plain classes that own the behaviour. What it gained beyond that are parts of their own
+// that it places and wires: here the drag, the moves list, keyboard play, the view of the squares
+// and the Games menu; in folders of their own the review, the game against the engine and the
+// opening tree, each handed only what it needs of the window.
 class Form1 : public ChildForm, public BoardView {
     Q_OBJECT
 public:

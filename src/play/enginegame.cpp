@@ -8,7 +8,6 @@
 #include <QDate>
 #include <QRandomGenerator>
 
-#include <algorithm>
 #include <memory>
 
 using GameOnBoard::inWords;
@@ -31,6 +30,7 @@ int boardSide(chess::Color color)
 // An engine whose evaluation is at most this far in its favour takes a draw offered after move 30.
 constexpr int drawMarginCp = 30;
 constexpr int drawFromMove = 30;
+
 } // namespace
 
 EngineGame::EngineGame(AppContext &context, GameClock::Now now, QObject *parent)

@@ -66,10 +66,14 @@ Judged judgeDrop(const chess::Position &now, int source, int target, chess::Colo
     return {std::nullopt, QStringLiteral("%1: %2").arg(squares, why)};
 }
 
-void followDrop(AppContext &context, const chess::Position &before, const chess::Move &move)
+namespace {
+
+// The move's records from the `first` on, each through the move handler as a drag would make it
+// (a square to itself: the pawn taken en passant leaves it).
+void dropSteps(AppContext &context, const chess::Position &before, const chess::Move &move, std::size_t first)
 {
     const std::vector<ChessGame::RecordedStep> steps = ChessGame::stepsOf(before, move);
-    for (std::size_t i = 1; i < steps.size(); ++i) {
+    for (std::size_t i = first; i < steps.size(); ++i) {
         const ChessGame::RecordedStep &step = steps[i];
         if (step.fromSquare == step.toSquare)
             Moves::removeTaken(context, step.toSquare);
@@ -78,14 +82,16 @@ void followDrop(AppContext &context, const chess::Position &before, const chess:
     }
 }
 
+} // namespace
+
+void followDrop(AppContext &context, const chess::Position &before, const chess::Move &move)
+{
+    dropSteps(context, before, move, 1);
+}
+
 void makeMove(AppContext &context, const chess::Position &before, const chess::Move &move)
 {
-    for (const ChessGame::RecordedStep &step : ChessGame::stepsOf(before, move)) {
-        if (step.fromSquare == step.toSquare)
-            Moves::removeTaken(context, step.toSquare);
-        else
-            Moves::handleDrop(context, step.fromSquare, step.toSquare);
-    }
+    dropSteps(context, before, move, 0);
     if (move.promotion != chess::NoPiece) {
         // The engine chooses its piece itself: the panel's calls without the panel.
         const QString code = pieceLetter(QString::fromLatin1(chess::pieceName(move.promotion))) +

@@ -4,6 +4,7 @@
 #include "plaintext.h"
 
 #include <cctype>
+#include <tuple>
 
 namespace chess::pgn {
 
@@ -78,8 +79,11 @@ MoveTextWriter::MoveTextWriter(const Position &start) : m_position(start)
 {
 }
 
-void MoveTextWriter::put(const std::string &token)
+void MoveTextWriter::put(const std::string &given)
 {
+    const std::string token =
+        m_opened > 0 ? concat(std::string(static_cast<std::size_t>(m_opened), '('), given) : given;
+    m_opened = 0;
     if (!m_line.empty() && m_line.size() + 1 + token.size() > 79) {
         m_text += m_line;
         m_text += '\n';
@@ -134,6 +138,7 @@ void MoveTextWriter::add(const WrittenMove &written)
         m_needNumber = true;
     }
     const Position before = m_position;
+    m_before = m_position;
     put(moveToken(m_position, written.move, m_needNumber));
     m_position.play(written.move);
     m_needNumber = false;
@@ -156,6 +161,29 @@ void MoveTextWriter::add(const WrittenMove &written)
             put(token);
         m_needNumber = true;
     }
+}
+
+void MoveTextWriter::beginVariation()
+{
+    m_outer.emplace_back(m_position, m_before);
+    m_position = m_before;
+    ++m_opened;
+    m_needNumber = true;
+}
+
+void MoveTextWriter::endVariation()
+{
+    if (m_outer.empty())
+        return;
+    if (m_opened > 0)
+        --m_opened; // nothing was written in it
+    else if (!m_line.empty())
+        m_line += ')';
+    else
+        put(")");
+    std::tie(m_position, m_before) = m_outer.back();
+    m_outer.pop_back();
+    m_needNumber = true;
 }
 
 std::string MoveTextWriter::finish(const std::string &finalComment, const std::string &result)

@@ -126,6 +126,10 @@ public:
     // Room for this many bytes of text, so that a long game's text does not grow by doubling.
     void reserve(std::size_t bytes) { m_text.reserve(bytes); }
     void add(const WrittenMove &move);
+    // A variation of any depth: the moves added until its end are played instead of the last
+    // move added, from the position before it; the line goes on after it where it was.
+    void beginVariation();
+    void endVariation();
     // The whole move text, ended by the final comment, the result and a blank line.
     std::string finish(const std::string &finalComment, const std::string &result);
 
@@ -134,7 +138,10 @@ private:
     void putComment(const std::string &text);
 
     Position m_position;
+    Position m_before; // before the last move added
     bool m_needNumber = true;
+    int m_opened = 0; // parentheses the next token opens
+    std::vector<std::pair<Position, Position>> m_outer;
     std::string m_text;
     std::string m_line;
 };

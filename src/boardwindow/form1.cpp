@@ -149,7 +149,10 @@ void Form1::buildParts()
                                 bringToFront();
                                 m_keyboard->focusMoveBox();
                             },
-                            [this] { m_tree->libraryChanged(); }});
+                            [this] { m_tree->libraryChanged(); }, [this] { return m_analysis->leave(); }});
+    m_analysis = new AnalysisBoard(
+        this, m_games, m_context, *m_moves,
+        {[this](const QString &text) { setStatus(text); }, [this] { return m_play->game()->playing(); }});
 }
 
 void Form1::buildRightPanels()

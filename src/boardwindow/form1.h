@@ -1,5 +1,6 @@
 #pragma once
 
+#include "analysisboard/analysisboard.h"
 #include "board/boardview.h"
 #include "keyboardplay.h"
 #include "movespanel.h"
@@ -82,6 +83,8 @@ public:
     TreePanel *tree() const { return m_tree; }
     // A game against the engine: the Games menu's entries, the clocks and buttons under the board.
     PlayPanel *play() const { return m_play; }
+    // "Analyse This Game": variations and comments on the game listed.
+    AnalysisBoard *analysis() const { return m_analysis; }
 
     // What "Save Board Picture..." draws: the squares as shown, flipped and labelled as shown.
     PictureCommands::View pictureView() const { return m_view->pictureView(devicePixelRatioF()); }
@@ -121,6 +124,7 @@ private:
     ReviewPanel *m_review = nullptr;
     TreePanel *m_tree = nullptr;
     PlayPanel *m_play = nullptr;
+    AnalysisBoard *m_analysis = nullptr;
     OpeningNews m_openingNews;
     QMenu *m_games = nullptr;
     QMenu *m_viewMenu = nullptr;

@@ -76,6 +76,13 @@ QString KeyboardPlay::help()
         "typed or walked as always; the line under the board says the engine's move, and the two clocks under it "
         "say each side's time. Ctrl+B takes your last move back with the engine's reply, Ctrl+H asks for a "
         "hint.\r\n\r\n"
+        "Ctrl+J analyses the game listed (or the position on the board): moves made now go into the analysis, "
+        "not into a record file, and a move other than the game's starts a variation. Ctrl+L goes to its list: "
+        "Left and Right step back and on, Up and Down go to the other moves played instead, Home and End to the "
+        "start and the line's end; Return writes a comment after the move, Shift+Return one before it; 1 to 6 "
+        "mark it ! ? !! ?? !? ?!; Shift+Up promotes its variation, Delete deletes from it on, Shift+Delete its "
+        "whole variation; the Menu key offers the same. Ctrl+J again, or Escape in the list, ends the "
+        "analysis.\r\n\r\n"
         "Tab and Shift+Tab go from control to control; Space presses a button; the Down key opens a game list.");
 }
 

@@ -78,6 +78,15 @@ struct AppContext {
         // Why no move of the player's is taken now (the engine's turn); empty when one is. A typed
         // move asks it first, so that its words are about the turn, not about its piece.
         std::function<QString()> notYourTurn;
+        // While the board is analysed: a drop or a typed move (`source`, `target`: its first
+        // drop, the king's for castling; `promotion`: "N", "B", "R" or "Q", empty for the queen)
+        // is the analysis's, made there and shown; nothing of the journal or the record file is
+        // written. Gives the words for the status line, and whether it was played.
+        struct Analysed {
+            bool played = false;
+            QString words;
+        };
+        std::function<Analysed(int source, int target, const QString &promotion)> analyse;
     } game;
     // Why the guard refused the last drop; empty when it did not.
     QString dropRefusal;

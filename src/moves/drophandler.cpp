@@ -68,6 +68,12 @@ bool handleDrop(AppContext &context, int source, int target)
     }
     if (!moveAccepted(mover.pieceName, mover.side, mover.shade, targetShade, targetSide))
         return false;
+    if (context.game.analyse) {
+        // The analysis makes the move on its own board: the status line gets its words.
+        if (source != target)
+            context.dropRefusal = context.game.analyse(source, target, {}).words;
+        return false;
+    }
     if (context.game.guard) {
         context.dropRefusal = context.game.guard(source, target);
         if (!context.dropRefusal.isEmpty())

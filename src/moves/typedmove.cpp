@@ -186,6 +186,13 @@ QString carryOut(AppContext &context, const QString &typed, bool *accepted)
     const Plan plan = TypedMove::plan(state, text, context.game.position);
     if (!plan.problem.isEmpty())
         return plan.problem;
+    if (context.game.analyse && !plan.drops.isEmpty()) {
+        const AppContext::GameHooks::Analysed analysed =
+            context.game.analyse(plan.drops.first().first, plan.drops.first().second, plan.promotionCode.left(1));
+        if (accepted)
+            *accepted = analysed.played;
+        return analysed.words;
+    }
     QStringList said;
     // The records of one typed move are one move to Cancel Last Move (castling's two, a pawn's
     // arrival and the click that opens the promotion panel).

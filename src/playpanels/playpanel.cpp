@@ -142,6 +142,8 @@ bool PlayPanel::startGame()
 
 bool PlayPanel::startGame(const PlayDialog::Choice &choice)
 {
+    if (m_hooks.mayStart && !m_hooks.mayStart())
+        return false;
     if (m_game->playing())
         m_game->abandon(QStringLiteral("The game was abandoned for a new one."));
     std::optional<chess::Position> start;

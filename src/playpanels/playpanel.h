@@ -34,6 +34,8 @@ public:
         std::function<void(const LibrarySearch::Whole &, const QString &heading)> listPlayed;
         std::function<void()> focusBoard;     // the board window in front, the keyboard in its Move box
         std::function<void()> libraryChanged; // a game was added to the library
+        // Asked before a game starts: false keeps it from starting (an analysis not left).
+        std::function<bool()> mayStart;
     };
 
     PlayPanel(QWidget *form, QMenu *games, AppContext &context, QString libraryPath, Hooks hooks);

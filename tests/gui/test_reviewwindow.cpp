@@ -25,15 +25,6 @@
 
 namespace {
 
-// Puts a game into a slot of the board window's folder, as "import-pgn" would.
-void importGame(BoardWindow &board, int slot, const std::string &moves)
-{
-    const std::vector<chess::pgn::Game> games = chess::pgn::readGames("[Event \"Test\"]\n\n" + moves + "\n");
-    QString error;
-    QVERIFY(PgnTransfer::importGame(board.context.folder, games.front(), 1, slot, &error) !=
-            PgnTransfer::Imported::Nothing);
-}
-
 void choose(Form1 *form, int position)
 {
     auto *combo = form->findChild<QComboBox *>("Combo1");

@@ -2,6 +2,7 @@
 
 #include "boardwindow/form1.h"
 #include "gamefiles/appcontext.h"
+#include "gamefiles/pgntransfer.h"
 #include "testfolder.h"
 
 #include <QAbstractButton>
@@ -50,3 +51,12 @@ struct BoardWindow {
     }
     void trigger(const char *action) { form->findChild<QAction *>(QString::fromLatin1(action))->trigger(); }
 };
+
+// Puts a game into a slot of the board window's folder, as "import-pgn" would.
+inline void importGame(BoardWindow &board, int slot, const std::string &moves)
+{
+    const std::vector<chess::pgn::Game> games = chess::pgn::readGames("[Event \"Test\"]\n\n" + moves + "\n");
+    QString error;
+    QVERIFY(PgnTransfer::importGame(board.context.folder, games.front(), 1, slot, &error) !=
+            PgnTransfer::Imported::Nothing);
+}

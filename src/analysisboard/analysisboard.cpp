@@ -1,0 +1,415 @@
+#include "analysisboard.h"
+
+#include "boardparts/controls.h"
+#include "boardparts/librarygame.h"
+#include "boardparts/moveslist.h"
+#include "gamefiles/chessgame.h"
+#include "gamefiles/pgntransfer.h"
+#include "moves/typedmove.h"
+#include "play/gameonboard.h"
+#include "variationmodel.h"
+#include "widgets/intoview.h"
+#include "widgets/twips.h"
+
+#include <QAction>
+#include <QContextMenuEvent>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QListView>
+#include <QMenu>
+#include <QTableView>
+
+#include <algorithm>
+
+using chess::GameTree;
+
+namespace {
+
+chess::pgn::Game firstGame(const std::string &text)
+{
+    std::vector<chess::pgn::Game> games = chess::pgn::readGames(text);
+    return games.empty() ? chess::pgn::Game{} : std::move(games.front());
+}
+
+// The marks of a position the list's context menu offers; those of a move are the NAGs 1 to 6,
+// on the keys 1 to 6 too.
+constexpr int positionMarks[] = {10, 13, 14, 15, 16, 17, 18, 19};
+
+} // namespace
+
+AnalysisBoard::AnalysisBoard(QWidget *form, QMenu *games, AppContext &context, MovesList &moves, Hooks hooks)
+    : QObject(form), m_form(form), m_context(context), m_moves(moves), m_hooks(std::move(hooks))
+{
+    m_enter = BoardControls::menuEntry(games, "mnuAnalyseGame", QStringLiteral("Analyse This Game"), "Ctrl+J");
+    m_enter->setCheckable(true);
+    connect(m_enter, &QAction::triggered, this, [this](bool on) {
+        if (on ? enter() : leave())
+            return;
+        setMenus(); // not entered, or not left: the check says what is
+    });
+    m_export = BoardControls::menuEntry(games, "mnuExportAnalysis", QStringLiteral("Export Analysis to PGN\u2026"));
+    connect(m_export, &QAction::triggered, this, &AnalysisBoard::exportPgn);
+
+    m_list = new QListView(form);
+    m_list->setObjectName(QStringLiteral("analysisList"));
+    m_list->setAccessibleName(QStringLiteral("Analysis: moves and variations"));
+    m_list->setFont(plainFont());
+    m_list->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_list->setUniformItemSizes(true);
+    m_list->setContextMenuPolicy(Qt::DefaultContextMenu);
+    m_model = new VariationModel(m_list);
+    m_list->setModel(m_model);
+    m_list->installEventFilter(this);
+    m_list->hide();
+    connect(m_list, &QListView::clicked, this,
+            [this](const QModelIndex &index) { goTo(m_model->nodeAt(index.row())); });
+    m_heading = new QLabel(form);
+    m_heading->setObjectName(QStringLiteral("analysisHeading"));
+    m_heading->setTextFormat(Qt::PlainText);
+    m_heading->setFont(plainFont());
+    m_heading->hide();
+    setMenus();
+}
+
+AnalysisBoard::~AnalysisBoard()
+{
+    if (m_tree)
+        m_context.game = {};
+}
+
+void AnalysisBoard::setMenus()
+{
+    m_enter->setChecked(active());
+    m_export->setEnabled(active());
+}
+
+bool AnalysisBoard::enter()
+{
+    if (active())
+        return true;
+    if (m_hooks.playing()) {
+        m_hooks.say(QStringLiteral("Not analysed: a game against the engine is on; it ends first"));
+        return false;
+    }
+    GameTree::Read read;
+    m_tags.clear();
+    m_result.assign(1, '*'); // not = "*": GCC 12 warns wrongly (-Wrestrict) on that
+    if (const LibraryGame *library = m_moves.libraryGame()) {
+        const chess::pgn::Game game = firstGame(library->pgn());
+        read = GameTree::read(game);
+        m_tags = library->whole.tags;
+        m_result = game.result;
+        m_title = library->heading;
+    } else if (!m_moves.file().isEmpty()) {
+        const QString file = m_moves.file();
+        const PgnTransfer::Export exported = PgnTransfer::exportGame(
+            m_context.folder, file, PgnTransfer::gameTitle(m_context.folder, file.mid(2, 3).toInt()),
+            PgnTransfer::maxReviewMoves);
+        read.tree = GameTree(exported.game.start);
+        GameTree::NodeId at = GameTree::root;
+        for (const chess::pgn::WrittenMove &move : exported.game.moves)
+            at = read.tree.play(at, move.move);
+        m_tags = exported.tags;
+        for (const auto &[name, value] : m_tags)
+            if (name == "Result")
+                m_result = value;
+        m_title = file;
+    } else {
+        const std::optional<chess::Position> board = TypedMove::positionOf(m_context.state);
+        if (!board) {
+            m_hooks.say(QStringLiteral("Not analysed: the board shows no position a game can reach"));
+            return false;
+        }
+        read.tree = GameTree(*board);
+        m_title = QStringLiteral("the board");
+    }
+    m_tree = std::make_unique<GameTree>(std::move(read.tree));
+    m_edited = false;
+    const std::vector<GameTree::NodeId> line = m_tree->mainLine();
+    const int step = m_moves.step();
+    m_at = step >= 0 && step < static_cast<int>(line.size()) ? line[static_cast<std::size_t>(step)]
+           : step == -1 || line.empty()                      ? GameTree::root
+                                                             : line.back();
+    m_context.game.analyse = [this](int source, int target, const QString &promotion) {
+        return played(source, target, promotion);
+    };
+    QTableView *table = m_moves.table();
+    m_list->setGeometry(table->geometry());
+    table->hide();
+    // Ctrl+L, which goes to the moves list, goes to the analysis's list in its place.
+    table->setFocusProxy(m_list);
+    m_heading->setGeometry(table->x(), table->y() - twips(270), table->width(), twips(255));
+    m_heading->setText(QStringLiteral("Analysis of %1 (Ctrl+J ends it)").arg(m_title));
+    m_heading->show();
+    m_list->show();
+    m_model->setTree(m_tree.get());
+    setMenus();
+    show();
+    m_list->setFocus(Qt::OtherFocusReason);
+    // On a small screen the window scrolls: the list and the board come into view together.
+    scrollIntoView({static_cast<QWidget *>(m_heading), m_list});
+    QString said =
+        QStringLiteral("Analysis of %1: moves made now go into the analysis, not into a record file").arg(m_title);
+    if (!read.problem.empty())
+        said += QStringLiteral("; left out: %1 (%2)").arg(QString::fromStdString(read.problem)).arg(read.leftOut);
+    m_hooks.say(said);
+    return true;
+}
+
+bool AnalysisBoard::leave()
+{
+    if (!active())
+        return true;
+    if (m_edited && !m_context.boxes.ask(QStringLiteral("Leave the analysis? Its variations and comments are not "
+                                                        "kept unless you export them first (Games, Export Analysis "
+                                                        "to PGN).")))
+        return false;
+    m_context.game = {};
+    m_tree.reset();
+    m_model->setTree(nullptr);
+    m_list->hide();
+    m_heading->hide();
+    m_moves.table()->setFocusProxy(nullptr);
+    m_moves.table()->show();
+    setMenus();
+    m_hooks.say(QStringLiteral("The analysis ended: drops are recorded as before"));
+    return true;
+}
+
+void AnalysisBoard::show()
+{
+    const chess::Position &position = m_tree->position(m_at);
+    GameOnBoard::show(m_context, position);
+    // The side to move is the one that did not move last, as everywhere on the board.
+    m_context.state.lastMover = position.sideToMove() == chess::White ? Side::Yellow : Side::White;
+    m_context.game.position = position;
+    const int row = m_model->rowOf(m_at);
+    if (row >= 0) {
+        m_list->setCurrentIndex(m_model->index(row));
+        m_list->scrollTo(m_model->index(row));
+    } else {
+        m_list->setCurrentIndex({});
+    }
+}
+
+void AnalysisBoard::goTo(GameTree::NodeId node)
+{
+    if (!active() || node == GameTree::none)
+        return;
+    m_at = node;
+    show();
+    m_hooks.say(node == GameTree::root
+                    ? QStringLiteral("The start of the analysis")
+                    : m_model->data(m_model->index(m_model->rowOf(node)), Qt::AccessibleTextRole).toString());
+}
+
+AppContext::GameHooks::Analysed AnalysisBoard::played(int source, int target, const QString &promotion)
+{
+    const chess::Position &before = m_tree->position(m_at);
+    const int from = ChessGame::toChess(source), to = ChessGame::toChess(target);
+    const QString squares = ChessGame::squareName(source) + ChessGame::squareName(target);
+    std::optional<chess::Move> move;
+    for (const chess::Move &legal : before.legalMoves())
+        if (legal.from == from && legal.to == to &&
+            (legal.promotion == chess::NoPiece || legal.promotion == (promotion == u"N"   ? chess::Knight
+                                                                      : promotion == u"B" ? chess::Bishop
+                                                                      : promotion == u"R" ? chess::Rook
+                                                                                          : chess::Queen)))
+            move = legal;
+    if (!move) {
+        show(); // a drop may have moved nothing, but the board shows the analysis again
+        return {false, QStringLiteral("%1: not a legal move in the analysis").arg(squares)};
+    }
+    const bool had = !m_tree->node(m_at).children.empty();
+    const std::size_t sizeBefore = m_tree->size();
+    const GameTree::NodeId node = m_tree->play(m_at, *move);
+    if (node == GameTree::none) {
+        show();
+        return {false, QStringLiteral("%1: %2").arg(squares, QString::fromStdString(m_tree->why()))};
+    }
+    m_at = node;
+    const bool added = m_tree->size() != sizeBefore;
+    QString words = m_model->moveWords(node);
+    if (added) {
+        m_edited = true;
+        m_model->changed();
+        if (had)
+            words += QStringLiteral(": a new variation");
+    }
+    show();
+    return {true, words};
+}
+
+void AnalysisBoard::changed(const QString &words)
+{
+    m_edited = true;
+    m_model->changed();
+    show();
+    m_hooks.say(words);
+}
+
+void AnalysisBoard::editComment(bool before)
+{
+    if (m_at == GameTree::root) {
+        m_hooks.say(QStringLiteral("No comment at the start: go to a move first"));
+        return;
+    }
+    const GameTree::Node &move = m_tree->node(m_at);
+    const std::string &had = before ? move.commentBefore : move.commentAfter;
+    const std::optional<QString> text =
+        m_context.boxes.askText(before ? QStringLiteral("Comment before %1:").arg(m_model->moveWords(m_at))
+                                       : QStringLiteral("Comment after %1:").arg(m_model->moveWords(m_at)),
+                                QString::fromStdString(had));
+    if (!text)
+        return;
+    // A comment is one line of text: a brace would end it early in the PGN.
+    QString cleaned = text->simplified();
+    cleaned.replace(u'}', u')').replace(u'{', u'(');
+    if (!m_tree->setComment(m_at, before, cleaned.toStdString())) {
+        m_hooks.say(QStringLiteral("Comment not kept: %1").arg(QString::fromStdString(m_tree->why())));
+        return;
+    }
+    changed(cleaned.isEmpty() ? QStringLiteral("Comment removed") : QStringLiteral("Comment: ") + cleaned);
+}
+
+void AnalysisBoard::mark(int nag)
+{
+    if (m_at == GameTree::root)
+        return;
+    const bool had =
+        std::find(m_tree->node(m_at).nags.begin(), m_tree->node(m_at).nags.end(), nag) != m_tree->node(m_at).nags.end();
+    if (!m_tree->toggleNag(m_at, nag)) {
+        m_hooks.say(QStringLiteral("A move keeps %1 marks at most").arg(GameTree::maxNagsPerMove));
+        return;
+    }
+    changed(QStringLiteral("%1: %2 %3")
+                .arg(m_model->moveWords(m_at), VariationModel::nagWords(nag),
+                     had ? QStringLiteral("taken off") : QStringLiteral("marked")));
+}
+
+void AnalysisBoard::removeFromHere(bool wholeVariation)
+{
+    const GameTree::NodeId first = wholeVariation ? m_tree->variationStart(m_at) : m_at;
+    if (first == GameTree::root) {
+        m_hooks.say(wholeVariation ? QStringLiteral("Not in a variation: the main line stays")
+                                   : QStringLiteral("Nothing to delete at the start"));
+        return;
+    }
+    const QString words = m_model->moveWords(first);
+    m_at = m_tree->remove(first);
+    changed(wholeVariation ? QStringLiteral("The variation from %1 is deleted").arg(words)
+                           : QStringLiteral("Deleted from %1 on").arg(words));
+}
+
+void AnalysisBoard::promote()
+{
+    if (m_tree->variationStart(m_at) == GameTree::root) {
+        m_hooks.say(QStringLiteral("Already the main line"));
+        return;
+    }
+    m_tree->promote(m_at);
+    changed(m_tree->onMainLine(m_at)
+                ? QStringLiteral("%1 is now the main line").arg(m_model->moveWords(m_at))
+                : QStringLiteral("%1: its variation moved up a level").arg(m_model->moveWords(m_at)));
+}
+
+void AnalysisBoard::contextMenu(const QPoint &at)
+{
+    QMenu menu(m_list);
+    menu.addAction(QStringLiteral("Comment After Move\u2026\tReturn"), this, [this] { editComment(false); });
+    menu.addAction(QStringLiteral("Comment Before Move\u2026\tShift+Return"), this, [this] { editComment(true); });
+    QMenu *marks = menu.addMenu(QStringLiteral("Mark"));
+    for (int nag = 1; nag <= 6; ++nag)
+        marks->addAction(
+            QStringLiteral("%1 %2\t%3").arg(VariationModel::nagSign(nag), VariationModel::nagWords(nag)).arg(nag), this,
+            [this, nag] { mark(nag); });
+    marks->addSeparator();
+    for (int nag : positionMarks)
+        marks->addAction(QStringLiteral("%1 %2").arg(VariationModel::nagSign(nag), VariationModel::nagWords(nag)), this,
+                         [this, nag] { mark(nag); });
+    menu.addSeparator();
+    menu.addAction(QStringLiteral("Promote Variation\tShift+Up"), this, &AnalysisBoard::promote);
+    menu.addAction(QStringLiteral("Delete Variation\tShift+Delete"), this, [this] { removeFromHere(true); });
+    menu.addAction(QStringLiteral("Delete From Here\tDelete"), this, [this] { removeFromHere(false); });
+    menu.exec(at);
+}
+
+bool AnalysisBoard::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched != m_list || !active())
+        return QObject::eventFilter(watched, event);
+    if (event->type() == QEvent::ContextMenu) {
+        contextMenu(static_cast<QContextMenuEvent *>(event)->globalPos());
+        return true;
+    }
+    if (event->type() != QEvent::KeyPress)
+        return QObject::eventFilter(watched, event);
+    const auto *key = static_cast<QKeyEvent *>(event);
+    const bool shift = key->modifiers() & Qt::ShiftModifier;
+    const GameTree::Node &here = m_tree->node(m_at);
+    switch (key->key()) {
+    case Qt::Key_Left:
+        goTo(m_at == GameTree::root ? m_at : here.parent);
+        return true;
+    case Qt::Key_Right:
+        if (!here.children.empty())
+            goTo(here.children.front());
+        return true;
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+        if (shift && key->key() == Qt::Key_Up) {
+            promote();
+        } else if (const GameTree::NodeId other = m_tree->sibling(m_at, key->key() == Qt::Key_Up ? -1 : 1);
+                   other != GameTree::none) {
+            goTo(other);
+        } else {
+            m_hooks.say(QStringLiteral("No other move here"));
+        }
+        return true;
+    case Qt::Key_Home:
+        goTo(GameTree::root);
+        return true;
+    case Qt::Key_End: {
+        GameTree::NodeId end = m_at;
+        while (!m_tree->node(end).children.empty())
+            end = m_tree->node(end).children.front();
+        goTo(end);
+        return true;
+    }
+    case Qt::Key_Delete:
+        removeFromHere(shift);
+        return true;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        editComment(shift);
+        return true;
+    case Qt::Key_Escape:
+        leave();
+        return true;
+    default:
+        break;
+    }
+    if (const int digit = key->key() - Qt::Key_0;
+        digit >= 1 && digit <= 6 && !(key->modifiers() & Qt::ControlModifier)) {
+        mark(digit);
+        return true;
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+void AnalysisBoard::exportPgn()
+{
+    if (!active())
+        return;
+    const QString path = m_context.boxes.chooseFile(true, QStringLiteral("Export Analysis to PGN"),
+                                                    QStringLiteral("PGN files (*.pgn);;All files (*)"));
+    chess::pgn::Tags tags = m_tags;
+    std::erase_if(tags, [](const auto &tag) { return tag.first == "SetUp" || tag.first == "FEN"; });
+    if (tags.empty())
+        tags = {{"Event", "Analysis"}, {"Site", "?"},  {"Date", "????.??.??"}, {"Round", "?"},
+                {"White", "?"},        {"Black", "?"}, {"Result", m_result}};
+    if (path.isEmpty() || !m_context.writeChosenFile(path, QByteArray::fromStdString(m_tree->pgn(tags, m_result))))
+        return;
+    m_edited = false;
+    m_hooks.say(QStringLiteral("The analysis was exported to %1 (%2 moves)").arg(path).arg(m_tree->size()));
+}

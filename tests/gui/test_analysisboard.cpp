@@ -1,0 +1,152 @@
+// "Analyse This Game" in the board window: a listed game entered as an analysis, a move that
+// differs from the game's starting a variation, comments and marks from the keyboard, the export
+// read back, and the record file and journal untouched throughout; after it, drops are recorded
+// as before.
+#include "analysisboard/analysisboard.h"
+#include "analysisboard/variationmodel.h"
+#include "boardwindow.h"
+#include "boardwindow/squarelabel.h"
+#include "chess/gametree.h"
+#include "gamefiles/chessgame.h"
+#include "gamefiles/pgntransfer.h"
+
+#include <QComboBox>
+#include <QFile>
+#include <QListView>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+int square(const char *name)
+{
+    return ChessGame::toBoard(chess::parseSquare(name));
+}
+
+QString rows(const AnalysisBoard *analysis)
+{
+    QStringList texts;
+    const QAbstractItemModel *model = analysis->list()->model();
+    for (int row = 0; row < model->rowCount(); ++row)
+        texts << model->index(row, 0).data().toString();
+    return texts.join(u'|');
+}
+
+} // namespace
+
+class TestAnalysisBoard : public QObject {
+    Q_OBJECT
+
+private slots:
+    void variationsAndCommentsStayOutOfTheRecordFiles();
+    void aGameAgainstTheEngineWaitsForTheAnalysisToEnd();
+};
+
+void TestAnalysisBoard::variationsAndCommentsStayOutOfTheRecordFiles()
+{
+    BoardWindow board;
+    importGame(board, 0, "1. e4 e5 2. Nf3 Nc6 3. Bb5 a6 *");
+    Form1 *form = board.open();
+    auto *combo = form->findChild<QComboBox *>("Combo1");
+    combo->setCurrentIndex(0);
+    emit combo->activated(0);
+    form->stepTo(1); // after 1... e5
+    const QByteArray record = board.dir.read(QStringLiteral("RF000.dat"));
+    const QByteArray journal = board.dir.read(QStringLiteral("LastMove.dat"));
+
+    board.trigger("mnuAnalyseGame");
+    AnalysisBoard *analysis = form->analysis();
+    QVERIFY(analysis->active());
+    QVERIFY(!form->movesTable()->isVisible());
+    QVERIFY(analysis->list()->isVisible());
+    QCOMPARE(rows(analysis), QStringLiteral("1. e4|1... e5|2. Nf3|2... Nc6|3. Bb5|3... a6"));
+    QCOMPARE(analysis->list()->currentIndex().row(), 1);
+
+    // 2. Nc3 instead of the game's 2. Nf3, dragged: a variation, and the board shows it.
+    emit form->squareDropped(square("b1"), square("c3"));
+    QCOMPARE(rows(analysis), QStringLiteral("1. e4|1... e5|2. Nf3|    ( 2. Nc3|2... Nc6|3. Bb5|3... a6"));
+    // The status line adds the opening the board entered, as for any move.
+    QVERIFY2(form->status().startsWith(QStringLiteral("2. Nc3: a new variation")), qPrintable(form->status()));
+    QCOMPARE(form->square(square("c3"))->shownPicture().left(2), QStringLiteral("NW"));
+    // Typed, and refused when it is no legal move.
+    form->typeMove(QStringLiteral("Nf6"));
+    QVERIFY2(form->status().startsWith(QStringLiteral("2... Nf6")), qPrintable(form->status()));
+    form->typeMove(QStringLiteral("Ke3"));
+    QCOMPARE(form->status(),
+             QStringLiteral("Ke3 names no single move of White here: type it as squares, such as e2e4"));
+    emit form->squareDropped(square("e1"), square("e3"));
+    QCOMPARE(form->status(), QStringLiteral("e1e3: not a legal move in the analysis"));
+
+    // A comment after Nf6, a mark on it, from the keys.
+    board.boxes.texts = {QStringLiteral("solid {and} sound")};
+    QTest::keyClick(analysis->list(), Qt::Key_Return);
+    QTest::keyClick(analysis->list(), Qt::Key_5);
+    QCOMPARE(analysis->list()->currentIndex().data(Qt::AccessibleTextRole).toString(),
+             QStringLiteral("in variation, 2... Nf6, interesting move, comment: solid (and) sound"));
+    // Left twice to 1... e5, Right to the game's 2. Nf3, Down to the variation's 2. Nc3.
+    QTest::keyClick(analysis->list(), Qt::Key_Left);
+    QTest::keyClick(analysis->list(), Qt::Key_Left);
+    QTest::keyClick(analysis->list(), Qt::Key_Right);
+    QCOMPARE(analysis->list()->currentIndex().row(), 2);
+    QTest::keyClick(analysis->list(), Qt::Key_Down);
+    QCOMPARE(analysis->list()->currentIndex().row(), 3);
+
+    // Exported: the variation and the comment, read back by our own reader as the same tree.
+    QTemporaryDir out;
+    const QString path = out.filePath(QStringLiteral("analysis.pgn"));
+    board.boxes.files = {path};
+    board.trigger("mnuExportAnalysis");
+    QFile written(path);
+    QVERIFY(written.open(QIODevice::ReadOnly));
+    const QByteArray pgn = written.readAll();
+    QVERIFY2(pgn.contains("1. e4 e5 2. Nf3 (2. Nc3 Nf6 $5 {solid (and) sound}) 2... Nc6 3. Bb5 a6 *"), pgn.constData());
+    const std::vector<chess::pgn::Game> games = chess::pgn::readGames(pgn.toStdString());
+    QCOMPARE(games.size(), std::size_t(1));
+    QCOMPARE(chess::GameTree::read(games.front()).tree.moveText("*"), analysis->tree()->moveText("*"));
+
+    // Promoted with Shift+Up: the variation is the main line.
+    QTest::keyClick(analysis->list(), Qt::Key_Up, Qt::ShiftModifier);
+    QCOMPARE(analysis->tree()->moveText("*").substr(0, 40), std::string("1. e4 e5 2. Nc3 (2. Nf3 Nc6 3. Bb5 a6) 2"));
+    // Down to the game's old line, now the variation; Shift+Delete deletes it whole.
+    QTest::keyClick(analysis->list(), Qt::Key_Down);
+    QTest::keyClick(analysis->list(), Qt::Key_Delete, Qt::ShiftModifier);
+    QCOMPARE(analysis->tree()->moveText("*"), std::string("1. e4 e5 2. Nc3 Nf6 $5 {solid (and) sound} *\n\n"));
+
+    // Nothing of the analysis reached the record file or the journal.
+    QCOMPARE(board.dir.read(QStringLiteral("RF000.dat")), record);
+    QCOMPARE(board.dir.read(QStringLiteral("LastMove.dat")), journal);
+
+    // Left: asked first, since it holds work not exported; then drops are the Parts' again.
+    board.boxes.answers = {true};
+    board.trigger("mnuAnalyseGame");
+    QVERIFY(!analysis->active());
+    QCOMPARE(board.boxes.asked.size(), 1);
+    QVERIFY(form->movesTable()->isVisible());
+    board.reset();
+    const QByteArray journalBefore = board.dir.read(QStringLiteral("LastMove.dat"));
+    emit form->squareDropped(square("e2"), square("e4"));
+    QVERIFY(board.dir.read(QStringLiteral("LastMove.dat")).size() > journalBefore.size());
+}
+
+void TestAnalysisBoard::aGameAgainstTheEngineWaitsForTheAnalysisToEnd()
+{
+    BoardWindow board;
+    Form1 *form = board.open();
+    board.reset();
+    // Nothing listed: the board's own position is analysed.
+    board.trigger("mnuAnalyseGame");
+    QVERIFY(form->analysis()->active());
+    QCOMPARE(form->analysis()->tree()->start().fen(), chess::Position().fen());
+    // Staying in the analysis (No to leaving it) keeps the game from starting.
+    emit form->squareDropped(square("d2"), square("d4"));
+    board.boxes.answers = {false};
+    PlayDialog::Choice choice;
+    choice.settings.engine = QStringLiteral(KNIGHTQUILL_FAKE_UCI);
+    QVERIFY(!form->play()->startGame(choice));
+    QVERIFY(form->analysis()->active());
+    QVERIFY(!form->play()->game()->playing());
+}
+
+QTEST_MAIN(TestAnalysisBoard)
+#include "test_analysisboard.moc"

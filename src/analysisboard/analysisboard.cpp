@@ -403,13 +403,20 @@ void AnalysisBoard::exportPgn()
         return;
     const QString path = m_context.boxes.chooseFile(true, QStringLiteral("Export Analysis to PGN"),
                                                     QStringLiteral("PGN files (*.pgn);;All files (*)"));
+    if (path.isEmpty() || !m_context.writeChosenFile(path, QByteArray::fromStdString(pgn())))
+        return;
+    m_edited = false;
+    m_hooks.say(QStringLiteral("The analysis was exported to %1 (%2 moves)").arg(path).arg(m_tree->size()));
+}
+
+std::string AnalysisBoard::pgn() const
+{
+    if (!active())
+        return {};
     chess::pgn::Tags tags = m_tags;
     std::erase_if(tags, [](const auto &tag) { return tag.first == "SetUp" || tag.first == "FEN"; });
     if (tags.empty())
         tags = {{"Event", "Analysis"}, {"Site", "?"},  {"Date", "????.??.??"}, {"Round", "?"},
                 {"White", "?"},        {"Black", "?"}, {"Result", m_result}};
-    if (path.isEmpty() || !m_context.writeChosenFile(path, QByteArray::fromStdString(m_tree->pgn(tags, m_result))))
-        return;
-    m_edited = false;
-    m_hooks.say(QStringLiteral("The analysis was exported to %1 (%2 moves)").arg(path).arg(m_tree->size()));
+    return m_tree->pgn(tags, m_result);
 }

@@ -49,6 +49,9 @@ public:
     void goTo(chess::GameTree::NodeId node);
     // "Export Analysis to PGN…".
     void exportPgn();
+    // The analysis as PGN: the game's tags (a roster of its own for the board's position), its
+    // variations and comments.
+    std::string pgn() const;
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

@@ -2,6 +2,7 @@
 
 #include "board/initialposition.h"
 #include "boardparts/controls.h"
+#include "clipboardcommands.h"
 #include "gamefiles/appcontext.h"
 #include "gamefiles/chessgame.h"
 #include "gamefiles/journal.h"
@@ -131,28 +132,32 @@ void Form1::buildParts()
     m_review = new ReviewPanel(
         this, m_games, m_context, *m_moves,
         {[this](const QString &text) { setStatus(text); }, [this](int i) { return square(i)->geometry(); }});
-    m_play = new PlayPanel(this, m_games, m_context, Library::defaultPath(),
-                           {[this](int i) { return square(i)->geometry(); },
-                            [this](const QString &text) { setStatus(text); }, [this] { resetBoardClicked(); },
-                            [this](const LibrarySearch::Whole &game, qint64 id) { showLibraryGame(id, game); },
-                            [this] {
-                                if (QAction *review = findChild<QAction *>(QStringLiteral("mnuReview")))
-                                    review->trigger();
-                            },
-                            [this](const LibrarySearch::Whole &game, const QString &heading) {
-                                letGoOfChosenGame();
-                                LibraryGame listed = LibraryGame::of(0, game);
-                                listed.heading = heading;
-                                m_moves->showGameInPlay(listed);
-                            },
-                            [this] {
-                                bringToFront();
-                                m_keyboard->focusMoveBox();
-                            },
-                            [this] { m_tree->libraryChanged(); }, [this] { return m_analysis->leave(); }});
+    // Before the game against the engine's entries, which end the Games menu.
     m_analysis = new AnalysisBoard(
         this, m_games, m_context, *m_moves,
         {[this](const QString &text) { setStatus(text); }, [this] { return m_play->game()->playing(); }});
+    new ClipboardCommands(
+        m_games, m_context, *m_moves, *m_analysis,
+        {[this](const QString &text) { setStatus(text); }, [this] { return m_play->game()->playing(); },
+         [this](const LibrarySearch::Whole &game, const QString &heading) {
+             listInMemory(game, heading, false);
+             setStatus(QStringLiteral("%1: %2 moves listed; Ctrl+J analyses it").arg(heading).arg(game.moves.size()));
+         }});
+    m_play = new PlayPanel(
+        this, m_games, m_context, Library::defaultPath(),
+        {[this](int i) { return square(i)->geometry(); }, [this](const QString &text) { setStatus(text); },
+         [this] { resetBoardClicked(); },
+         [this](const LibrarySearch::Whole &game, qint64 id) { showLibraryGame(id, game); },
+         [this] {
+             if (QAction *review = findChild<QAction *>(QStringLiteral("mnuReview")))
+                 review->trigger();
+         },
+         [this](const LibrarySearch::Whole &game, const QString &heading) { listInMemory(game, heading, true); },
+         [this] {
+             bringToFront();
+             m_keyboard->focusMoveBox();
+         },
+         [this] { m_tree->libraryChanged(); }, [this] { return m_analysis->leave(); }});
 }
 
 void Form1::buildRightPanels()
@@ -348,6 +353,17 @@ void Form1::letGoOfChosenGame()
         m_combo1->setCurrentIndex(-1);
         m_combo1->setEditText(QStringLiteral("Select Game"));
     }
+}
+
+void Form1::listInMemory(const LibrarySearch::Whole &game, const QString &heading, bool inPlay)
+{
+    letGoOfChosenGame();
+    LibraryGame listed = LibraryGame::of(0, game);
+    listed.heading = heading;
+    if (inPlay)
+        m_moves->showGameInPlay(listed);
+    else
+        m_moves->showLibraryGame(listed);
 }
 
 void Form1::showLibraryGame(qint64 id, const LibrarySearch::Whole &game)

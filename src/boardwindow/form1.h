@@ -105,6 +105,8 @@ private:
     void buildParts();
     // "Select Game" lets go of its choice, so that the list can show a game made in memory.
     void letGoOfChosenGame();
+    // Lists a game made in memory (one being played, `inPlay`, or one pasted) under a heading.
+    void listInMemory(const LibrarySearch::Whole &game, const QString &heading, bool inPlay);
     void squareChanged(int index);
     void load();
     void fillLists();

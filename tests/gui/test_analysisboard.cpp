@@ -5,13 +5,16 @@
 #include "analysisboard/analysisboard.h"
 #include "analysisboard/variationmodel.h"
 #include "boardwindow.h"
+#include "boardwindow/clipboardcommands.h"
 #include "boardwindow/squarelabel.h"
 #include "chess/gametree.h"
 #include "gamefiles/chessgame.h"
 #include "gamefiles/pgntransfer.h"
 
+#include <QClipboard>
 #include <QComboBox>
 #include <QFile>
+#include <QGuiApplication>
 #include <QListView>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -41,6 +44,9 @@ class TestAnalysisBoard : public QObject {
 private slots:
     void variationsAndCommentsStayOutOfTheRecordFiles();
     void aGameAgainstTheEngineWaitsForTheAnalysisToEnd();
+    void positionsAndGamesPastedAndCopied();
+    void badClipboardTextChangesNothing_data();
+    void badClipboardTextChangesNothing();
 };
 
 void TestAnalysisBoard::variationsAndCommentsStayOutOfTheRecordFiles()
@@ -146,6 +152,87 @@ void TestAnalysisBoard::aGameAgainstTheEngineWaitsForTheAnalysisToEnd()
     QVERIFY(!form->play()->startGame(choice));
     QVERIFY(form->analysis()->active());
     QVERIFY(!form->play()->game()->playing());
+}
+
+void TestAnalysisBoard::positionsAndGamesPastedAndCopied()
+{
+    BoardWindow board;
+    Form1 *form = board.open();
+    QClipboard *clipboard = QGuiApplication::clipboard();
+
+    // A FEN: the board shows it, nothing is written, and it copies back the same.
+    const QString fen = QStringLiteral("r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 2 3");
+    clipboard->setText(QStringLiteral("  ") + fen + QStringLiteral("\n"));
+    board.trigger("mnuPaste");
+    QVERIFY2(form->status().startsWith(QStringLiteral("Position pasted: White to move")), qPrintable(form->status()));
+    QCOMPARE(form->square(square("f3"))->shownPicture().left(2), QStringLiteral("NW"));
+    QVERIFY(!board.dir.exists(QStringLiteral("LastMove.dat")) ||
+            board.dir.read(QStringLiteral("LastMove.dat")).isEmpty());
+    clipboard->clear();
+    board.trigger("mnuCopyFen");
+    QCOMPARE(clipboard->text(), QStringLiteral("r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 0 1"));
+
+    // A game with a variation and a comment: listed, analysed with them, copied as PGN.
+    clipboard->setText(
+        QStringLiteral("[White \"Anand\"]\n[Black \"Carlsen\"]\n\n1. e4 c5 (1... e5 {classical}) 2. Nf3 *\n"));
+    board.trigger("mnuPaste");
+    QVERIFY2(form->status().startsWith(QStringLiteral("Anand - Carlsen")), qPrintable(form->status()));
+    QCOMPARE(form->moves().size(), 3);
+    board.trigger("mnuAnalyseGame");
+    QCOMPARE(rows(form->analysis()), QStringLiteral("1. e4|1... c5|    ( 1... e5 {classical}|2. Nf3"));
+    board.trigger("mnuCopyPgn");
+    QVERIFY2(clipboard->text().contains(QStringLiteral("1. e4 c5 (1... e5 {classical}) 2. Nf3 *")),
+             qPrintable(clipboard->text()));
+    // While the analysis is on, nothing is pasted over it.
+    board.trigger("mnuPaste");
+    QCOMPARE(form->status(), QStringLiteral("Not pasted: an analysis is on (Ctrl+J ends it)"));
+
+    // Several games: the player chooses one.
+    board.boxes.answers = {true};
+    board.trigger("mnuAnalyseGame");
+    QVERIFY(!form->analysis()->active());
+    board.boxes.picks = {1};
+    clipboard->setText(QStringLiteral("[Event \"One\"]\n\n1. d4 *\n\n[Event \"Two\"]\n\n1. c4 e5 *\n"));
+    board.trigger("mnuPaste");
+    QCOMPARE(board.boxes.offered.size(), 2);
+    QCOMPARE(form->moves().size(), 2);
+}
+
+void TestAnalysisBoard::badClipboardTextChangesNothing_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("said");
+    QTest::newRow("empty") << QString() << "Not pasted: the clipboard holds no text";
+    QTest::newRow("no king of Black")
+        << "8/8/8/8/8/8/8/K7 w - - 0 1"
+        << "Not pasted: a position needs one king of each side (8/8/8/8/8/8/8/K7 w - - 0 1)";
+    QTest::newRow("binary") << QStringLiteral("PK\x03\x04abc")
+                            << "Not pasted: the clipboard holds control characters, not a position or a game";
+    QTest::newRow("an escape in the text")
+        << QStringLiteral("1. e4 \x1b[31m e5")
+        << "Not pasted: the clipboard holds control characters, not a position or a game";
+    QTest::newRow("too long")
+        << QString(ClipboardCommands::maxPasteBytes + 1, u'e')
+        << "Not pasted: the clipboard holds 1048577 characters; a position or a game is read up to 1048576";
+    QTest::newRow("prose") << "see you at the club on Tuesday"
+                           << "Not pasted: move 1. see: not a legal move here";
+    QTest::newRow("an illegal move") << "1. e4 e5 2. Ke3 *"
+                                     << "Not pasted: move 2. Ke3: not a legal move here";
+}
+
+void TestAnalysisBoard::badClipboardTextChangesNothing()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, said);
+    BoardWindow board;
+    Form1 *form = board.open();
+    board.reset();
+    const QString before = form->square(square("e2"))->shownPicture();
+    QGuiApplication::clipboard()->setText(text);
+    board.trigger("mnuPaste");
+    QCOMPARE(form->status(), said);
+    QCOMPARE(form->square(square("e2"))->shownPicture(), before);
+    QCOMPARE(form->moves().size(), 0);
 }
 
 QTEST_MAIN(TestAnalysisBoard)

@@ -108,7 +108,10 @@ bool AnalysisBoard::enter()
         read.tree = GameTree(exported.game.start);
         GameTree::NodeId at = GameTree::root;
         for (const chess::pgn::WrittenMove &move : exported.game.moves)
-            at = read.tree.play(at, move.move);
+            if ((at = read.tree.play(at, move.move)) == GameTree::none)
+                break;
+        if (!exported.problem.isEmpty())
+            read.problem = exported.problem.toStdString();
         m_tags = exported.tags;
         for (const auto &[name, value] : m_tags)
             if (name == "Result")
@@ -151,7 +154,7 @@ bool AnalysisBoard::enter()
     QString said =
         QStringLiteral("Analysis of %1: moves made now go into the analysis, not into a record file").arg(m_title);
     if (!read.problem.empty())
-        said += QStringLiteral("; left out: %1 (%2)").arg(QString::fromStdString(read.problem)).arg(read.leftOut);
+        said += QStringLiteral("; not all of it was read: %1").arg(QString::fromStdString(read.problem));
     m_hooks.say(said);
     return true;
 }

@@ -264,7 +264,8 @@ GameTree::Read GameTree::read(const pgn::Game &game)
     if (game.annotated.empty()) {
         NodeId at = root;
         for (const Move &move : played.moves)
-            at = tree.play(at, move);
+            if ((at = tree.play(at, move)) == none)
+                break;
         if (!played.error.empty()) {
             out.problem = played.error;
             out.leftOut = 1;

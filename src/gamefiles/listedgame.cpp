@@ -171,6 +171,16 @@ std::optional<chess::openings::Opening> ListedGame::openingAfter(qsizetype plies
 
 std::array<Square, 64> ListedGame::boardAfter(int count) const
 {
+    if (m_boards.empty()) {
+        // Nothing was read (a game chosen whose record file is missing): its start is the reset
+        // board, as a playback of it would begin.
+        Module1 reset;
+        resetBoard(reset.board, nullptr);
+        std::array<Square, 64> board;
+        for (int i = 0; i < Board::SquareCount; ++i)
+            board[static_cast<std::size_t>(i)] = reset.board[i];
+        return board;
+    }
     count = std::clamp<int>(count, 0, static_cast<int>(m_records.size()));
     std::array<Square, 64> board = m_boards[static_cast<std::size_t>(count / boardEvery)];
     for (qsizetype k = count - count % boardEvery; k < count; ++k)

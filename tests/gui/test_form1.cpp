@@ -75,6 +75,7 @@ private slots:
     void openingOfARecordedGame();
     void playbackSaysEachMoveInWords();
     void movesListGrowsAsReadingTheWholeFile();
+    void aChosenGameWithoutItsFileStepsToTheStart();
     void longGameIsListedWhileTheWindowAnswers();
     void promotionPanelHoldsTheStepsAndTheChoice();
     void hugeIndexListsItsHead_data();
@@ -577,6 +578,25 @@ void TestForm1::playbackSaysEachMoveInWords()
                        "Yellow: King e8 to g8",
                        "Yellow: Rook h8 to f8 (O-O)",
                    }));
+}
+
+void TestForm1::aChosenGameWithoutItsFileStepsToTheStart()
+{
+    // "Select Game" on a title whose record file is missing: the list is empty, and the keys of
+    // the list (End, Home, Left) once stepped into a board never read and ended the program.
+    Board1 board;
+    Form1 *form = board.open();
+    auto *combo = form->findChild<QComboBox *>("Combo1");
+    combo->setCurrentIndex(0);
+    emit combo->activated(0);
+    QCOMPARE(form->moves().size(), 0);
+    form->movesTable()->setFocus();
+    for (const Qt::Key key : {Qt::Key_End, Qt::Key_Home, Qt::Key_Left, Qt::Key_Right})
+        QTest::keyClick(form->movesTable(), key);
+    QCOMPARE(form->status(), QStringLiteral("The start of the game"));
+    // The reset board: the start a playback of the game would begin from.
+    QCOMPARE(form->square(51)->shownPicture().left(2), QStringLiteral("PW"));
+    QVERIFY(!board.dir.exists(QStringLiteral("RF000.dat")));
 }
 
 void TestForm1::movesListGrowsAsReadingTheWholeFile()

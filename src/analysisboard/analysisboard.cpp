@@ -136,12 +136,15 @@ bool AnalysisBoard::enter()
     m_context.game.analyse = [this](int source, int target, const QString &promotion) {
         return played(source, target, promotion);
     };
+    // In the moves list's place: the heading on its first line, so that it covers neither the
+    // opening's name nor a library game's heading above the list.
     QTableView *table = m_moves.table();
-    m_list->setGeometry(table->geometry());
+    const QRect place = table->geometry();
+    m_heading->setGeometry(place.x(), place.y(), place.width(), twips(255));
+    m_list->setGeometry(place.adjusted(0, twips(270), 0, 0));
     table->hide();
     // Ctrl+L, which goes to the moves list, goes to the analysis's list in its place.
     table->setFocusProxy(m_list);
-    m_heading->setGeometry(table->x(), table->y() - twips(270), table->width(), twips(255));
     m_heading->setText(QStringLiteral("Analysis of %1 (Ctrl+J ends it)").arg(m_title));
     m_heading->show();
     m_list->show();

@@ -38,7 +38,7 @@ constexpr int positionMarks[] = {10, 13, 14, 15, 16, 17, 18, 19};
 } // namespace
 
 AnalysisBoard::AnalysisBoard(QWidget *form, QMenu *games, AppContext &context, MovesList &moves, Hooks hooks)
-    : QObject(form), m_form(form), m_context(context), m_moves(moves), m_hooks(std::move(hooks))
+    : QObject(form), m_context(context), m_moves(moves), m_hooks(std::move(hooks))
 {
     m_enter = BoardControls::menuEntry(games, "mnuAnalyseGame", QStringLiteral("Analyse This Game"), "Ctrl+J");
     m_enter->setCheckable(true);
@@ -102,9 +102,8 @@ bool AnalysisBoard::enter()
         m_title = library->heading;
     } else if (!m_moves.file().isEmpty()) {
         const QString file = m_moves.file();
-        const PgnTransfer::Export exported = PgnTransfer::exportGame(
-            m_context.folder, file, PgnTransfer::gameTitle(m_context.folder, file.mid(2, 3).toInt()),
-            PgnTransfer::maxReviewMoves);
+        const PgnTransfer::Export exported =
+            PgnTransfer::exportSlotFile(m_context.folder, file, PgnTransfer::maxReviewMoves);
         read.tree = GameTree(exported.game.start);
         GameTree::NodeId at = GameTree::root;
         for (const chess::pgn::WrittenMove &move : exported.game.moves)

@@ -67,7 +67,6 @@ private:
     void contextMenu(const QPoint &at);
     void setMenus();
 
-    QWidget *m_form;
     AppContext &m_context;
     MovesList &m_moves;
     Hooks m_hooks;

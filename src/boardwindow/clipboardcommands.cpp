@@ -158,7 +158,5 @@ std::string ClipboardCommands::gamePgn() const
     const QString file = m_moves.file();
     if (file.isEmpty())
         return {};
-    return PgnTransfer::exportGame(m_context.folder, file,
-                                   PgnTransfer::gameTitle(m_context.folder, file.mid(2, 3).toInt()))
-        .pgn;
+    return PgnTransfer::exportSlotFile(m_context.folder, file).pgn;
 }

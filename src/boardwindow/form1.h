@@ -97,6 +97,10 @@ signals:
     // A dragged square was released on the White promotion panel.
     void whitePromotionDropped(int source);
 
+protected:
+    // An analysis holding work not exported asks first.
+    bool mayExit() override { return !m_analysis || m_analysis->leave(); }
+
 private:
     void buildMenus();
     void buildSquares();

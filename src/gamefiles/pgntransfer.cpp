@@ -33,6 +33,11 @@ QString gameTitle(const ProgramFolder &folder, int position)
     return position < head.lines.size() ? head.lines[position].text.mid(3).trimmed() : QString();
 }
 
+Export exportSlotFile(const ProgramFolder &folder, const QString &recordFile, qsizetype keepMoves)
+{
+    return exportGame(folder, recordFile, gameTitle(folder, recordFile.mid(2, 3).toInt()), keepMoves);
+}
+
 QString recordFileNamed(const QString &game)
 {
     static const QRegularExpression number(QStringLiteral("^\\d{1,3}$"));

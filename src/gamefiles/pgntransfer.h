@@ -45,6 +45,8 @@ struct Export {
 };
 Export exportGame(const ProgramFolder &folder, const QString &recordFile, const QString &title,
                   qsizetype keepMoves = 0);
+// The same for a slot's record file ("RF007.dat"), titled as the game index titles its slot.
+Export exportSlotFile(const ProgramFolder &folder, const QString &recordFile, qsizetype keepMoves = 0);
 
 // The longest game a review takes: as long as the longest PGN game (chess::pgn::maxPlies).
 inline constexpr qsizetype maxReviewMoves = static_cast<qsizetype>(chess::pgn::maxPlies);

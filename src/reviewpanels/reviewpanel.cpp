@@ -389,9 +389,7 @@ void ReviewPanel::exportReviewed()
         exported.game = libraryExported(*library);
         exported.tags = library->whole.tags; // every tag the library game has
     } else {
-        const int position = m_file.mid(2, 3).toInt();
-        const QString title = PgnTransfer::gameTitle(m_context.folder, position);
-        exported = PgnTransfer::exportGame(m_context.folder, m_file, title, PgnTransfer::maxReviewMoves);
+        exported = PgnTransfer::exportSlotFile(m_context.folder, m_file, PgnTransfer::maxReviewMoves);
     }
     const QString path = m_context.boxes.chooseFile(true, QStringLiteral("Export Reviewed Game to PGN"),
                                                     QStringLiteral("PGN files (*.pgn);;All files (*)"));

@@ -35,7 +35,10 @@ QMenu *ChildForm::addMenu(const char *objectName, const QString &title)
 QAction *ChildForm::addExitEntry()
 {
     QAction *exit = addMenuEntry("mnuExit", QStringLiteral("Exit"));
-    connect(exit, &QAction::triggered, this, &ChildForm::exitRequested);
+    connect(exit, &QAction::triggered, this, [this] {
+        if (mayExit())
+            emit exitRequested();
+    });
     return exit;
 }
 

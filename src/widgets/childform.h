@@ -33,6 +33,9 @@ signals:
 protected:
     QAction *addMenuEntry(const char *objectName, const QString &text);
     QAction *addExitEntry();
+    // Asked when the window's own "Exit" is chosen: false keeps the window open (work of the
+    // player's that closing would lose, and the player chose to stay).
+    virtual bool mayExit() { return true; }
     // A menu of its own in the menu bar, after the entries added before it.
     QMenu *addMenu(const char *objectName, const QString &title);
     void setOpenState(OpenState state, int widthTwips = 0, int heightTwips = 0);

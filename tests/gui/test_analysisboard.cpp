@@ -16,6 +16,7 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QListView>
+#include <QSignalSpy>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
@@ -122,6 +123,15 @@ void TestAnalysisBoard::variationsAndCommentsStayOutOfTheRecordFiles()
     // Nothing of the analysis reached the record file or the journal.
     QCOMPARE(board.dir.read(QStringLiteral("RF000.dat")), record);
     QCOMPARE(board.dir.read(QStringLiteral("LastMove.dat")), journal);
+
+    // Exit asks first too, and No keeps the window and the analysis.
+    QSignalSpy exits(form, &ChildForm::exitRequested);
+    board.boxes.answers = {false};
+    board.trigger("mnuExit");
+    QCOMPARE(exits.size(), 0);
+    QVERIFY(analysis->active());
+    QCOMPARE(board.boxes.asked.size(), 1);
+    board.boxes.asked.clear();
 
     // Left: asked first, since it holds work not exported; then drops are the Parts' again.
     board.boxes.answers = {true};

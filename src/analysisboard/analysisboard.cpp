@@ -49,6 +49,13 @@ AnalysisBoard::AnalysisBoard(QWidget *form, QMenu *games, AppContext &context, M
     });
     m_export = BoardControls::menuEntry(games, "mnuExportAnalysis", QStringLiteral("Export Analysis to PGN\u2026"));
     connect(m_export, &QAction::triggered, this, &AnalysisBoard::exportPgn);
+    m_save = BoardControls::menuEntry(games, "mnuSaveAnalysis", QStringLiteral("Save Analysis to Library"), "Ctrl+S");
+    connect(m_save, &QAction::triggered, this, &AnalysisBoard::saveToLibrary);
+    m_copy = BoardControls::menuEntry(games, "mnuCopyAnalysis", QStringLiteral("Copy Analysis to Record Slot\u2026"));
+    connect(m_copy, &QAction::triggered, this, &AnalysisBoard::copyToSlot);
+    // Ctrl+Z in the Move box stays the box's own undo: the box takes the key before the menu.
+    m_undoAction = BoardControls::menuEntry(games, "mnuUndoAnalysis", QStringLiteral("Undo Analysis Edit"), "Ctrl+Z");
+    connect(m_undoAction, &QAction::triggered, this, &AnalysisBoard::undo);
 
     m_list = new QListView(form);
     m_list->setObjectName(QStringLiteral("analysisList"));
@@ -80,7 +87,9 @@ AnalysisBoard::~AnalysisBoard()
 void AnalysisBoard::setMenus()
 {
     m_enter->setChecked(active());
-    m_export->setEnabled(active());
+    for (QAction *action : {m_export, m_save, m_copy})
+        action->setEnabled(active());
+    m_undoAction->setEnabled(active() && !m_undo.empty());
 }
 
 bool AnalysisBoard::enter()
@@ -125,8 +134,14 @@ bool AnalysisBoard::enter()
         read.tree = GameTree(*board);
         m_title = QStringLiteral("the board");
     }
+    m_libraryId = 0;
+    if (const LibraryGame *library = m_moves.libraryGame())
+        m_libraryId = library->id;
     m_tree = std::make_unique<GameTree>(std::move(read.tree));
     m_edited = false;
+    ++m_entered;
+    m_undo.clear();
+    m_undoMoves = 0;
     const std::vector<GameTree::NodeId> line = m_tree->mainLine();
     const int step = m_moves.step();
     m_at = step >= 0 && step < static_cast<int>(line.size()) ? line[static_cast<std::size_t>(step)]
@@ -165,12 +180,14 @@ bool AnalysisBoard::leave()
 {
     if (!active())
         return true;
-    if (m_edited && !m_context.boxes.ask(QStringLiteral("Leave the analysis? Its variations and comments are not "
-                                                        "kept unless you export them first (Games, Export Analysis "
-                                                        "to PGN).")))
+    if (m_edited && !m_context.boxes.ask(QStringLiteral("Leave the analysis? Its last changes are not kept unless "
+                                                        "you save them to the library (Ctrl+S) or export them "
+                                                        "first (Games, Export Analysis to PGN).")))
         return false;
     m_context.game = {};
     m_tree.reset();
+    m_undo.clear();
+    m_undoMoves = 0;
     m_model->setTree(nullptr);
     m_list->hide();
     m_heading->hide();
@@ -227,16 +244,22 @@ AppContext::GameHooks::Analysed AnalysisBoard::played(int source, int target, co
     }
     const bool had = !m_tree->node(m_at).children.empty();
     const std::size_t sizeBefore = m_tree->size();
+    remember();
     const GameTree::NodeId node = m_tree->play(m_at, *move);
     if (node == GameTree::none) {
+        forget();
         show();
         return {false, QStringLiteral("%1: %2").arg(squares, QString::fromStdString(m_tree->why()))};
     }
     m_at = node;
     const bool added = m_tree->size() != sizeBefore;
     QString words = m_model->moveWords(node);
+    if (!added)
+        forget(); // the move was there: nothing to undo
     if (added) {
         m_edited = true;
+        ++m_edits;
+        setMenus();
         m_model->changed();
         if (had)
             words += QStringLiteral(": a new variation");
@@ -245,9 +268,45 @@ AppContext::GameHooks::Analysed AnalysisBoard::played(int source, int target, co
     return {true, words};
 }
 
+void AnalysisBoard::remember()
+{
+    m_undo.emplace_back(*m_tree, m_at);
+    m_undoMoves += m_tree->size();
+    while (m_undo.size() > maxUndoSteps || (m_undoMoves > maxUndoMoves && m_undo.size() > 1)) {
+        m_undoMoves -= m_undo.front().first.size();
+        m_undo.pop_front();
+    }
+}
+
+void AnalysisBoard::forget()
+{
+    if (m_undo.empty())
+        return;
+    m_undoMoves -= m_undo.back().first.size();
+    m_undo.pop_back();
+}
+
+void AnalysisBoard::undo()
+{
+    if (!active())
+        return;
+    if (m_undo.empty()) {
+        m_hooks.say(QStringLiteral("Nothing to undo in the analysis"));
+        return;
+    }
+    auto [tree, at] = std::move(m_undo.back());
+    m_undoMoves -= tree.size();
+    m_undo.pop_back();
+    *m_tree = std::move(tree);
+    m_at = at;
+    changed(QStringLiteral("The last edit was undone"));
+}
+
 void AnalysisBoard::changed(const QString &words)
 {
     m_edited = true;
+    ++m_edits;
+    setMenus();
     m_model->changed();
     show();
     m_hooks.say(words);
@@ -270,7 +329,9 @@ void AnalysisBoard::editComment(bool before)
     // A comment is one line of text: a brace would end it early in the PGN.
     QString cleaned = text->simplified();
     cleaned.replace(u'}', u')').replace(u'{', u'(');
+    remember();
     if (!m_tree->setComment(m_at, before, cleaned.toStdString())) {
+        forget();
         m_hooks.say(QStringLiteral("Comment not kept: %1").arg(QString::fromStdString(m_tree->why())));
         return;
     }
@@ -283,7 +344,9 @@ void AnalysisBoard::mark(int nag)
         return;
     const bool had =
         std::find(m_tree->node(m_at).nags.begin(), m_tree->node(m_at).nags.end(), nag) != m_tree->node(m_at).nags.end();
+    remember();
     if (!m_tree->toggleNag(m_at, nag)) {
+        forget();
         m_hooks.say(QStringLiteral("A move keeps %1 marks at most").arg(GameTree::maxNagsPerMove));
         return;
     }
@@ -301,6 +364,7 @@ void AnalysisBoard::removeFromHere(bool wholeVariation)
         return;
     }
     const QString words = m_model->moveWords(first);
+    remember();
     m_at = m_tree->remove(first);
     changed(wholeVariation ? QStringLiteral("The variation from %1 is deleted").arg(words)
                            : QStringLiteral("Deleted from %1 on").arg(words));
@@ -312,6 +376,7 @@ void AnalysisBoard::promote()
         m_hooks.say(QStringLiteral("Already the main line"));
         return;
     }
+    remember();
     m_tree->promote(m_at);
     changed(m_tree->onMainLine(m_at)
                 ? QStringLiteral("%1 is now the main line").arg(m_model->moveWords(m_at))
@@ -329,9 +394,11 @@ void AnalysisBoard::contextMenu(const QPoint &at)
             QStringLiteral("%1 %2\t%3").arg(VariationModel::nagSign(nag), VariationModel::nagWords(nag)).arg(nag), this,
             [this, nag] { mark(nag); });
     marks->addSeparator();
+    int key = 0;
     for (int nag : positionMarks)
-        marks->addAction(QStringLiteral("%1 %2").arg(VariationModel::nagSign(nag), VariationModel::nagWords(nag)), this,
-                         [this, nag] { mark(nag); });
+        marks->addAction(
+            QStringLiteral("%1 %2\tAlt+%3").arg(VariationModel::nagSign(nag), VariationModel::nagWords(nag)).arg(++key),
+            this, [this, nag] { mark(nag); });
     menu.addSeparator();
     menu.addAction(QStringLiteral("Promote Variation\tShift+Up"), this, &AnalysisBoard::promote);
     menu.addAction(QStringLiteral("Delete Variation\tShift+Delete"), this, [this] { removeFromHere(true); });
@@ -394,34 +461,17 @@ bool AnalysisBoard::eventFilter(QObject *watched, QEvent *event)
     default:
         break;
     }
-    if (const int digit = key->key() - Qt::Key_0;
-        digit >= 1 && digit <= 6 && !(key->modifiers() & Qt::ControlModifier)) {
-        mark(digit);
-        return true;
+    // The move marks on 1 to 6, the position marks on Alt+1 to Alt+8, in the context menu's order.
+    if (const int digit = key->key() - Qt::Key_0; digit >= 1 && !(key->modifiers() & Qt::ControlModifier)) {
+        if (key->modifiers() & Qt::AltModifier) {
+            if (digit <= static_cast<int>(std::size(positionMarks))) {
+                mark(positionMarks[digit - 1]);
+                return true;
+            }
+        } else if (digit <= 6) {
+            mark(digit);
+            return true;
+        }
     }
     return QObject::eventFilter(watched, event);
-}
-
-void AnalysisBoard::exportPgn()
-{
-    if (!active())
-        return;
-    const QString path = m_context.boxes.chooseFile(true, QStringLiteral("Export Analysis to PGN"),
-                                                    QStringLiteral("PGN files (*.pgn);;All files (*)"));
-    if (path.isEmpty() || !m_context.writeChosenFile(path, QByteArray::fromStdString(pgn())))
-        return;
-    m_edited = false;
-    m_hooks.say(QStringLiteral("The analysis was exported to %1 (%2 moves)").arg(path).arg(m_tree->size()));
-}
-
-std::string AnalysisBoard::pgn() const
-{
-    if (!active())
-        return {};
-    chess::pgn::Tags tags = m_tags;
-    std::erase_if(tags, [](const auto &tag) { return tag.first == "SetUp" || tag.first == "FEN"; });
-    if (tags.empty())
-        tags = {{"Event", "Analysis"}, {"Site", "?"},  {"Date", "????.??.??"}, {"Round", "?"},
-                {"White", "?"},        {"Black", "?"}, {"Result", m_result}};
-    return m_tree->pgn(tags, m_result);
 }

@@ -133,9 +133,10 @@ void Form1::buildParts()
         this, m_games, m_context, *m_moves,
         {[this](const QString &text) { setStatus(text); }, [this](int i) { return square(i)->geometry(); }});
     // Before the game against the engine's entries, which end the Games menu.
-    m_analysis = new AnalysisBoard(
-        this, m_games, m_context, *m_moves,
-        {[this](const QString &text) { setStatus(text); }, [this] { return m_play->game()->playing(); }});
+    m_analysis =
+        new AnalysisBoard(this, m_games, m_context, *m_moves,
+                          {[this](const QString &text) { setStatus(text); },
+                           [this] { return m_play->game()->playing(); }, [this] { m_tree->libraryChanged(); }});
     new ClipboardCommands(
         m_games, m_context, *m_moves, *m_analysis,
         {[this](const QString &text) { setStatus(text); }, [this] { return m_play->game()->playing(); },
@@ -368,6 +369,10 @@ void Form1::listInMemory(const LibrarySearch::Whole &game, const QString &headin
 
 void Form1::showLibraryGame(qint64 id, const LibrarySearch::Whole &game)
 {
+    if (!m_analysis->leave()) {
+        setStatus(QStringLiteral("The analysis goes on: the library's game was not opened"));
+        return;
+    }
     letGoOfChosenGame();
     m_moves->showLibraryGame(LibraryGame::of(id, game));
     // The keyboard goes to the list, where the arrows step through the game just opened.

@@ -172,6 +172,14 @@ GameTree::NodeId GameTree::remove(NodeId id)
     return renamed[static_cast<std::size_t>(parent)];
 }
 
+bool GameTree::annotated() const
+{
+    return std::any_of(m_nodes.begin(), m_nodes.end(), [](const Node &node) {
+        return node.children.size() > 1 || !node.commentBefore.empty() || !node.commentAfter.empty() ||
+               !node.nags.empty();
+    });
+}
+
 std::size_t GameTree::textBytes() const
 {
     std::size_t bytes = 0;

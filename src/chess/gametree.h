@@ -75,6 +75,8 @@ public:
     bool toggleNag(NodeId id, int nag);
 
     const std::string &why() const { return m_why; }
+    // Holds more than its main line's moves: a variation, a comment or a mark.
+    bool annotated() const;
 
     // The move text of the tree: SAN with numbers, comments, NAGs, variations nested in
     // parentheses, wrapped before 80 columns, ended by `result`.

@@ -166,10 +166,10 @@ bool LibraryImport::flush()
 }
 
 bool LibraryImport::importGame(const chess::pgn::Tags &tags, const std::string &result, const chess::Position &start,
-                               const std::vector<chess::Move> &moves, qint64 *id)
+                               const std::vector<chess::Move> &moves, qint64 *id, const std::string &annotated)
 {
     m_lastId = 0;
-    if (!write(PreparedGame::of(tags, result, start, moves, {})) || !finish())
+    if (!write(PreparedGame::of(tags, result, start, moves, annotated)) || !finish())
         return false;
     if (id)
         *id = m_lastId;

@@ -62,8 +62,9 @@ public:
     bool finish();
     // One game, written and committed at once (a game against the engine ends): false when the
     // library failed. counts() says whether it was new or there already; *id gets a new game's id.
+    // `annotated`: its move text with comments and variations, when it has any.
     bool importGame(const chess::pgn::Tags &tags, const std::string &result, const chess::Position &start,
-                    const std::vector<chess::Move> &moves, qint64 *id = nullptr);
+                    const std::vector<chess::Move> &moves, qint64 *id = nullptr, const std::string &annotated = {});
 
     // The games of the batches committed; refusals as they are met.
     const Counts &counts() const { return m_counts; }

@@ -9,8 +9,12 @@
 #include "boardwindow/squarelabel.h"
 #include "chess/gametree.h"
 #include "gamefiles/chessgame.h"
+#include "gamefiles/moverecord.h"
 #include "gamefiles/pgntransfer.h"
+#include "library/library.h"
+#include "library/librarysearch.h"
 
+#include <QAction>
 #include <QClipboard>
 #include <QComboBox>
 #include <QFile>
@@ -43,12 +47,22 @@ class TestAnalysisBoard : public QObject {
     Q_OBJECT
 
 private slots:
+    void initTestCase();
     void variationsAndCommentsStayOutOfTheRecordFiles();
+    void editsUndoneSavedToTheLibraryAndCopiedToASlot();
     void aGameAgainstTheEngineWaitsForTheAnalysisToEnd();
     void positionsAndGamesPastedAndCopied();
     void badClipboardTextChangesNothing_data();
     void badClipboardTextChangesNothing();
+
+private:
+    QTemporaryDir m_data; // the player's data folder, where the library is
 };
+
+void TestAnalysisBoard::initTestCase()
+{
+    qputenv("XDG_DATA_HOME", m_data.path().toLocal8Bit());
+}
 
 void TestAnalysisBoard::variationsAndCommentsStayOutOfTheRecordFiles()
 {
@@ -143,6 +157,98 @@ void TestAnalysisBoard::variationsAndCommentsStayOutOfTheRecordFiles()
     const QByteArray journalBefore = board.dir.read(QStringLiteral("LastMove.dat"));
     emit form->squareDropped(square("e2"), square("e4"));
     QVERIFY(board.dir.read(QStringLiteral("LastMove.dat")).size() > journalBefore.size());
+}
+
+void TestAnalysisBoard::editsUndoneSavedToTheLibraryAndCopiedToASlot()
+{
+    BoardWindow board;
+    Form1 *form = board.open();
+    QGuiApplication::clipboard()->setText(QStringLiteral("[White \"Ames\"]\n[Black \"Bose\"]\n\n1. e4 e5 2. Nf3 *\n"));
+    board.trigger("mnuPaste");
+    board.trigger("mnuAnalyseGame");
+    AnalysisBoard *analysis = form->analysis();
+    QVERIFY(analysis->active());
+    const auto game = [&] { return analysis->tree()->moveText("*"); };
+    const auto libraryGames = [] {
+        QString why;
+        const std::unique_ptr<Library> library = Library::open(Library::defaultPath(), false, &why);
+        std::vector<LibrarySearch::Whole> games;
+        for (qint64 id = 1; library && id < 10; ++id)
+            if (std::optional<LibrarySearch::Whole> whole = LibrarySearch::whole(*library, id))
+                games.push_back(*whole);
+        return games;
+    };
+
+    // Undo takes back each edit in turn, and says when there is none.
+    analysis->goTo(analysis->tree()->mainLine()[1]);
+    form->typeMove(QStringLiteral("Nc3"));
+    board.boxes.texts = {QStringLiteral("quieter")};
+    QTest::keyClick(analysis->list(), Qt::Key_Return);
+    QTest::keyClick(analysis->list(), Qt::Key_1, Qt::AltModifier); // the first position mark: =
+    QCOMPARE(game(), std::string("1. e4 e5 2. Nf3 (2. Nc3 $10 {quieter}) *\n\n"));
+    board.trigger("mnuUndoAnalysis");
+    QCOMPARE(game(), std::string("1. e4 e5 2. Nf3 (2. Nc3 {quieter}) *\n\n"));
+    board.trigger("mnuUndoAnalysis");
+    board.trigger("mnuUndoAnalysis");
+    QCOMPARE(game(), std::string("1. e4 e5 2. Nf3 *\n\n"));
+    QCOMPARE(analysis->current(), analysis->tree()->mainLine()[1]);
+    QVERIFY(!form->findChild<QAction *>(QStringLiteral("mnuUndoAnalysis"))->isEnabled());
+
+    // A game from elsewhere is added to the library, with its variation and comment.
+    form->typeMove(QStringLiteral("Nc3"));
+    board.boxes.texts = {QStringLiteral("quieter")};
+    QTest::keyClick(analysis->list(), Qt::Key_Return);
+    board.trigger("mnuSaveAnalysis");
+    QTRY_COMPARE(form->status(), QStringLiteral("The analysis is saved in the library as a new game"));
+    std::vector<LibrarySearch::Whole> games = libraryGames();
+    QCOMPARE(games.size(), std::size_t(1));
+    QCOMPARE(LibrarySearch::pgnOf(games[0]).substr(LibrarySearch::pgnOf(games[0]).find("\n\n1.")),
+             std::string("\n\n1. e4 e5 2. Nf3 (2. Nc3 {quieter}) *\n\n"));
+    // Saved: leaving asks nothing.
+    QVERIFY(!analysis->unkept());
+
+    // Saved again after a comment: in place, the same game.
+    QTest::keyClick(analysis->list(), Qt::Key_Left);
+    board.boxes.texts = {QStringLiteral("open")};
+    QTest::keyClick(analysis->list(), Qt::Key_Return);
+    board.trigger("mnuSaveAnalysis");
+    QTRY_COMPARE(form->status(), QStringLiteral("The analysis is saved in the library"));
+    games = libraryGames();
+    QCOMPARE(games.size(), std::size_t(1));
+    QVERIFY2(games[0].annotated.find("e5 {open}") != std::string::npos, games[0].annotated.c_str());
+
+    // The variation promoted: another main line is another game, added beside the first, which
+    // stays as it was.
+    QTest::keyClick(analysis->list(), Qt::Key_Right);
+    QTest::keyClick(analysis->list(), Qt::Key_Down);
+    QTest::keyClick(analysis->list(), Qt::Key_Up, Qt::ShiftModifier);
+    board.trigger("mnuSaveAnalysis");
+    QTRY_VERIFY2(form->status().startsWith(QStringLiteral("The analysis's main line differs")),
+                 qPrintable(form->status()));
+    games = libraryGames();
+    QCOMPARE(games.size(), std::size_t(2));
+    QCOMPARE(games[0].moves.size(), std::size_t(3));
+    QCOMPARE(chess::Position().san(games[1].moves[0]), std::string("e4"));
+    QVERIFY2(games[1].annotated.find("2. Nc3 {quieter} (2. Nf3)") != std::string::npos, games[1].annotated.c_str());
+
+    // A library game opened while the analysis holds unsaved edits: asked, and No keeps it.
+    QTest::keyClick(analysis->list(), Qt::Key_2);
+    board.boxes.answers = {false};
+    form->showLibraryGame(1, games[0]);
+    QVERIFY(analysis->active());
+    QCOMPARE(form->status(), QStringLiteral("The analysis goes on: the library's game was not opened"));
+
+    // The main line copied to a slot, after the player agrees that the rest stays behind.
+    board.boxes.answers = {true};
+    board.boxes.picks = {7};
+    board.boxes.texts = {QStringLiteral("Ames v Bose")};
+    board.trigger("mnuCopyAnalysis");
+    QVERIFY2(form->status().startsWith(QStringLiteral("The analysis's main line (3 moves) was copied")),
+             qPrintable(form->status()));
+    QByteArray records;
+    for (const MoveRecord &record : ChessGame::toRecords(chess::Position(), games[1].moves))
+        records += MoveRecords::formatRecord(record);
+    QCOMPARE(board.dir.read(QStringLiteral("RF007.dat")), records);
 }
 
 void TestAnalysisBoard::aGameAgainstTheEngineWaitsForTheAnalysisToEnd()

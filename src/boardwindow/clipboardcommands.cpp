@@ -9,11 +9,13 @@
 #include "gamefiles/pgntransfer.h"
 #include "moves/typedmove.h"
 #include "play/gameonboard.h"
+#include "setupposition/setupdialog.h"
 
 #include <QAction>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QMenu>
+#include <QTableView>
 
 namespace {
 
@@ -38,6 +40,44 @@ ClipboardCommands::ClipboardCommands(QMenu *games, AppContext &context, MovesLis
             &QAction::triggered, this, &ClipboardCommands::copyPosition);
     connect(BoardControls::menuEntry(games, "mnuCopyPgn", QStringLiteral("Copy Game (PGN)"), "Ctrl+C"),
             &QAction::triggered, this, &ClipboardCommands::copyGame);
+    connect(
+        BoardControls::menuEntry(games, "mnuSetUpPosition", QStringLiteral("Set Up Position\u2026"), "Ctrl+Shift+E"),
+        &QAction::triggered, this, &ClipboardCommands::setUpPosition);
+}
+
+void ClipboardCommands::setUpPosition()
+{
+    if (const QString why = busy(); !why.isEmpty()) {
+        m_hooks.say(QStringLiteral("Not set up: ") + why);
+        return;
+    }
+    QWidget *form = m_moves.table()->window();
+    const chess::Position start = TypedMove::positionOf(m_context.state).value_or(chess::Position());
+    // Open, not run: the window goes on painting, and the dialog is found and driven like any.
+    auto *dialog = new SetUpDialog(m_context.folder, start, m_context.viewOptions.flipped, form);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    connect(dialog, &QDialog::accepted, this, [this, dialog] {
+        if (!dialog->position() || !busy().isEmpty())
+            return;
+        const chess::Position position = *dialog->position();
+        LibrarySearch::Whole whole;
+        whole.tags = {{"Event", "Position set up"},
+                      {"Site", "?"},
+                      {"Date", "????.??.??"},
+                      {"Round", "?"},
+                      {"White", "?"},
+                      {"Black", "?"},
+                      {"Result", "*"}};
+        whole.start = position;
+        whole.result.assign(1, '*'); // not = "*": GCC 12 warns wrongly (-Wrestrict) on that
+        m_hooks.list(whole, QStringLiteral("Position set up"));
+        m_context.state.lastMover = position.sideToMove() == chess::White ? Side::Yellow : Side::White;
+        m_hooks.say(
+            QStringLiteral("Position set up: %1 to move. Ctrl+J analyses it; Ctrl+G plays it against the "
+                           "engine; Ctrl+Shift+A analyses it on the engine")
+                .arg(position.sideToMove() == chess::White ? QStringLiteral("White") : QStringLiteral("Yellow")));
+    });
+    dialog->open();
 }
 
 void ClipboardCommands::paste()

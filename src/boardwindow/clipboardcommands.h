@@ -17,7 +17,8 @@ struct AppContext;
 // book, the board's position copied as FEN, the listed game copied as PGN. A pasted position is
 // shown on the board as a game's start, with nothing written; a pasted game is listed as a
 // library game is, made in memory. Text that is neither, too long or not text is refused with
-// a message, and nothing changes.
+// a message, and nothing changes. A position set up by hand ("Set Up Position…") comes onto the
+// board the same way, as the start of a game of no moves yet.
 class ClipboardCommands : public QObject {
     Q_OBJECT
 public:
@@ -39,6 +40,8 @@ public:
     // Ctrl+Shift+C and Ctrl+C.
     void copyPosition();
     void copyGame();
+    // "Set Up Position…": the dialog, opened on the board's position; OK lists the position set up.
+    void setUpPosition();
 
 private:
     // Why the board cannot take a pasted position or game now; empty when it can.

@@ -13,14 +13,21 @@
 #include "gamefiles/pgntransfer.h"
 #include "library/library.h"
 #include "library/librarysearch.h"
+#include "setupposition/setupdialog.h"
 
 #include <QAction>
+#include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
+#include <QDialogButtonBox>
 #include <QFile>
 #include <QGuiApplication>
+#include <QLabel>
+#include <QLineEdit>
 #include <QListView>
+#include <QPushButton>
 #include <QSignalSpy>
+#include <QSpinBox>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
@@ -50,6 +57,7 @@ private slots:
     void initTestCase();
     void variationsAndCommentsStayOutOfTheRecordFiles();
     void editsUndoneSavedToTheLibraryAndCopiedToASlot();
+    void aPositionSetUpByMouseAndKeys();
     void aGameAgainstTheEngineWaitsForTheAnalysisToEnd();
     void positionsAndGamesPastedAndCopied();
     void badClipboardTextChangesNothing_data();
@@ -249,6 +257,83 @@ void TestAnalysisBoard::editsUndoneSavedToTheLibraryAndCopiedToASlot()
     for (const MoveRecord &record : ChessGame::toRecords(chess::Position(), games[1].moves))
         records += MoveRecords::formatRecord(record);
     QCOMPARE(board.dir.read(QStringLiteral("RF007.dat")), records);
+}
+
+void TestAnalysisBoard::aPositionSetUpByMouseAndKeys()
+{
+    BoardWindow board;
+    Form1 *form = board.open();
+    board.reset();
+    board.trigger("mnuSetUpPosition");
+    auto *dialog = form->window()->findChild<SetUpDialog *>();
+    QVERIFY(dialog);
+    SetUpBoard *men = dialog->board();
+    QPushButton *ok = dialog->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok);
+    // Opened on the board's position.
+    QCOMPARE(dialog->fenField()->text(), QString::fromStdString(chess::Position().fen()));
+    QVERIFY(ok->isEnabled());
+
+    dialog->findChild<QPushButton *>(QStringLiteral("setUpClear"))->click();
+    QCOMPARE(dialog->fenField()->text(), QStringLiteral("8/8/8/8/8/8/8/8 w - - 0 1"));
+    QCOMPARE(dialog->problem(), QStringLiteral("A position needs one king of each side"));
+    QVERIFY(!ok->isEnabled());
+
+    // The kings by keys: the cursor starts on e4.
+    men->setFocus();
+    for (int i = 0; i < 3; ++i)
+        QTest::keyClick(men, Qt::Key_Down);
+    QTest::keyClicks(men, QStringLiteral("K"));
+    for (int i = 0; i < 7; ++i)
+        QTest::keyClick(men, Qt::Key_Up);
+    QTest::keyClicks(men, QStringLiteral("k"));
+    QCOMPARE(men->accessibleDescription(), QStringLiteral("e8: Yellow King"));
+    // A rook dragged from the palette to a1, another to h1.
+    for (const int target : {0, 7}) {
+        QTest::mousePress(men, Qt::LeftButton, {}, men->paletteRect(2).center());
+        QTest::mouseMove(men, men->squareRect(target).center());
+        QTest::mouseRelease(men, Qt::LeftButton, {}, men->squareRect(target).center());
+    }
+    QCOMPARE(dialog->fenField()->text(), QStringLiteral("4k3/8/8/8/8/8/8/R3K2R w - - 0 1"));
+    QVERIFY(ok->isEnabled());
+
+    // A right that fits, then one whose rook has left.
+    dialog->findChild<QCheckBox *>(QStringLiteral("setUpCastlingQ"))->setChecked(true);
+    QVERIFY(ok->isEnabled());
+    QTest::mousePress(men, Qt::LeftButton, {}, men->squareRect(7).center());
+    QTest::mouseMove(men, men->squareRect(15).center());
+    QTest::mouseRelease(men, Qt::LeftButton, {}, men->squareRect(15).center());
+    dialog->findChild<QCheckBox *>(QStringLiteral("setUpCastlingK"))->setChecked(true);
+    QCOMPARE(dialog->fenField()->text(), QStringLiteral("4k3/8/8/8/8/8/7R/R3K3 w KQ - 0 1"));
+    QCOMPARE(dialog->problem(),
+             QStringLiteral("White cannot castle on the king's side: its king or that rook is not at home"));
+    QVERIFY(!ok->isEnabled());
+    // Dragged off the board: taken away; and the right unticked.
+    QTest::mousePress(men, Qt::LeftButton, {}, men->squareRect(15).center());
+    QTest::mouseMove(men, QPoint(men->width() - 2, men->height() - 2));
+    QTest::mouseRelease(men, Qt::LeftButton, {}, QPoint(men->width() - 2, men->height() - 2));
+    dialog->findChild<QCheckBox *>(QStringLiteral("setUpCastlingK"))->setChecked(false);
+    QCOMPARE(dialog->fenField()->text(), QStringLiteral("4k3/8/8/8/8/8/8/R3K3 w Q - 0 1"));
+
+    // The FEN typed: the controls follow it; a pawn on the last rank is refused with its reason.
+    dialog->fenField()->clear();
+    QTest::keyClicks(dialog->fenField(), QStringLiteral("4k2P/8/8/8/8/8/8/4K3 b - - 0 40"));
+    QCOMPARE(dialog->problem(), QStringLiteral("A pawn stands on the first or last rank"));
+    dialog->fenField()->clear();
+    QTest::keyClicks(dialog->fenField(), QStringLiteral("4k3/8/8/8/3pP3/8/8/4K3 b - e3 0 40"));
+    QCOMPARE(dialog->problem(), QString());
+    QCOMPARE(dialog->findChild<QLineEdit *>(QStringLiteral("setUpEnPassant"))->text(), QStringLiteral("e3"));
+    QCOMPARE(dialog->findChild<QSpinBox *>(QStringLiteral("setUpMoveNumber"))->value(), 40);
+
+    // OK: the board shows it as a game's start, and the analysis starts from it whole.
+    ok->click();
+    QVERIFY2(form->status().startsWith(QStringLiteral("Position set up: Yellow to move")), qPrintable(form->status()));
+    QCOMPARE(form->square(square("e4"))->shownPicture().left(2), QStringLiteral("PW"));
+    QCOMPARE(form->square(square("d4"))->shownPicture().left(2), QStringLiteral("PY"));
+    board.trigger("mnuAnalyseGame");
+    QVERIFY(form->analysis()->active());
+    QCOMPARE(form->analysis()->tree()->start().fen(), std::string("4k3/8/8/8/3pP3/8/8/4K3 b - e3 0 40"));
+    form->typeMove(QStringLiteral("dxe3"));
+    QVERIFY2(form->status().startsWith(QStringLiteral("40... dxe3")), qPrintable(form->status()));
 }
 
 void TestAnalysisBoard::aGameAgainstTheEngineWaitsForTheAnalysisToEnd()

@@ -1,6 +1,7 @@
 #include "chess/pgn.h"
 #include "chess/plaintext.h"
 #include "chess/position.h"
+#include "chess/setup.h"
 
 #include <QTest>
 
@@ -31,6 +32,8 @@ private slots:
     void fenRoundTrip();
     void badFen_data();
     void badFen();
+    void positionSetUpByHand_data();
+    void positionSetUpByHand();
     void sanWritten_data();
     void sanWritten();
     void sanRead_data();
@@ -134,6 +137,75 @@ void TestChess::badFen()
     std::string why;
     QVERIFY(!Position::fromFen(fen.toStdString(), &why));
     QVERIFY(!why.empty());
+}
+
+void TestChess::positionSetUpByHand_data()
+{
+    // Each reason a position set up by hand is refused, and positions close to each that are
+    // sound; an empty reason: accepted.
+    QTest::addColumn<QString>("fen");
+    QTest::addColumn<QString>("problem");
+    QTest::newRow("the start") << QString::fromStdString(Position().fen()) << "";
+    QTest::newRow("kings alone, Yellow to move, move 60") << "8/8/4k3/8/8/4K3/8/8 b - - 12 60"
+                                                          << "";
+    QTest::newRow("no Yellow king") << "8/8/8/8/8/4K3/8/8 w - - 0 1"
+                                    << "a position needs one king of each side";
+    QTest::newRow("two White kings") << "4k3/8/8/8/8/8/8/3KK3 w - - 0 1"
+                                     << "a position needs one king of each side";
+    QTest::newRow("a pawn on the back rank") << "P3k3/8/8/8/8/8/8/4K3 w - - 0 1"
+                                             << "a pawn stands on the first or last rank";
+    QTest::newRow("the side not to move in check") << "4k3/4R3/8/8/8/8/8/4K3 w - - 0 1"
+                                                   << "the side not to move is in check";
+    QTest::newRow("nine pawns") << "4k3/8/8/8/P7/PPPPPPPP/8/4K3 w - - 0 1"
+                                << "White has 9 pawns; a side has 8 at most";
+    QTest::newRow("seventeen men") << "4k3/8/8/8/NNNN4/PPPPPPPP/8/RNBQK3 w - - 0 1"
+                                   << "White has 17 men; a side has 16 at most";
+    QTest::newRow("castling without the rook")
+        << "4k3/8/8/8/8/8/8/4K3 w K - 0 1"
+        << "White cannot castle on the king's side: its king or that rook is not at home";
+    QTest::newRow("castling with the king moved") << "r3k2r/8/8/8/8/8/8/R2K3R w - - 0 1"
+                                                  << "";
+    QTest::newRow("Yellow's queen's side, its king moved")
+        << "r2k3r/8/8/8/8/8/8/R3K2R w KQq - 0 1"
+        << "Yellow cannot castle on the queen's side: its king or that rook is not at home";
+    QTest::newRow("all four rights that fit") << "r3k2r/8/8/8/8/8/8/R3K2R b KQkq - 0 1"
+                                              << "";
+    QTest::newRow("en passant after e4") << "4k3/8/8/8/4P3/8/8/4K3 b - e3 0 1"
+                                         << "";
+    QTest::newRow("en passant with no pawn that passed")
+        << "4k3/8/8/8/8/8/8/4K3 b - e3 0 1"
+        << "the en passant square e3 does not follow a double step: no pawn of White just passed it";
+    QTest::newRow("en passant on the mover's own side")
+        << "4k3/8/8/8/4P3/8/8/4K3 w - e3 0 1"
+        << "the en passant square e3 is not on the sixth rank, behind a pawn of Yellow that moved two squares";
+    QTest::newRow("en passant over a man on the pawn's home")
+        << "4k3/8/8/8/4P3/8/4N3/4K3 b - e3 0 1"
+        << "the en passant square e3 does not follow a double step: no pawn of White just passed it";
+    QTest::newRow("a double check") << "4k3/8/8/8/1b6/8/4r3/4K3 w - - 0 1"
+                                    << "";
+    QTest::newRow("a triple check") << "4k3/8/8/8/1b6/3n4/4r3/4K3 w - - 0 1"
+                                    << "White to move is in check from 3 men; no move gives more than two checks";
+    QTest::newRow("a blocked rook is no check") << "4k3/8/8/8/1b6/4N3/4r3/4K3 w - - 0 1"
+                                                << "";
+    QTest::newRow("move number 0") << "4k3/8/8/8/8/8/8/4K3 w - - 0 0"
+                                   << "the move number is not a number from 1 to 9999";
+    QTest::newRow("move number words") << "4k3/8/8/8/8/8/8/4K3 w - - 0 x"
+                                       << "the move number is not a number from 1 to 9999";
+    QTest::newRow("halfmove clock negative") << "4k3/8/8/8/8/8/8/4K3 w - - -1 1"
+                                             << "the halfmove clock is not a number from 0 to 999";
+    QTest::newRow("castling letters") << "4k3/8/8/8/8/8/8/4K3 w X - 0 1"
+                                      << "the castling field holds a letter other than KQkq";
+}
+
+void TestChess::positionSetUpByHand()
+{
+    QFETCH(QString, fen);
+    QFETCH(QString, problem);
+    const chess::SetUpCheck check = chess::checkSetUp(fen.toStdString());
+    QCOMPARE(QString::fromStdString(check.problem), problem);
+    QCOMPARE(check.position.has_value(), problem.isEmpty());
+    if (check.position)
+        QCOMPARE(QString::fromStdString(check.position->fen()).section(u' ', 0, 3), fen.section(u' ', 0, 3));
 }
 
 void TestChess::sanWritten_data()

@@ -202,6 +202,8 @@ void AnalysisBoard::show()
 {
     const chess::Position &position = m_tree->position(m_at);
     GameOnBoard::show(m_context, position);
+    if (m_hooks.shownAfter)
+        m_hooks.shownAfter(m_at == GameTree::root ? std::nullopt : std::optional(m_tree->node(m_at).move));
     // The side to move is the one that did not move last, as everywhere on the board.
     m_context.state.lastMover = position.sideToMove() == chess::White ? Side::Yellow : Side::White;
     m_context.game.position = position;

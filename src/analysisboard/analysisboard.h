@@ -35,6 +35,8 @@ public:
         std::function<void(const QString &)> say; // the status line
         std::function<bool()> playing;            // a game against the engine is on
         std::function<void()> libraryChanged;     // a game was saved to the library
+        // The board shows the position after this move of the analysis (nothing: its start).
+        std::function<void(std::optional<chess::Move>)> shownAfter;
     };
     // Edits that Ctrl+Z takes back: the last ones, as many as fit in this many moves of their
     // trees together (a tree copy a step: a large tree keeps fewer).

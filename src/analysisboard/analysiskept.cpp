@@ -3,6 +3,7 @@
 #include "analysisboard.h"
 
 #include "boardparts/librarygame.h"
+#include "gamefiles/chessgame.h"
 #include "library/library.h"
 #include "library/libraryedits.h"
 
@@ -21,8 +22,7 @@ LibrarySearch::Whole AnalysisBoard::whole() const
         if (tag.first != "SetUp" && tag.first != "FEN") // the start is a field of its own
             game.tags.push_back(tag);
     if (game.tags.empty())
-        game.tags = {{"Event", "Analysis"}, {"Site", "?"},  {"Date", "????.??.??"}, {"Round", "?"},
-                     {"White", "?"},        {"Black", "?"}, {"Result", m_result}};
+        game.tags = ChessGame::rosterTags(QStringLiteral("Analysis"), m_result);
     game.start = m_tree->start();
     for (const GameTree::NodeId node : m_tree->mainLine())
         game.moves.push_back(m_tree->node(node).move);

@@ -6,6 +6,7 @@
 #include "boardparts/moveslist.h"
 #include "chess/plaintext.h"
 #include "gamefiles/appcontext.h"
+#include "gamefiles/chessgame.h"
 #include "gamefiles/pgntransfer.h"
 #include "moves/typedmove.h"
 #include "play/gameonboard.h"
@@ -61,13 +62,7 @@ void ClipboardCommands::setUpPosition()
             return;
         const chess::Position position = *dialog->position();
         LibrarySearch::Whole whole;
-        whole.tags = {{"Event", "Position set up"},
-                      {"Site", "?"},
-                      {"Date", "????.??.??"},
-                      {"Round", "?"},
-                      {"White", "?"},
-                      {"Black", "?"},
-                      {"Result", "*"}};
+        whole.tags = ChessGame::rosterTags(QStringLiteral("Position set up"), "*");
         whole.start = position;
         whole.result.assign(1, '*'); // not = "*": GCC 12 warns wrongly (-Wrestrict) on that
         m_hooks.list(whole, QStringLiteral("Position set up"));

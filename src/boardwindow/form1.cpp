@@ -9,6 +9,7 @@
 #include "gamefiles/recording.h"
 #include "gamesmenu.h"
 #include "keyboardplay.h"
+#include "lastmovemarks.h"
 #include "library/library.h"
 #include "moves/drophandler.h"
 #include "moves/typedmove.h"
@@ -38,6 +39,7 @@ Form1::Form1(AppContext &context, QWidget *parent)
     setOpenState(OpenState::Maximized);
     setScrollsWhenLarger(true);
     m_view = new SquaresView(this, context.viewOptions, context.state.board, [this](int i) { return square(i); });
+    m_lastMove = new LastMoveMarks(this, context.state.board, [this](int i) { return square(i); });
     buildMenus();
     // Made in this order, the controls keep the window's Tab order.
     buildRightPanels();
@@ -129,14 +131,20 @@ void Form1::buildParts()
                       {[this](const QString &san) { typeMove(san); }, [this](const QString &text) { setStatus(text); },
                        [this] { return square(0)->geometry() | square(63)->geometry(); }});
     connect(m_tree, &TreePanel::narrowChanged, m_moves, &MovesPanel::makeRoomBelow);
+    // A step names its move: backwards, the squares change as the move the other way round would.
+    connect(m_moves, &MovesList::stepped, m_lastMove, [this](int index) {
+        // An entry that is no chess move (or not read yet) leaves it to the squares that changed.
+        if (const std::optional<chess::Move> move = m_moves->game().chessMove(index); move || index < 0)
+            m_lastMove->shownAfter(move);
+    });
     m_review = new ReviewPanel(
         this, m_games, m_context, *m_moves,
         {[this](const QString &text) { setStatus(text); }, [this](int i) { return square(i)->geometry(); }});
     // Before the game against the engine's entries, which end the Games menu.
-    m_analysis =
-        new AnalysisBoard(this, m_games, m_context, *m_moves,
-                          {[this](const QString &text) { setStatus(text); },
-                           [this] { return m_play->game()->playing(); }, [this] { m_tree->libraryChanged(); }});
+    m_analysis = new AnalysisBoard(this, m_games, m_context, *m_moves,
+                                   {[this](const QString &text) { setStatus(text); },
+                                    [this] { return m_play->game()->playing(); }, [this] { m_tree->libraryChanged(); },
+                                    [this](std::optional<chess::Move> move) { m_lastMove->shownAfter(move); }});
     new ClipboardCommands(
         m_games, m_context, *m_moves, *m_analysis,
         {[this](const QString &text) { setStatus(text); }, [this] { return m_play->game()->playing(); },
@@ -405,10 +413,16 @@ void Form1::clearSquare(int index)
     squareChanged(index);
 }
 
+std::pair<int, int> Form1::lastMoveMarked() const
+{
+    return m_lastMove->marked();
+}
+
 void Form1::squareChanged(int index)
 {
     // Everything that follows the board hears of each square drawn anew.
     m_view->describe(index);
+    m_lastMove->squareChanged(index);
     m_moves->boardChanged();
     if (m_tree)
         m_tree->boardChanged();

@@ -24,6 +24,7 @@ class QGroupBox;
 class QLabel;
 class QPlainTextEdit;
 class QPushButton;
+class LastMoveMarks;
 class SquareDrag;
 class SquareLabel;
 struct AppContext;
@@ -88,6 +89,8 @@ public:
 
     // What "Save Board Picture..." draws: the squares as shown, flipped and labelled as shown.
     PictureCommands::View pictureView() const { return m_view->pictureView(devicePixelRatioF()); }
+    // The last move's squares as the board marks them (-1: none).
+    std::pair<int, int> lastMoveMarked() const;
 
 signals:
     void directionsRequested();
@@ -125,6 +128,7 @@ private:
     std::array<SquareLabel *, 66> m_squares{};
     SquaresView *m_view = nullptr;
     SquareDrag *m_drag = nullptr;
+    LastMoveMarks *m_lastMove = nullptr;
     MovesPanel *m_moves = nullptr;
     KeyboardPlay *m_keyboard = nullptr;
     ReviewPanel *m_review = nullptr;

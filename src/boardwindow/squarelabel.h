@@ -17,14 +17,30 @@ public:
     // The name of the picture last loaded into the square, empty after it was cleared.
     const QString &shownPicture() const { return m_shownPicture; }
     void setShownPicture(const QString &name) { m_shownPicture = name; }
+    // One of the last move's two squares: outlined.
+    void setLastMove(bool on)
+    {
+        if (m_lastMove == on)
+            return;
+        m_lastMove = on;
+        update();
+    }
+    bool lastMove() const { return m_lastMove; }
 
 protected:
     // The keyboard's place on the board: a frame on the square with the focus, a thicker one on a
-    // piece picked up with Space.
+    // piece picked up with Space; and the last move's outline.
     void paintEvent(QPaintEvent *event) override
     {
         QLabel::paintEvent(event);
         const bool pickedUp = property("pickedUp").toBool();
+        if (m_lastMove) {
+            // Orange reads on the black and on the blue squares, and is neither piece's colour;
+            // inside the square, so that its picture's edge is the same.
+            QPainter painter(this);
+            painter.setPen(QPen(QColor(255, 140, 0), 3));
+            painter.drawRect(rect().adjusted(4, 4, -5, -5));
+        }
         if (!hasFocus() && !pickedUp)
             return;
         QPainter painter(this);
@@ -45,4 +61,5 @@ protected:
 private:
     int m_index;
     QString m_shownPicture;
+    bool m_lastMove = false;
 };

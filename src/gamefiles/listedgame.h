@@ -38,6 +38,11 @@ public:
     qsizetype size() const;
     Entry entry(qsizetype index) const;
     qsizetype chessMoves() const { return static_cast<qsizetype>(m_plies.size()); }
+    // The chess move of an entry; nothing for an entry that is no chess move.
+    std::optional<chess::Move> chessMove(qsizetype index) const
+    {
+        return index >= 0 && index < chessMoves() ? std::optional(moveOf(index)) : std::nullopt;
+    }
     int startRecords() const { return m_reading.game().setUpRecords; }
     QString problem() const { return m_reading.game().problem; }
     // "White to move, move 12".

@@ -58,6 +58,7 @@ private slots:
     void variationsAndCommentsStayOutOfTheRecordFiles();
     void editsUndoneSavedToTheLibraryAndCopiedToASlot();
     void aPositionSetUpByMouseAndKeys();
+    void theLastMoveIsMarked();
     void aGameAgainstTheEngineWaitsForTheAnalysisToEnd();
     void positionsAndGamesPastedAndCopied();
     void badClipboardTextChangesNothing_data();
@@ -334,6 +335,54 @@ void TestAnalysisBoard::aPositionSetUpByMouseAndKeys()
     QCOMPARE(form->analysis()->tree()->start().fen(), std::string("4k3/8/8/8/3pP3/8/8/4K3 b - e3 0 40"));
     form->typeMove(QStringLiteral("dxe3"));
     QVERIFY2(form->status().startsWith(QStringLiteral("40... dxe3")), qPrintable(form->status()));
+}
+
+void TestAnalysisBoard::theLastMoveIsMarked()
+{
+    BoardWindow board;
+    Form1 *form = board.open();
+    board.reset();
+#define MARKED(from, to) QTRY_COMPARE(form->lastMoveMarked(), std::make_pair(from, to))
+    // Each move its own turn of the event loop, as a player's are: what changes in one turn is
+    // one change of the board.
+    const auto play = [form](const char *move) {
+        form->typeMove(QString::fromLatin1(move));
+        QCoreApplication::processEvents();
+    };
+    QCoreApplication::processEvents();
+    QCOMPARE(form->lastMoveMarked(), std::make_pair(-1, -1));
+    // Dropped, typed, taken en passant (the pawn's own squares, not the taken pawn's), castled
+    // (the king's squares).
+    emit form->squareDropped(square("e2"), square("e4"));
+    MARKED(square("e2"), square("e4"));
+    for (const char *move : {"a6", "e5", "d5"})
+        play(move);
+    MARKED(square("d7"), square("d5"));
+    play("exd6");
+    MARKED(square("e5"), square("d6"));
+    for (const char *move : {"a5", "Nf3", "a4", "Bc4", "a3", "O-O"})
+        play(move);
+    MARKED(square("e1"), square("g1"));
+    // A reset clears the marks.
+    board.reset();
+    MARKED(-1, -1);
+
+    // Stepping through a listed game: each step marks its own move, backwards too.
+    importGame(board, 0, "1. e4 e5 2. Nf3 Nc6 *");
+    auto *combo = form->findChild<QComboBox *>("Combo1");
+    combo->setCurrentIndex(0);
+    emit combo->activated(0);
+    form->stepTo(2);
+    MARKED(square("g1"), square("f3"));
+    form->stepTo(1);
+    MARKED(square("e7"), square("e5"));
+    form->stepTo(-1);
+    MARKED(-1, -1);
+    // In an analysis, as it steps.
+    form->stepTo(3);
+    board.trigger("mnuAnalyseGame");
+    QTest::keyClick(form->analysis()->list(), Qt::Key_Left);
+    MARKED(square("g1"), square("f3"));
 }
 
 void TestAnalysisBoard::aGameAgainstTheEngineWaitsForTheAnalysisToEnd()

@@ -166,7 +166,8 @@ void Form1::buildParts()
              bringToFront();
              m_keyboard->focusMoveBox();
          },
-         [this] { m_tree->libraryChanged(); }, [this] { return m_analysis->leave(); }});
+         [this] { m_tree->libraryChanged(); }, [this] { return m_analysis->leave(); },
+         [this](std::optional<chess::Color> below) { turnForGame(below); }});
 }
 
 void Form1::buildRightPanels()
@@ -411,6 +412,21 @@ void Form1::clearSquare(int index)
     control->clear();
     control->setShownPicture(QString());
     squareChanged(index);
+}
+
+void Form1::turnForGame(std::optional<chess::Color> below)
+{
+    if (below) {
+        if (!m_flippedBeforeGame)
+            m_flippedBeforeGame = flipped();
+        // Flipped: White's first rank at the bottom.
+        m_flippedForGame = *below == chess::White;
+        setFlipped(m_flippedForGame);
+    } else if (m_flippedBeforeGame) {
+        if (flipped() == m_flippedForGame)
+            setFlipped(*m_flippedBeforeGame);
+        m_flippedBeforeGame.reset();
+    }
 }
 
 std::pair<int, int> Form1::lastMoveMarked() const

@@ -115,6 +115,8 @@ private:
     // Lists a game made in memory (one being played, `inPlay`, or one pasted) under a heading.
     void listInMemory(const LibrarySearch::Whole &game, const QString &heading, bool inPlay);
     void squareChanged(int index);
+    // A game against the engine puts the player's side below while it lasts (nothing: it ended).
+    void turnForGame(std::optional<chess::Color> below);
     void load();
     void fillLists();
     void resetBoardClicked();
@@ -129,6 +131,10 @@ private:
     SquaresView *m_view = nullptr;
     SquareDrag *m_drag = nullptr;
     LastMoveMarks *m_lastMove = nullptr;
+    // The board as the player had it before a game against the engine turned it, and as the
+    // game turned it: a flip the player chose during the game stays after it.
+    std::optional<bool> m_flippedBeforeGame;
+    bool m_flippedForGame = false;
     MovesPanel *m_moves = nullptr;
     KeyboardPlay *m_keyboard = nullptr;
     ReviewPanel *m_review = nullptr;

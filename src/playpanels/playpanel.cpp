@@ -178,6 +178,8 @@ bool PlayPanel::startGame(const PlayDialog::Choice &choice)
     m_hooks.focusBoard();
     m_listed.clear();
     m_game->start(choice.settings, *start);
+    if (m_hooks.turnBoard)
+        m_hooks.turnBoard(m_game->playerColor());
     listPlayed();
     m_hooks.focusBoard();
     // On a small screen the window scrolls: the clocks and buttons come into view, the board
@@ -294,6 +296,8 @@ void PlayPanel::listPlayed()
 
 void PlayPanel::ended(const QString &message)
 {
+    if (m_hooks.turnBoard)
+        m_hooks.turnBoard(std::nullopt);
     showState();
     listPlayed();
     QString text = message;

@@ -36,6 +36,8 @@ public:
         std::function<void()> libraryChanged; // a game was added to the library
         // Asked before a game starts: false keeps it from starting (an analysis not left).
         std::function<bool()> mayStart;
+        // The player's side below while a game lasts; nothing once it ended: the board as it was.
+        std::function<void(std::optional<chess::Color>)> turnBoard;
     };
 
     PlayPanel(QWidget *form, QMenu *games, AppContext &context, QString libraryPath, Hooks hooks);

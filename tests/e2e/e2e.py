@@ -42,8 +42,13 @@ def square_rect(i):
     return tw(left), tw(ROW_TOPS[row]) + MENU_H, tw(1000), tw(1000)
 
 
+# True while a game against the engine has turned the board to put the player's White below:
+# square i then stands where square 63 - i stands otherwise.
+TURNED = [False]
+
+
 def square_centre(i):
-    x, y, w, h = square_rect(i)
+    x, y, w, h = square_rect(63 - i if TURNED[0] else i)
     return x + w // 2, y + h // 2
 
 
@@ -56,6 +61,7 @@ class Session:
                  command=None, env=None):
         """Runs a copy of program_dir's program, or `command` as it is (with `env` added to the
         environment); self.folder is where the game files are looked for."""
+        TURNED[0] = False  # each program starts with Yellow below
         self.fixtures = fixtures
         self.artifacts = artifacts
         self.width, self.height = width, height
@@ -716,6 +722,7 @@ def game_against_stockfish(program_dir, fixtures, artifacts, keep=False):
         s.key("Down", "Down")  # 5 + 3
         s.key("Return")
         s.answer("Return")  # the name asked once a run: the login name offered
+        TURNED[0] = True  # the player's White below
         s.wait_for(lambda: is_white(s.pixel(*square_centre(51))), "the board reset for the game")
 
         def records(count):
@@ -773,10 +780,13 @@ def game_against_stockfish(program_dir, fixtures, artifacts, keep=False):
         s.key("Up", "Up", "Return")  # Resign: from no entry, Up is the last (Hint), then the one above
         s.answer("Return")  # "Resign this game?"
         s.answer("Return")  # the end's message
+        TURNED[0] = False
+        s.wait_for(lambda: is_white(s.pixel(*square_centre(square_named("a2")))), "the board turned back after the game")
         s.click(MOVE_BOX)  # the keyboard back to the frame, which no window manager gives it here
         s.key("ctrl+g")
         s.wait_for(lambda: s.window_shown("^Play Against Engine$"), "the dialog of the second game")
         s.key("Return")
+        TURNED[0] = True
         s.wait_for(lambda: is_white(s.pixel(*square_centre(51))), "the board reset for the second game")
         time.sleep(1.0)
         check(s.pixel(640, 600) != CYAN and is_white(s.pixel(*square_centre(51))),
@@ -801,6 +811,7 @@ def game_against_stockfish(program_dir, fixtures, artifacts, keep=False):
         s.key("Up", "Up", "Return")
         s.answer("Return")
         s.answer("Return")
+        TURNED[0] = False
         s.click(MOVE_BOX)
         s.key("ctrl+r")
 
@@ -860,6 +871,7 @@ def en_passant_against_a_scripted_engine(program_dir, fixtures, artifacts, keep=
         s.type_text(engine)
         s.key("Return")
         s.answer("Return")  # the name asked once a run
+        TURNED[0] = True
         # The engine's steps are bounded by what only a hang reaches: under the sanitizers, on a
         # loaded machine, a scripted reply has taken over 10 s.
         s.wait_for(lambda: is_white(s.pixel(*square_centre(51))), "the board reset for the game", timeout=HANG)

@@ -138,6 +138,7 @@ private slots:
     void movesListIsTheScoreSheet();
     void newGameKeepsTheBoardInFront();
     void viewsFollowTheBoard();
+    void thePlayersSideIsBelow();
     void playerMatesInWords();
     void engineTurnInWords();
     void addedGameReachesTheTree();
@@ -506,6 +507,32 @@ void TestPlayEngine::newGameKeepsTheBoardInFront()
         QCOMPARE(shell.active(), form1);
     }
     form1->play()->stop(QStringLiteral("The test ends."));
+}
+
+void TestPlayEngine::thePlayersSideIsBelow()
+{
+    // Turned for each game, back after it; a flip the player chose during a game stays.
+    PlayWindow window;
+    QVERIFY(!window.form1->flipped()); // Yellow below, as the board always stood
+    PlayDialog::Choice choice;
+    choice.settings.side = PlaySettings::Side::White;
+    window.start(QStringLiteral("normal"), "e7e5 ", choice);
+    QVERIFY(window.form1->flipped()); // White below
+    QVERIFY(window.playerToMove());
+    window.boxes.answers = {true};
+    window.form1->findChild<QAction *>(QStringLiteral("mnuResign"))->trigger();
+    QTRY_VERIFY(!window.game->playing());
+    QVERIFY(!window.form1->flipped());
+
+    choice.settings.side = PlaySettings::Side::Yellow;
+    window.start(QStringLiteral("normal"), "e2e4 ", choice);
+    QVERIFY(!window.form1->flipped());
+    QVERIFY(window.playerToMove());
+    window.form1->setFlipped(true); // the player's own choice, mid-game
+    window.boxes.answers = {true};
+    window.form1->findChild<QAction *>(QStringLiteral("mnuResign"))->trigger();
+    QTRY_VERIFY(!window.game->playing());
+    QVERIFY(window.form1->flipped());
 }
 
 void TestPlayEngine::viewsFollowTheBoard()

@@ -15,6 +15,7 @@
 #include "moves/typedmove.h"
 #include "movespanel.h"
 #include "pictures/squarecolours.h"
+#include "reviewpanels/analysispanel.h"
 #include "squaredrag.h"
 #include "squarelabel.h"
 #include "squaresview.h"
@@ -140,6 +141,8 @@ void Form1::buildParts()
     m_review = new ReviewPanel(
         this, m_games, m_context, *m_moves,
         {[this](const QString &text) { setStatus(text); }, [this](int i) { return square(i)->geometry(); }});
+    // The explorer and the engine read together: the tree's moves get the analysis's evaluations.
+    connect(m_review->analysisPanel(), &AnalysisPanel::evaluated, m_tree, &TreePanel::setEngineEvaluations);
     // Before the game against the engine's entries, which end the Games menu.
     m_analysis = new AnalysisBoard(this, m_games, m_context, *m_moves,
                                    {[this](const QString &text) { setStatus(text); },

@@ -49,6 +49,7 @@ void AnalysisPanel::setAnalysing(bool on)
         m_label->setLines({}, heard);
         m_label->setAccessibleDescription(QString());
         m_analysedFen.clear();
+        emit evaluated({}, {});
         return;
     }
     if (m_analyser)
@@ -126,6 +127,7 @@ void AnalysisPanel::showLines()
         return;
     }
     QStringList lines, spoken;
+    QHash<QString, QString> bySan;
     int depth = 0;
     for (const auto &[number, info] : m_lines) {
         const chess::uci::Score white = at->sideToMove() == chess::White ? info.score : info.score.flipped();
@@ -136,10 +138,13 @@ void AnalysisPanel::showLines()
             position.play(move);
         }
         const QString eval = QString::fromStdString(Judgement::evalText(white));
+        if (!moves.isEmpty())
+            bySan.insert(moves.front(), eval);
         lines.append(QStringLiteral("%1. %2  %3").arg(number).arg(eval, moves.join(u' ')));
         spoken.append(QStringLiteral("%1. %2: %3").arg(number).arg(eval, moves.join(u' ')));
         depth = std::max(depth, info.depth);
     }
+    emit evaluated(m_analysedFen, bySan);
     if (lines.isEmpty()) {
         m_label->setLine(QStringLiteral("Analysis: thinking\u2026"));
         return;

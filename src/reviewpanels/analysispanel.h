@@ -2,6 +2,7 @@
 
 #include "chess/uci.h"
 
+#include <QHash>
 #include <QObject>
 #include <QTimer>
 
@@ -27,6 +28,11 @@ public:
     void setAnalysing(bool on);
     // The lines shown, whole, one a line.
     QString text() const;
+
+signals:
+    // The engine's evaluation (from White's side, "+0.35", "#-3") of each first move of its
+    // lines, in the position of `fen`; both empty once the analysis stops.
+    void evaluated(const QString &fen, const QHash<QString, QString> &bySan);
 
 private:
     void tick();

@@ -47,6 +47,7 @@ public:
     // "Analyse Position": three best lines of the position on the board, while on.
     void setAnalysing(bool on);
     QString analysis() const;
+    AnalysisPanel *analysisPanel() const { return m_analysis; }
     // The line under the list: the current move against the engine's best.
     QString betterMove() const;
     // "Next Mistake" (forward) and "Previous Mistake": the next marked move of either side from

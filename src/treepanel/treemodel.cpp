@@ -21,6 +21,15 @@ void TreeModel::setTree(LibrarySearch::Tree tree)
     endResetModel();
 }
 
+void TreeModel::setEvaluations(QHash<QString, QString> bySan)
+{
+    if (bySan == m_evaluations)
+        return;
+    m_evaluations = std::move(bySan);
+    if (rowCount() > 0)
+        emit dataChanged(index(0, 0), index(rowCount() - 1, Columns - 1));
+}
+
 void TreeModel::clear()
 {
     setTree({});
@@ -68,13 +77,14 @@ QVariant TreeModel::data(const QModelIndex &index, int role) const
         return {};
     const std::size_t row = static_cast<std::size_t>(index.row());
     const LibrarySearch::TreeMove &move = row < m_tree.moves.size() ? m_tree.moves[row] : m_tree.ended;
+    const QString eval = m_evaluations.value(move.san);
     if (role == Qt::AccessibleTextRole || role == Qt::ToolTipRole)
-        return words(move);
+        return eval.isEmpty() ? words(move) : words(move) + QStringLiteral("; the engine says ") + eval;
     if (role == SharesRole) {
         const std::array<int, 3> s = shares(move);
         return QVariantList{s[0], s[1], s[2]};
     }
-    if (role == Qt::TextAlignmentRole && (index.column() == Games || index.column() == Elo))
+    if (role == Qt::TextAlignmentRole && (index.column() == Games || index.column() == Elo || index.column() == Engine))
         return int(Qt::AlignRight | Qt::AlignVCenter);
     if (role != Qt::DisplayRole)
         return {};
@@ -91,6 +101,8 @@ QVariant TreeModel::data(const QModelIndex &index, int role) const
         return move.averageElo ? QString::number(*move.averageElo) : QString();
     case Last:
         return PgnTransfer::tagText(move.lastDate.left(4).toStdString());
+    case Engine:
+        return eval;
     default:
         return {};
     }
@@ -100,7 +112,7 @@ QVariant TreeModel::headerData(int section, Qt::Orientation orientation, int rol
 {
     if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
         return QAbstractTableModel::headerData(section, orientation, role);
-    static const char *const names[] = {"Move", "Games", "W/D/B %", "Elo", "Last"};
+    static const char *const names[] = {"Move", "Games", "W/D/B %", "Elo", "Last", "Engine"};
     return section >= 0 && section < Columns ? QString::fromLatin1(names[section]) : QVariant();
 }
 

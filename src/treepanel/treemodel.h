@@ -3,6 +3,7 @@
 #include "library/librarysearch.h"
 
 #include <QAbstractTableModel>
+#include <QHash>
 #include <QStyledItemDelegate>
 
 // The moves of the opening tree as a table: the move, its games, how they ended (a small bar
@@ -11,7 +12,8 @@
 class TreeModel : public QAbstractTableModel {
     Q_OBJECT
 public:
-    enum Column { Move, Games, Results, Elo, Last, Columns };
+    // Engine: the evaluation of the move by "Analyse Position", where it has one.
+    enum Column { Move, Games, Results, Elo, Last, Engine, Columns };
     // The role that gives the Results bar its three shares, in percent (White, draws, Black).
     static constexpr int SharesRole = Qt::UserRole + 1;
 
@@ -19,6 +21,9 @@ public:
 
     void setTree(LibrarySearch::Tree tree);
     void clear();
+    // The engine's evaluations of this position's moves, by SAN; empty: none.
+    void setEvaluations(QHash<QString, QString> bySan);
+    bool evaluated() const { return !m_evaluations.isEmpty(); }
     const LibrarySearch::Tree &tree() const { return m_tree; }
     // "e4: 3,412 games; White wins 41 %, draws 30 %, Black wins 29 %; average Elo 1,850".
     static QString words(const LibrarySearch::TreeMove &move);
@@ -32,6 +37,7 @@ public:
 
 private:
     LibrarySearch::Tree m_tree;
+    QHash<QString, QString> m_evaluations;
 };
 
 // Paints the Results column as a bar of three parts, with the percentages over it.

@@ -69,7 +69,7 @@ TreePanel::TreePanel(QWidget *form, QMenu *view, AppContext &context, QString li
     m_table->verticalHeader()->setDefaultSectionSize(m_table->fontMetrics().height() + 6);
     // The figures as wide as they need, the bar what is left: the panel never scrolls sideways.
     QHeaderView *header = m_table->horizontalHeader();
-    for (int column : {TreeModel::Move, TreeModel::Games, TreeModel::Elo, TreeModel::Last})
+    for (int column : {TreeModel::Move, TreeModel::Games, TreeModel::Elo, TreeModel::Last, TreeModel::Engine})
         header->setSectionResizeMode(column, QHeaderView::ResizeToContents);
     header->setSectionResizeMode(TreeModel::Results, QHeaderView::Stretch);
     m_table->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -83,6 +83,7 @@ TreePanel::TreePanel(QWidget *form, QMenu *view, AppContext &context, QString li
     m_status->setFont(plainFont());
     layout->addWidget(m_status);
     m_box->hide();
+    m_table->setColumnHidden(TreeModel::Engine, true); // until the engine analyses the position
 
     // Shown or hidden from the View menu; Ctrl+T only ever shows the tree and goes to it, so that
     // the key never hides it from a player who cannot see that it was shown.
@@ -229,6 +230,23 @@ void TreePanel::chooseFilter(int index)
     refresh();
 }
 
+void TreePanel::setEngineEvaluations(const QString &fen, const QHash<QString, QString> &bySan)
+{
+    m_evaluatedFen = fen;
+    m_evaluations = bySan;
+    showEvaluations();
+}
+
+void TreePanel::showEvaluations()
+{
+    // The same men and the same side to move: the counters and the move number aside, which
+    // the board's position does not know.
+    const auto key = [](const std::string &fen) { return QString::fromStdString(fen).section(u' ', 0, 1); };
+    const bool same = m_asked && !m_evaluatedFen.isEmpty() && key(m_asked->fen()) == key(m_evaluatedFen.toStdString());
+    m_model->setEvaluations(same ? m_evaluations : QHash<QString, QString>());
+    m_table->setColumnHidden(TreeModel::Engine, !m_model->evaluated());
+}
+
 void TreePanel::refresh()
 {
     if (!shown() || !m_worker)
@@ -302,6 +320,7 @@ void TreePanel::show(LibrarySearch::Tree tree, bool whole)
     const qsizetype moves = tree.moves.size();
     const qint64 ended = tree.ended.games;
     m_model->setTree(std::move(tree));
+    showEvaluations();
     const QLocale english(QLocale::English);
     const auto games = [&english](qint64 n) {
         return n == 1 ? QStringLiteral("1 game") : QStringLiteral("%1 games").arg(english.toString(n));

@@ -4,6 +4,7 @@
 #include "library/librarysearch.h"
 
 #include <QElapsedTimer>
+#include <QHash>
 #include <QObject>
 #include <QRect>
 #include <QTimer>
@@ -49,6 +50,9 @@ public:
     void boardChanged();
     // The library gained or lost games: the tree of the position is asked for again.
     void libraryChanged();
+    // The engine's evaluations of the moves of the position `fen` ("Analyse Position"): shown
+    // in the Engine column while the tree is of that position (empty: the column goes).
+    void setEngineEvaluations(const QString &fen, const QHash<QString, QString> &bySan);
     // Milliseconds from the last change of the board to its tree on the screen (the kept tree,
     // when it had games; else the whole one).
     qint64 lastAnswerMs() const { return m_lastAnswerMs; }
@@ -92,6 +96,10 @@ private:
     int m_baseMinimumWidth = -1; // the window's reach without the panel
     std::optional<chess::Position> m_asked;
     int m_askedFilter = -1;
+    QString m_evaluatedFen;
+    QHash<QString, QString> m_evaluations;
+    // The evaluations shown when they are of the position the tree shows.
+    void showEvaluations();
     QElapsedTimer m_since;
     qint64 m_lastAnswerMs = -1;
     qint64 m_wholeAnswerMs = -1;

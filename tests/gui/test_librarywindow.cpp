@@ -16,6 +16,7 @@
 #include "librarywindow/librarygamesmodel.h"
 #include "librarywindow/libraryimportcommands.h"
 #include "moves/typedmove.h"
+#include "reviewpanels/reviewpanel.h"
 #include "shellfixture.h"
 #include "treepanel/treemodel.h"
 #include "treepanel/treepanel.h"
@@ -186,6 +187,7 @@ private slots:
     void listFiltersSortsAndSpeaks();
     void libraryGameLeavesTheFolderAloneUntilCopied();
     void treeFollowsTheBoard();
+    void treeMovesGetTheEnginesEvaluations();
     void treeAndBoardSeenTogether_data();
     void treeEndsWithTheGamesThatEndThere();
     void treeAndBoardSeenTogether();
@@ -506,6 +508,55 @@ void TestLibraryWindow::treeFollowsTheBoard()
     // Hidden, the tree asks nothing; shown again, it follows the board as it is now.
     board->findChild<QAction *>(QStringLiteral("mnuTree"))->trigger();
     QVERIFY(!tree->shown());
+}
+
+void TestLibraryWindow::treeMovesGetTheEnginesEvaluations()
+{
+    {
+        QString why;
+        std::unique_ptr<Library> library = Library::open(Library::defaultPath(), true, &why);
+        LibraryImport import(*library, {});
+        import.importFile(m_pgn); // a second time: nothing new
+        QVERIFY(import.finish());
+    }
+    ShellFixture shell;
+    shell.frame.openBoard();
+    Form1 *board = shell.frame.boardWindow();
+    TreePanel *tree = board->tree();
+    QTest::mouseClick(board->findChild<QAbstractButton *>("Command1"), Qt::LeftButton);
+    board->findChild<QAction *>(QStringLiteral("mnuTree"))->trigger();
+    QTRY_VERIFY(tree->status().contains(QStringLiteral("reached")));
+    QVERIFY(tree->table()->isColumnHidden(TreeModel::Engine));
+
+    // With Analyse Position on, each move of the tree that begins one of the engine's lines
+    // shows that line's evaluation, and is heard with it; the others show none.
+    board->findChild<QAction *>(QStringLiteral("mnuAnalyse"))->trigger();
+    const auto agree = [&] {
+        QHash<QString, QString> lines; // first move: evaluation, from "1. +0.35  e4 e5 Nf3"
+        for (const QString &line : board->review()->analysis().split(u'\n', Qt::SkipEmptyParts))
+            lines.insert(line.section(u' ', 3, 3), line.section(u' ', 1, 1));
+        if (lines.isEmpty() || tree->table()->isColumnHidden(TreeModel::Engine))
+            return false;
+        bool some = false;
+        for (int row = 0; row < tree->model()->rowCount(); ++row) {
+            const QString san = tree->model()->index(row, TreeModel::Move).data().toString();
+            const QString shown = tree->model()->index(row, TreeModel::Engine).data().toString();
+            if (shown != lines.value(san))
+                return false;
+            some = some || !shown.isEmpty();
+            if (!shown.isEmpty() && !tree->model()
+                                         ->index(row, 0)
+                                         .data(Qt::AccessibleTextRole)
+                                         .toString()
+                                         .endsWith(QStringLiteral("; the engine says ") + shown))
+                return false;
+        }
+        return some;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(agree(), 30000);
+    // Off: the column goes.
+    board->findChild<QAction *>(QStringLiteral("mnuAnalyse"))->trigger();
+    QVERIFY(tree->table()->isColumnHidden(TreeModel::Engine));
 }
 
 void TestLibraryWindow::treeEndsWithTheGamesThatEndThere()

@@ -58,21 +58,26 @@ void ClipboardCommands::setUpPosition()
     auto *dialog = new SetUpDialog(m_context.folder, start, m_context.viewOptions.flipped, form);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     connect(dialog, &QDialog::accepted, this, [this, dialog] {
-        if (!dialog->position() || !busy().isEmpty())
-            return;
-        const chess::Position position = *dialog->position();
-        LibrarySearch::Whole whole;
-        whole.tags = ChessGame::rosterTags(QStringLiteral("Position set up"), "*");
-        whole.start = position;
-        whole.result.assign(1, '*'); // not = "*": GCC 12 warns wrongly (-Wrestrict) on that
-        m_hooks.list(whole, QStringLiteral("Position set up"));
-        m_context.state.lastMover = position.sideToMove() == chess::White ? Side::Yellow : Side::White;
-        m_hooks.say(
-            QStringLiteral("Position set up: %1 to move. Ctrl+J analyses it; Ctrl+G plays it against the "
-                           "engine; Ctrl+Shift+A analyses it on the engine")
-                .arg(position.sideToMove() == chess::White ? QStringLiteral("White") : QStringLiteral("Yellow")));
+        if (dialog->position() && busy().isEmpty())
+            showPosition(*dialog->position(), QStringLiteral("Position set up"));
     });
     dialog->open();
+}
+
+void ClipboardCommands::showPosition(const chess::Position &position, const QString &heading)
+{
+    // Listed as a game of no moves from it, so that an analysis or a copy of it keeps what the
+    // board's squares cannot say: castling rights, the en passant square, the move number.
+    LibrarySearch::Whole whole;
+    whole.tags = ChessGame::rosterTags(heading, "*");
+    whole.start = position;
+    whole.result.assign(1, '*'); // not = "*": GCC 12 warns wrongly (-Wrestrict) on that
+    m_hooks.list(whole, heading);
+    m_context.state.lastMover = position.sideToMove() == chess::White ? Side::Yellow : Side::White;
+    m_hooks.say(
+        QStringLiteral("%1: %2 to move. Ctrl+J analyses it; Ctrl+G plays it against the engine; "
+                       "Ctrl+Shift+A analyses it on the engine")
+            .arg(heading, position.sideToMove() == chess::White ? QStringLiteral("White") : QStringLiteral("Yellow")));
 }
 
 void ClipboardCommands::paste()
@@ -112,12 +117,7 @@ void ClipboardCommands::paste(const QString &given)
                                  QString::fromStdString(chess::plainText(text.left(100).toStdString()))));
             return;
         }
-        GameOnBoard::show(m_context, *position);
-        m_context.state.lastMover = position->sideToMove() == chess::White ? Side::Yellow : Side::White;
-        m_hooks.say(
-            QStringLiteral("Position pasted: %1 to move. Ctrl+J analyses it; Ctrl+G plays it against the "
-                           "engine from the board")
-                .arg(position->sideToMove() == chess::White ? QStringLiteral("White") : QStringLiteral("Yellow")));
+        showPosition(*position, QStringLiteral("Position pasted"));
         return;
     }
     std::vector<chess::pgn::Game> games = chess::pgn::readGames(text.toStdString());
@@ -154,7 +154,10 @@ void ClipboardCommands::paste(const QString &given)
 
 void ClipboardCommands::copyPosition()
 {
-    const std::optional<chess::Position> position = TypedMove::positionOf(m_context.state);
+    // An analysis knows its position whole; the board's squares know the men and whose turn it is.
+    const std::optional<chess::Position> position =
+        m_analysis.active() ? std::optional(m_analysis.tree()->position(m_analysis.current()))
+                            : TypedMove::positionOf(m_context.state);
     if (!position) {
         m_hooks.say(QStringLiteral("Not copied: the board shows no position a game can reach"));
         return;

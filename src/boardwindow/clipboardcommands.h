@@ -44,6 +44,8 @@ public:
     void setUpPosition();
 
 private:
+    // A pasted or set-up position on the board, listed as a game's start under `heading`.
+    void showPosition(const chess::Position &position, const QString &heading);
     // Why the board cannot take a pasted position or game now; empty when it can.
     QString busy() const;
     // The listed game as PGN (the analysis's, with its variations, while one is on); empty when

@@ -13,6 +13,7 @@
 #include "gamefiles/pgntransfer.h"
 #include "library/library.h"
 #include "library/librarysearch.h"
+#include "pgnjudges.h"
 #include "setupposition/setupdialog.h"
 
 #include <QAction>
@@ -22,6 +23,7 @@
 #include <QDialogButtonBox>
 #include <QFile>
 #include <QGuiApplication>
+#include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
@@ -61,6 +63,7 @@ private slots:
     void theLastMoveIsMarked();
     void aGameAgainstTheEngineWaitsForTheAnalysisToEnd();
     void positionsAndGamesPastedAndCopied();
+    void pasteAndCopyRoundTripsJudged();
     void badClipboardTextChangesNothing_data();
     void badClipboardTextChangesNothing();
 
@@ -446,6 +449,63 @@ void TestAnalysisBoard::positionsAndGamesPastedAndCopied()
     board.trigger("mnuPaste");
     QCOMPARE(board.boxes.offered.size(), 2);
     QCOMPARE(form->moves().size(), 2);
+}
+
+void TestAnalysisBoard::pasteAndCopyRoundTripsJudged()
+{
+    BoardWindow board;
+    Form1 *form = board.open();
+    QClipboard *clipboard = QGuiApplication::clipboard();
+
+    // A FEN with what the squares cannot show (castling on one side, en passant, the counters):
+    // analysed, it copies back whole.
+    const QString fen = QStringLiteral("rnbqkbnr/ppp1pppp/8/8/3pP3/5N2/PPPP1PPP/RNBQKB1R b Qkq e3 0 3");
+    clipboard->setText(fen);
+    board.trigger("mnuPaste");
+    board.trigger("mnuAnalyseGame");
+    board.trigger("mnuCopyFen");
+    QCOMPARE(clipboard->text(), fen);
+
+    // From that position, a line with a variation, comments and marks, copied as PGN: pgn-extract
+    // reads every move of it with nothing to say, chess.js loads its main line strictly, and the
+    // copy pasted again is the same analysis.
+    form->typeMove(QStringLiteral("dxe3"));
+    form->typeMove(QStringLiteral("dxe3"));
+    form->analysis()->goTo(form->analysis()->tree()->mainLine()[0]);
+    form->typeMove(QStringLiteral("fxe3"));
+    board.boxes.texts = {QStringLiteral("towards the centre, \"by the book\"")};
+    QTest::keyClick(form->analysis()->list(), Qt::Key_Return);
+    QTest::keyClick(form->analysis()->list(), Qt::Key_3);
+    QTest::keyClick(form->analysis()->list(), Qt::Key_4, Qt::AltModifier);
+    const std::string analysed = form->analysis()->tree()->moveText("*");
+    QVERIFY2(analysed == "3... dxe3 4. dxe3 (4. fxe3 $3 $15 {towards the centre, \"by the book\"}) *\n\n",
+             analysed.c_str());
+    board.trigger("mnuCopyPgn");
+    const QString copied = clipboard->text();
+    QVERIFY2(copied.contains(QStringLiteral("[FEN \"%1\"]").arg(fen)), qPrintable(copied));
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("copied.pgn"));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(copied.toUtf8());
+    file.close();
+    const PgnJudges::Extracted extracted = PgnJudges::pgnExtract(path);
+    QVERIFY(extracted.ran);
+    QCOMPARE(extracted.log, QString());
+    QVERIFY2(extracted.kept.contains(QStringLiteral("(4. fxe3")), qPrintable(extracted.kept));
+    const QJsonObject judged = PgnJudges::chessJs(path);
+    QCOMPARE(judged.value(QStringLiteral("error")).toString(), QString());
+    QCOMPARE(judged.value(QStringLiteral("plies")).toInt(), 2);
+    const chess::Position end = form->analysis()->tree()->position(form->analysis()->tree()->mainLine().back());
+    QCOMPARE(judged.value(QStringLiteral("fen")).toString(), QString::fromStdString(end.fen()));
+
+    board.boxes.answers = {true};
+    board.trigger("mnuAnalyseGame");
+    clipboard->setText(copied);
+    board.trigger("mnuPaste");
+    board.trigger("mnuAnalyseGame");
+    QCOMPARE(form->analysis()->tree()->moveText("*"), analysed);
+    QCOMPARE(form->analysis()->tree()->start().fen(), fen.toStdString());
 }
 
 void TestAnalysisBoard::badClipboardTextChangesNothing_data()

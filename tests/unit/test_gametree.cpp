@@ -1,12 +1,11 @@
 // A game with its variations, comments and marks: edits against the move text written, reading
 // annotated PGN back, the bounds, and the text judged by readers nobody here wrote.
 #include "chess/gametree.h"
+#include "pgnjudges.h"
 
 #include <QDir>
 #include <QFile>
-#include <QJsonDocument>
 #include <QJsonObject>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -67,12 +66,6 @@ chess::pgn::Game readOne(const std::string &text)
 {
     const std::vector<chess::pgn::Game> games = chess::pgn::readGames(text);
     return games.empty() ? chess::pgn::Game{} : games.front();
-}
-
-// Where the tests find the judges and the real annotated games.
-QString judgeDir()
-{
-    return QStringLiteral(KNIGHTQUILL_JUDGE_DIR);
 }
 
 } // namespace
@@ -264,25 +257,16 @@ void TestGameTree::judgesReadTheVariations()
     file.close();
 
     // pgn-extract checks every move of every variation; its log stays empty.
-    QProcess extract;
-    const QString log = dir.filePath(QStringLiteral("log"));
-    extract.start(QStringLiteral(KNIGHTQUILL_PGN_EXTRACT), {QStringLiteral("-s"), QStringLiteral("-l"), log, path});
-    QVERIFY(extract.waitForFinished(30000));
-    QCOMPARE(extract.exitCode(), 0);
-    QFile logFile(log);
-    QVERIFY(logFile.open(QIODevice::ReadOnly));
-    QCOMPARE(QString::fromUtf8(logFile.readAll()).trimmed(), QString());
-    const QString kept = QString::fromLatin1(extract.readAllStandardOutput());
+    const PgnJudges::Extracted extracted = PgnJudges::pgnExtract(path);
+    QVERIFY(extracted.ran);
+    QCOMPARE(extracted.log, QString());
+    const QString kept = extracted.kept;
     QVERIFY2(kept.contains(QStringLiteral("(1... c5 2. Nf3 (2. Nc3 Nc6) 2... d6")) ||
                  kept.contains(QStringLiteral("(1... c5 2. Nf3")),
              qPrintable(kept));
 
     // chess.js loads it strictly: the main line's six plies.
-    QProcess node;
-    node.setWorkingDirectory(judgeDir());
-    node.start(QStringLiteral(KNIGHTQUILL_NODE), {QStringLiteral("judge.js"), path});
-    QVERIFY(node.waitForFinished(30000));
-    const QJsonObject judged = QJsonDocument::fromJson(node.readAllStandardOutput().trimmed()).object();
+    const QJsonObject judged = PgnJudges::chessJs(path);
     QCOMPARE(judged.value(QStringLiteral("error")).toString(), QString());
     QCOMPARE(judged.value(QStringLiteral("plies")).toInt(), 6);
 }

@@ -47,7 +47,8 @@ AnalysisBoard::AnalysisBoard(QWidget *form, QMenu *games, AppContext &context, M
             return;
         setMenus(); // not entered, or not left: the check says what is
     });
-    m_export = BoardControls::menuEntry(games, "mnuExportAnalysis", QStringLiteral("Export Analysis to PGN\u2026"));
+    m_export = BoardControls::menuEntry(games, "mnuExportAnalysis", QStringLiteral("Export Analysis to PGN\u2026"),
+                                        "Ctrl+Shift+S");
     connect(m_export, &QAction::triggered, this, &AnalysisBoard::exportPgn);
     m_save = BoardControls::menuEntry(games, "mnuSaveAnalysis", QStringLiteral("Save Analysis to Library"), "Ctrl+S");
     connect(m_save, &QAction::triggered, this, &AnalysisBoard::saveToLibrary);

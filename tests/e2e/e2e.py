@@ -920,6 +920,97 @@ def en_passant_against_a_scripted_engine(program_dir, fixtures, artifacts, keep=
         s.close()
 
 
+def analysis_by_keyboard(program_dir, fixtures, artifacts, keep=False, set_clipboard=None):
+    """On a 1024 x 768 screen under openbox, by keys alone: a FEN pasted from the clipboard, a
+    line played from it, a variation and a comment added in the analysis, the analysis saved to
+    the library and exported; pgn-extract reads the export and the library's own export of the
+    game with nothing to say, and both hold the variation and the comment. The program folder is
+    never touched."""
+    s = Session(program_dir, fixtures, artifacts, 1024, 768, window_manager=True)
+    owner = None
+    try:
+        fen = "r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 2 3"
+        owner = subprocess.Popen([set_clipboard, fen], env=s.env, stderr=subprocess.DEVNULL)
+        folder_before = {name: s.file(name) for name in sorted(os.listdir(s.folder))
+                         if os.path.isfile(os.path.join(s.folder, name))}
+        s.start_app()
+        _, (x, y, width, height) = maximised_frame(s)
+        s.click((x + FRAME_MENU["Start"], y + 8))
+        s.wait_for(lambda: s.window_shown("Chess Board"), "the board window")
+        time.sleep(0.8)
+        s.click((x + MOVE_BOX[0], y + MOVE_BOX[1]))  # the keyboard to the board window
+        s.key("ctrl+l")  # out of the Move box, whose Ctrl+V pastes into itself
+        s.key("ctrl+v")
+        time.sleep(0.5)
+        s.key("ctrl+j")  # the analysis, its list taking the keyboard
+        time.sleep(0.5)
+        for move in ("Bb5", "a6", "Ba4"):
+            s.key("ctrl+m")
+            s.type_text(move)
+            s.key("Return")
+            time.sleep(0.3)
+        # Back to the start in the list, and 3. Bc4 instead of 3. Bb5: a variation.
+        s.key("ctrl+l")
+        s.key("Home")
+        s.key("ctrl+m")
+        s.type_text("Bc4")
+        s.key("Return")
+        time.sleep(0.3)
+        s.key("ctrl+l")
+        s.key("Return")  # a comment after 3. Bc4
+        s.wait_for(lambda: s.window_shown("^Knightquill$"), "the comment's question")
+        time.sleep(0.3)
+        s.type_text("the Italian instead")
+        s.key("Return")
+        time.sleep(0.3)
+        s.key("1")  # marked !
+        time.sleep(0.3)
+        s.keep_screenshot("analysis-small-screen")
+        s.key("ctrl+s")
+        library = os.path.join(s.work, "data", "knightquill", "library", "library.sqlite")
+        s.wait_for(lambda: os.path.exists(library), "the library made by the save")
+        time.sleep(1.0)
+        exported = os.path.join(s.work, "analysis.pgn")
+        s.key("ctrl+shift+s")
+        s.wait_for(lambda: s.window_shown("^Export Analysis to PGN"), "the file dialog")
+        time.sleep(0.5)
+        s.type_text(exported)
+        s.key("Return")
+        s.wait_for(lambda: os.path.exists(exported), "the exported analysis")
+        from_library = os.path.join(s.work, "library.pgn")
+        subprocess.run(s.command[:1] + ["library", "export", "-o", from_library], env=s.env, check=True,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        extract = shutil.which("pgn-extract") or "/usr/games/pgn-extract"
+        for path in (exported, from_library):
+            log = path + ".log"
+            kept = subprocess.run([extract, "-s", "-l", log, path], stdout=subprocess.PIPE, check=True,
+                                  text=True).stdout
+            with open(log) as f:
+                check(f.read().strip() == "", f"pgn-extract could not read all of {path}")
+            text = " ".join(kept.split()).replace("{ ", "{").replace(" }", "}")  # pgn-extract pads comments
+            check('[FEN "' + fen + '"]' in kept, f"{path} does not start from the pasted position:\n{kept}")
+            check("3. Bb5 (3. Bc4 $1 {the Italian instead}) 3... a6 4. Ba4" in text,
+                  f"{path} does not hold the variation and its comment:\n{kept}")
+        folder_now = {name: s.file(name) for name in sorted(os.listdir(s.folder))
+                      if os.path.isfile(os.path.join(s.folder, name))}
+        check(folder_now == folder_before, "the analysis changed the program folder")
+        # Saved and exported: Exit asks nothing.
+        s.click((x + BOARD_MENU["Exit"], y + 8))
+        s.click((x + FRAME_MENU["Exit"], y + 8))
+        s.wait_for(lambda: s.app.poll() is not None, "the application to end")
+    except Exception:
+        print(f"screenshot of the failure: {s.keep_screenshot('analysis_by_keyboard')}")
+        s.log.flush()
+        with open(s.log.name, "rb") as log:
+            print("what the program printed:\n" + log.read()[-4000:].decode(errors="replace"))
+        raise
+    finally:
+        if owner and owner.poll() is None:
+            owner.kill()
+            owner.wait()
+        s.close()
+
+
 def rgb_of(path, size):
     """The pixels of a picture file, scaled to size x size (ImageMagick)."""
     return subprocess.run(["convert", path, "-resize", f"{size}x{size}!", "-depth", "8", "rgb:-"],
@@ -984,6 +1075,7 @@ def main():
     parser.add_argument("--keep-screenshots", action="store_true", help="also keep screenshots of a run that passes")
     parser.add_argument("--fake-engine", required=True, help="the scripted UCI engine")
     parser.add_argument("--legal-moves", required=True, help="the program that gives it the legal moves")
+    parser.add_argument("--set-clipboard", required=True, help="the program that puts text on the clipboard")
     parser.add_argument("--only", help="run only this scenario of its own screen (a function's name), to look at it")
     args = parser.parse_args()
     # Each run keeps its screenshots in a folder of its own, so a rerun never deletes a failure's.
@@ -992,7 +1084,8 @@ def main():
     scenarios = [starting_position, record_worked_example, short_game_and_playback, pause_during_playback,
                  step_through_the_game, every_window]
     own_screens = [under_a_window_manager, crisp_at_twice_the_scale, review_on_a_small_screen,
-                   library_on_a_small_screen, game_against_stockfish, en_passant_against_a_scripted_engine]
+                   library_on_a_small_screen, game_against_stockfish, en_passant_against_a_scripted_engine,
+                   analysis_by_keyboard]
     if args.only:
         scenarios = []
         own_screens = [scenario for scenario in own_screens if scenario.__name__ == args.only]
@@ -1032,6 +1125,8 @@ def main():
             if scenario is en_passant_against_a_scripted_engine:
                 scenario(args.program_dir, args.fixtures, args.artifacts, args.keep_screenshots, args.fake_engine,
                          args.legal_moves)
+            elif scenario is analysis_by_keyboard:
+                scenario(args.program_dir, args.fixtures, args.artifacts, args.keep_screenshots, args.set_clipboard)
             else:
                 scenario(args.program_dir, args.fixtures, args.artifacts, args.keep_screenshots)
             print(f"PASS {scenario.__name__} ({time.monotonic() - started:.1f} s)")

@@ -347,8 +347,43 @@ def run(s, r, artifacts):
     with open(os.path.join(artifacts, "atspi-board-window.txt"), "w") as f:
         f.write("\n".join(r.listing()) + "\n")
 
+    analysis(s, r)
     library(s, r)
     play_against_engine(s, r)
+
+
+def analysis(s, r):
+    """The analysis heard: a variation made by a typed move, a comment written by keys, each
+    said on the status line and in the analysis list's row."""
+    s.key("ctrl+j")
+    s.wait_for(lambda: r.status().startswith("Analysis of "), f"the analysis entered (status {r.status()!r})")
+    s.key("Home")
+    s.key("ctrl+m")
+    s.type_text("d4")
+    s.key("Return")
+    s.wait_for(lambda: r.status().startswith("1. d4: a new variation"), f"the variation said (status {r.status()!r})")
+    s.key("ctrl+l")
+    s.key("Return")
+    s.wait_for(lambda: s.window_shown("^Knightquill$"), "the comment's question")
+    box = s.windows("^Knightquill$")
+    s.wait_for(lambda: s.focused() in box, "the comment's question to take the keyboard")
+    s.type_text("a quieter start")
+    s.key("Return")
+    s.wait_for(lambda: r.status() == "Comment: a quieter start", f"the comment said (status {r.status()!r})")
+    row = "variation, level 1, 1. d4, comment: a quieter start"
+    s.wait_for(lambda: row in r.names("list item"), f"the row heard as {row!r}")
+    # Left: asked first, since the work is neither saved nor exported.
+    give_keyboard(s)
+    s.key("ctrl+j")
+    s.answer("Return")
+    s.wait_for(lambda: r.status().startswith("The analysis ended"), f"the analysis left (status {r.status()!r})")
+    give_keyboard(s)  # the question closed: the keyboard back to the frame
+    # With no window manager the frame may bring the Welcome window forward once a dialog closes;
+    # Start brings the board window back, as the frame's menu does for a player.
+    if "Start" in r.names("menu item"):
+        r.press("menu item", "Start")
+        s.wait_for(lambda: "Start" not in r.names("menu item"), "the board window's menu back in the frame")
+    print("PASS a variation and a comment are heard in the analysis")
 
 
 def play_against_engine(s, r):

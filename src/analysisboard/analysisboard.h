@@ -41,7 +41,7 @@ public:
     // Edits that Ctrl+Z takes back: the last ones, as many as fit in this many moves of their
     // trees together (a tree copy a step: a large tree keeps fewer).
     static constexpr std::size_t maxUndoSteps = 100;
-    static constexpr std::size_t maxUndoMoves = 200000;
+    static constexpr std::size_t maxUndoMoves = 100000;
 
     AnalysisBoard(QWidget *form, QMenu *games, AppContext &context, MovesList &moves, Hooks hooks);
     ~AnalysisBoard() override;

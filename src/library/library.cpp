@@ -96,6 +96,28 @@ DROP INDEX games_sig;
     R"sql(
 DELETE FROM reach;
 )sql",
+    // 7: puzzles, made from the games' mistakes or imported, with each one's schedule and every
+    // attempt at it. A puzzle's key (its FEN and moves) keeps one made again the same row, its
+    // schedule and attempts kept; a game removed takes its puzzles with it. IF NOT EXISTS: a
+    // library brought down to an older number by hand and up again keeps them.
+    R"sql(
+CREATE TABLE IF NOT EXISTS puzzles(id INTEGER PRIMARY KEY,
+  game INTEGER, ply INTEGER, kind INTEGER NOT NULL,
+  fen TEXT NOT NULL, moves TEXT NOT NULL, rating INTEGER NOT NULL, deviation INTEGER NOT NULL,
+  popularity INTEGER NOT NULL, plays INTEGER NOT NULL, themes TEXT NOT NULL, openings TEXT NOT NULL,
+  source TEXT NOT NULL, key TEXT NOT NULL UNIQUE);
+CREATE INDEX IF NOT EXISTS puzzles_game ON puzzles(game) WHERE game IS NOT NULL;
+CREATE TABLE IF NOT EXISTS schedules(puzzle INTEGER PRIMARY KEY, repetitions INTEGER NOT NULL,
+  interval INTEGER NOT NULL, ease INTEGER NOT NULL, due INTEGER NOT NULL);
+CREATE INDEX IF NOT EXISTS schedules_due ON schedules(due);
+CREATE TABLE IF NOT EXISTS attempts(puzzle INTEGER NOT NULL, at INTEGER NOT NULL, solved INTEGER NOT NULL,
+  seconds INTEGER NOT NULL, hints INTEGER NOT NULL);
+CREATE INDEX IF NOT EXISTS attempts_puzzle ON attempts(puzzle, at);
+CREATE TRIGGER IF NOT EXISTS puzzles_removed AFTER DELETE ON puzzles BEGIN
+  DELETE FROM schedules WHERE puzzle = OLD.id; DELETE FROM attempts WHERE puzzle = OLD.id; END;
+CREATE TRIGGER IF NOT EXISTS games_removed_puzzles AFTER DELETE ON games BEGIN
+  DELETE FROM puzzles WHERE game = OLD.id; END;
+)sql",
 };
 static_assert(std::size(migrations) == Library::schema - 1);
 

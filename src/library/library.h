@@ -13,7 +13,7 @@
 // a link, a file that is no SQLite database or another program's, one of a newer schema, one that
 // cannot be read or written, each refused with a sentence that says so and left as it was.
 //
-// The layout (schema 6), chosen by what the searches need and what a game costs:
+// The layout (schema 7), chosen by what the searches need and what a game costs:
 //   names(id, name)       every player's and event's name once (most games share them);
 //   games(id, white, black, event → names; site, date, round, result, white_elo, black_elo, eco,
 //         opening, plies, start (a FEN, only for a game that does not start from the start),
@@ -33,11 +33,17 @@
 //         plies, where it can stand later (its material at the start, the ply each home pawn
 //         leaves, each man taken and each pawn promoted with its ply), so a later position's
 //         search replays only the games that can stand in it, and only there (schema 5, in
-//         place of sig's index; schema 6 marks each kind of man apart).
+//         place of sig's index; schema 6 marks each kind of man apart);
+//   puzzles(id, game, ply, kind, fen, moves, rating, deviation, popularity, plays, themes,
+//         openings, source, key), schedules(puzzle,
+//         repetitions, interval, ease in thousandths, due in seconds since 1970) and
+//         attempts(puzzle, at, solved, seconds, hints):
+//         the puzzles made from the games or imported, when each is due, and every try (schema 7;
+//         a game removed takes its puzzles, a puzzle its schedule and attempts).
 // A library of an older schema is brought up to this one when it is opened (one transaction).
 class Library {
 public:
-    static constexpr int schema = 6;
+    static constexpr int schema = 7;
     static constexpr int indexedPlies = 20;
 
     // Where the library is when none is named; empty when there is no data folder.

@@ -707,7 +707,7 @@ void TestLibraryWindow::windowClosedDuringAnImport()
 
 void TestLibraryWindow::olderLibraryBroughtUpWithItsProgressSaid()
 {
-    // A library of the schema before this one, opened by the window's worker: brought up off the
+    // A library of schema 5, opened by the window's worker: brought up off the
     // window's thread, each step of it told (from none done to all), then the list's count.
     const QString big = m_files.filePath(QStringLiteral("older.pgn"));
     QVERIFY(writeCorpus(big, 7, 100, 3000));
@@ -719,7 +719,7 @@ void TestLibraryWindow::olderLibraryBroughtUpWithItsProgressSaid()
         QVERIFY(import.importFile(big));
         QVERIFY(import.finish());
         late = library->db().integer("SELECT count(*) FROM reach");
-        library->db().exec(("PRAGMA user_version = " + std::to_string(Library::schema - 1)).c_str());
+        library->db().exec("PRAGMA user_version = 5"); // before the reach table's marks were made anew
     }
     QVERIFY(late > 2000);
     LibraryWorker worker(Library::defaultPath());

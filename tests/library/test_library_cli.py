@@ -403,11 +403,11 @@ def older_brought_up(run, program, work, default, games):
         version = db.execute("PRAGMA user_version").fetchone()[0]
         rows = db.execute("SELECT count(*) FROM reach").fetchone()[0]
     check("killed while brought up: left as it was or brought up whole",
-          b"up to this version's layout: 0 of " in first and (version == 5 or (version == 6 and rows == deep)),
+          b"up to this version's layout: 0 of " in first and (version == 5 or (version == 7 and rows == deep)),
           (first, version, rows, deep))
     done = run(["library", "stats", "--library", older, "--json"])
     said = done.stderr.decode()
-    whole = version == 6 or (f": 0 of {deep} games." in said and f": {deep} of {deep} games." in said)
+    whole = version == 7 or (f": 0 of {deep} games." in said and f": {deep} of {deep} games." in said)
     with sqlite3.connect(older) as db:
         rows = db.execute("SELECT count(*) FROM reach").fetchone()[0]
     found = json.loads(run(["library", "find", "--library", older, "--moves", line, "--json"]).stdout)["total"]

@@ -702,7 +702,7 @@ void TestLibrary::unusableLibrariesAreLeftAlone()
         QCOMPARE(sqlite3_open(path.toLocal8Bit().constData(), &db), SQLITE_OK);
         const char *sql = kind == QLatin1String("other")
                               ? "CREATE TABLE notes(text)"
-                              : "PRAGMA application_id = 1263619138; PRAGMA user_version = 7; "
+                              : "PRAGMA application_id = 1263619138; PRAGMA user_version = 8; "
                                 "CREATE TABLE games(id)";
         QCOMPARE(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), SQLITE_OK);
         sqlite3_close(db);

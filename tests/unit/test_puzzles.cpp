@@ -1,10 +1,14 @@
 // Puzzles' foundations: the schedule against SM-2's published formulas, and the public puzzle
 // database's CSV rows read and written byte for byte, a bad row refused with its line while the
 // rest are read, in bounded memory whatever the file.
+#include "library/library.h"
+#include "library/libraryimport.h"
 #include "puzzles/puzzlecsv.h"
+#include "puzzles/puzzlestore.h"
 #include "puzzles/schedule.h"
 
 #include <QBuffer>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <cmath>
@@ -74,6 +78,10 @@ private slots:
     void badRowsRefusedWithTheirLine_data();
     void badRowsRefusedWithTheirLine();
     void hugeFilesInBoundedMemory();
+    void importedExportedAndImportedAgain();
+    void aFailedPuzzleComesBackFirst();
+    void aRemovedGameTakesItsPuzzles();
+    void anOlderLibraryGainsThePuzzleTables();
 };
 
 void TestPuzzles::scheduleFollowsSm2_data()
@@ -214,6 +222,149 @@ void TestPuzzles::hugeFilesInBoundedMemory()
         QCOMPARE(reader.refusals().back().line, qint64(PuzzleCsv::maxRefusalsKept) + 1);
         QVERIFY(!reader.next());
     }
+}
+
+namespace {
+
+std::unique_ptr<Library> newLibrary(const QTemporaryDir &dir)
+{
+    QString why;
+    std::unique_ptr<Library> library = Library::open(dir.filePath(QStringLiteral("library.sqlite")), true, &why);
+    if (!library)
+        qWarning("%s", qPrintable(why));
+    return library;
+}
+
+QByteArray csvOf(std::initializer_list<QByteArray> lines)
+{
+    QByteArray file = QByteArray(PuzzleCsv::header) + '\n';
+    for (const QByteArray &line : lines)
+        file += line;
+    return file;
+}
+
+} // namespace
+
+void TestPuzzles::importedExportedAndImportedAgain()
+{
+    QTemporaryDir dir;
+    std::unique_ptr<Library> library = newLibrary(dir);
+    QVERIFY(library);
+    QByteArray file = csvOf({rows[0], "broken row\n", rows[1], rows[2]});
+    QBuffer in(&file);
+    QVERIFY(in.open(QIODevice::ReadOnly));
+    QList<qint64> lines;
+    PuzzleStore::Imported counts =
+        PuzzleStore::importCsv(*library, in, [&](qint64 line, const QString &) { lines << line; });
+    QCOMPARE(counts.added, 3);
+    QCOMPARE(counts.refused, 1);
+    QCOMPARE(lines, QList<qint64>{3});
+    // Exported: the rows as they were, byte for byte, the broken one left out.
+    QByteArray out;
+    QBuffer exported(&out);
+    QVERIFY(exported.open(QIODevice::WriteOnly));
+    QCOMPARE(PuzzleStore::exportCsv(*library, exported), 3);
+    QCOMPARE(out, csvOf({rows[0], rows[1], rows[2]}));
+    // By a theme: only its puzzles.
+    QByteArray middlegame;
+    QBuffer byTheme(&middlegame);
+    QVERIFY(byTheme.open(QIODevice::WriteOnly));
+    QCOMPARE(PuzzleStore::exportCsv(*library, byTheme, QStringLiteral("middlegame")), 2);
+    // The same file again: the same puzzles, none added.
+    in.seek(0);
+    counts = PuzzleStore::importCsv(*library, in, {});
+    QCOMPARE(counts.added, 0);
+    QCOMPARE(counts.updated, 3);
+    QCOMPARE(library->db().integer("SELECT count(*) FROM puzzles"), 3);
+}
+
+void TestPuzzles::aFailedPuzzleComesBackFirst()
+{
+    QTemporaryDir dir;
+    std::unique_ptr<Library> library = newLibrary(dir);
+    QVERIFY(library);
+    QByteArray file = csvOf({rows[0], rows[1], rows[2]});
+    QBuffer in(&file);
+    QVERIFY(in.open(QIODevice::ReadOnly));
+    PuzzleStore::importCsv(*library, in, {});
+    const QDateTime monday(QDate(2026, 12, 14), QTime(19, 0));
+
+    // New puzzles in the order they came; the first failed, the second solved.
+    std::optional<PuzzleStore::Stored> puzzle = PuzzleStore::next(*library, monday);
+    QVERIFY(puzzle);
+    QCOMPARE(puzzle->row.id, QStringLiteral("00008"));
+    QVERIFY(!puzzle->schedule);
+    const qint64 failed = puzzle->id;
+    QCOMPARE(PuzzleStore::attempt(*library, failed, false, 40, 1, monday).intervalDays, 1);
+    puzzle = PuzzleStore::next(*library, monday);
+    QCOMPARE(puzzle->row.id, QStringLiteral("0000D"));
+    const Schedule::State solved = PuzzleStore::attempt(*library, puzzle->id, true, 12, 0, monday.addSecs(60));
+    QCOMPARE(solved.intervalDays, 1);
+    // Tuesday evening both are due: the failed one, due longest, comes first; then the other.
+    const QDateTime tuesday = monday.addDays(1).addSecs(120);
+    puzzle = PuzzleStore::next(*library, tuesday);
+    QCOMPARE(puzzle->id, failed);
+    QCOMPARE(puzzle->schedule->due, monday.addDays(1).toUTC());
+    PuzzleStore::attempt(*library, failed, true, 20, 0, tuesday);
+    QCOMPARE(PuzzleStore::next(*library, tuesday)->row.id, QStringLiteral("0000D"));
+
+    const PuzzleStore::Stats stats = PuzzleStore::stats(*library, tuesday);
+    QCOMPARE(stats.puzzles, 3);
+    QCOMPARE(stats.fresh, 1);
+    QCOMPARE(stats.due, 1);
+    QCOMPARE(stats.triedToday, 1);
+    QCOMPARE(stats.solvedToday, 1);
+    QCOMPARE(stats.streak, 2); // Monday and Tuesday
+    QCOMPARE(stats.byTheme.value(QStringLiteral("crushing")).tried, 2);
+    QCOMPARE(stats.byTheme.value(QStringLiteral("crushing")).solved, 1);
+    QCOMPARE(stats.byTheme.value(QStringLiteral("endgame")).solved, 1);
+    QCOMPARE(library->db().integer("SELECT count(*) FROM attempts"), 3);
+}
+
+void TestPuzzles::aRemovedGameTakesItsPuzzles()
+{
+    QTemporaryDir dir;
+    std::unique_ptr<Library> library = newLibrary(dir);
+    QVERIFY(library);
+    qint64 game = 0;
+    {
+        LibraryImport import(*library, {});
+        std::vector<chess::Move> moves;
+        chess::Position position;
+        for (const char *san : {"e4", "e5", "Qh5", "Nc6", "Bc4", "Nf6"}) {
+            moves.push_back(*position.parseSan(san));
+            position.play(moves.back());
+        }
+        QVERIFY(import.importGame({{"White", "A"}, {"Black", "B"}}, "*", chess::Position(), moves, &game));
+    }
+    PuzzleRow row;
+    // Before 3... Nf6: the opponent's move, then the mate the game missed... or found.
+    row.fen = "r1bqkbnr/pppp1ppp/2n5/4p2Q/2B1P3/8/PPPP1PPP/RNB1K1NR b KQkq - 3 3";
+    row.moves = {"g8f6", "h5f7"};
+    QCOMPARE(PuzzleCsv::problemOf(row), std::string());
+    const qint64 id = PuzzleStore::put(*library, row, PuzzleStore::Kind::MissedChance, game, 5);
+    PuzzleStore::attempt(*library, id, true, 5, 0, QDateTime::currentDateTimeUtc());
+    QCOMPARE(library->db().integer("SELECT count(*) FROM schedules"), 1);
+    library->db().exec("DELETE FROM games");
+    QCOMPARE(library->db().integer("SELECT count(*) FROM puzzles"), 0);
+    QCOMPARE(library->db().integer("SELECT count(*) FROM schedules"), 0);
+    QCOMPARE(library->db().integer("SELECT count(*) FROM attempts"), 0);
+}
+
+void TestPuzzles::anOlderLibraryGainsThePuzzleTables()
+{
+    QTemporaryDir dir;
+    {
+        std::unique_ptr<Library> library = newLibrary(dir);
+        QVERIFY(library);
+        library->db().exec("DROP TABLE puzzles; DROP TABLE schedules; DROP TABLE attempts; PRAGMA user_version = 6");
+    }
+    std::unique_ptr<Library> library = newLibrary(dir);
+    QVERIFY(library);
+    QCOMPARE(library->db().integer("PRAGMA user_version"), Library::schema);
+    QCOMPARE(library->db().integer("SELECT count(*) FROM sqlite_schema WHERE name IN ('puzzles', 'schedules', "
+                                   "'attempts', 'games_removed_puzzles', 'puzzles_removed')"),
+             5);
 }
 
 QTEST_GUILESS_MAIN(TestPuzzles)

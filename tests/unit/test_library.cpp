@@ -679,7 +679,7 @@ void TestLibrary::unusableLibrariesAreLeftAlone_data()
     QTest::addColumn<QString>("said");
     QTest::newRow("text") << "text" << true << "is not a library (not an SQLite database)";
     QTest::newRow("another program's") << "other" << true << "an SQLite database of another program";
-    QTest::newRow("newer") << "newer" << true << "was made by a newer Knightquill (its schema is 7";
+    QTest::newRow("newer") << "newer" << true << "was made by a newer Knightquill (its schema is 8";
     QTest::newRow("link") << "link" << true << "is a symbolic link";
     QTest::newRow("folder") << "folder" << true << "is a folder";
     QTest::newRow("missing, to read") << "missing" << false << "does not exist";

@@ -61,5 +61,6 @@ int check(const QStringList &arguments);
 int pgnCheck(const QStringList &arguments);
 int opening(const QStringList &arguments);
 int library(const QStringList &arguments);
+int puzzles(const QStringList &arguments);
 
 } // namespace Cli

@@ -13,7 +13,7 @@ using namespace Cli;
 namespace {
 
 // The commands that need no picture: Qt Core alone serves them.
-const char *const textCommands[] = {"export-pgn", "import-pgn", "check", "pgn-check", "opening", "library"};
+const char *const textCommands[] = {"export-pgn", "import-pgn", "check", "pgn-check", "opening", "library", "puzzles"};
 // The commands that draw, and so need fonts and image formats: they run where the windows are.
 const char *const drawingCommands[] = {"board-image", "animate", "review"};
 
@@ -68,6 +68,8 @@ int CommandLine::run(int argc, char *argv[])
         return opening(arguments);
     if (command == QLatin1String("library"))
         return library(arguments);
+    if (command == QLatin1String("puzzles"))
+        return puzzles(arguments);
     Parser p(QString(), QStringLiteral("Knightquill records and replays chess games. Without a command it opens "
                                        "its window. Commands (each with --help):\n"
                                        "  export-pgn   write recorded games as PGN\n"
@@ -78,7 +80,8 @@ int CommandLine::run(int argc, char *argv[])
                                        "  animate      write a recorded game as an animated GIF\n"
                                        "  review       judge a recorded game with a chess engine, as annotated PGN\n"
                                        "  opening      name the opening of a position or of a recorded game\n"
-                                       "  library      a database of a player's games: import, find, tree, export"));
+                                       "  library      a database of a player's games: import, find, tree, export\n"
+                                       "  puzzles      the library's puzzles: import, export, list, stats"));
     p.parse(arguments);
     return p.usage(QStringLiteral("Unknown command."));
 }

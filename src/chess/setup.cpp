@@ -1,5 +1,6 @@
 #include "setup.h"
 
+#include "attacks.h"
 #include "concat.h"
 
 #include <array>
@@ -20,34 +21,6 @@ std::vector<std::string_view> fieldsOf(std::string_view fen)
         at = end + 1;
     }
     return fields;
-}
-
-// Whether the man on `from` attacks `target` on this board.
-bool gives(const Position &position, int from, int target)
-{
-    const Piece piece = position.at(from);
-    const int df = fileOf(target) - fileOf(from), dr = rankOf(target) - rankOf(from);
-    const int adf = df < 0 ? -df : df, adr = dr < 0 ? -dr : dr;
-    switch (piece.type) {
-    case Pawn:
-        return adf == 1 && dr == (piece.color == White ? 1 : -1);
-    case Knight:
-        return (adf == 1 && adr == 2) || (adf == 2 && adr == 1);
-    case King:
-        return adf <= 1 && adr <= 1 && (adf | adr);
-    default:
-        break;
-    }
-    const bool straight = df == 0 || dr == 0, diagonal = adf == adr;
-    if ((!straight && !diagonal) || from == target)
-        return false;
-    if ((piece.type == Rook && !straight) || (piece.type == Bishop && !diagonal))
-        return false;
-    const int step = (dr > 0 ? 8 : dr < 0 ? -8 : 0) + (df > 0 ? 1 : df < 0 ? -1 : 0);
-    for (int at = from + step; at != target; at += step)
-        if (!position.at(at).empty())
-            return false;
-    return true;
 }
 
 const char *sideName(Color color)
@@ -120,7 +93,7 @@ SetUpCheck checkSetUp(std::string_view fen)
     int checkers = 0;
     for (int square = 0; square < 64; ++square)
         if (const Piece piece = position.at(square); !piece.empty() && piece.color != mover)
-            checkers += gives(position, square, king);
+            checkers += attacks(position, square, king);
     if (checkers > 2)
         return fail(concat(sideName(position.sideToMove()), " to move is in check from ", std::to_string(checkers),
                            " men; no move gives more than two checks"));

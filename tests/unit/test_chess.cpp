@@ -2,6 +2,7 @@
 #include "chess/plaintext.h"
 #include "chess/position.h"
 #include "chess/setup.h"
+#include "chess/themes.h"
 
 #include <QTest>
 
@@ -34,6 +35,8 @@ private slots:
     void badFen();
     void positionSetUpByHand_data();
     void positionSetUpByHand();
+    void puzzleThemesOfKnownMotifs_data();
+    void puzzleThemesOfKnownMotifs();
     void sanWritten_data();
     void sanWritten();
     void sanRead_data();
@@ -206,6 +209,68 @@ void TestChess::positionSetUpByHand()
     QCOMPARE(check.position.has_value(), problem.isEmpty());
     if (check.position)
         QCOMPARE(QString::fromStdString(check.position->fen()).section(u' ', 0, 3), fen.section(u' ', 0, 3));
+}
+
+void TestChess::puzzleThemesOfKnownMotifs_data()
+{
+    // Each motif alone where it can be, from positions made to show it.
+    QTest::addColumn<QString>("fen");
+    QTest::addColumn<QString>("solution"); // UCI, the solver's moves and the replies in turn
+    QTest::addColumn<QString>("themes");
+    QTest::newRow("back-rank mate") << "6k1/5ppp/8/8/8/8/5PPP/R5K1 w - - 0 30"
+                                    << "a1a8"
+                                    << "mate mateIn1 backRankMate endgame oneMove";
+    QTest::newRow("scholar's mate, not on the back rank")
+        << "r1bqkb1r/pppp1ppp/2n2n2/4p2Q/2B1P3/8/PPPP1PPP/RNB1K1NR w KQkq - 4 4"
+        << "h5f7"
+        << "mate mateIn1 opening oneMove";
+    QTest::newRow("mate in two") << "6k1/5ppp/8/8/8/8/4rPPP/1R1R2K1 w - - 0 30"
+                                 << "b1b8 e2e8 b8e8"
+                                 << "mate mateIn2 backRankMate endgame short";
+    QTest::newRow("knight fork") << "r3k3/8/8/3N4/8/8/8/4K3 w - - 0 40"
+                                 << "d5c7"
+                                 << "fork endgame oneMove";
+    QTest::newRow("pin") << "4k3/8/2n5/8/8/8/8/4KB2 w - - 0 20"
+                         << "f1b5"
+                         << "pin endgame oneMove";
+    QTest::newRow("skewer") << "4q3/8/8/8/4k3/8/8/K6R w - - 0 40"
+                            << "h1e1"
+                            << "skewer endgame oneMove";
+    QTest::newRow("discovered attack") << "4k3/7q/8/8/8/8/2N5/1B2K3 w - - 0 30"
+                                       << "c2e3"
+                                       << "discoveredAttack endgame oneMove";
+    QTest::newRow("hanging queen") << "4k3/8/8/3q4/8/8/8/3RK3 w - - 0 30"
+                                   << "d1d5"
+                                   << "hangingPiece endgame oneMove";
+    QTest::newRow("a defended queen is no hanging piece") << "4k3/4p3/3p4/2q5/8/8/8/2R1K3 w - - 0 30"
+                                                          << "c1c5 d6c5"
+                                                          << "endgame oneMove";
+    QTest::newRow("promotion") << "8/P6k/8/8/8/8/8/K7 w - - 0 50"
+                               << "a7a8q"
+                               << "promotion endgame oneMove";
+    QTest::newRow("middlegame, long") << "r1bq1rk1/pppp1ppp/2n2n2/2b1p3/2B1P3/2NP1N2/PPP2PPP/R1BQ1RK1 w - - 0 20"
+                                      << "c3d5 f6d5 c4d5 d7d6 d5c6 b7c6"
+                                      << "middlegame long";
+}
+
+void TestChess::puzzleThemesOfKnownMotifs()
+{
+    QFETCH(QString, fen);
+    QFETCH(QString, solution);
+    QFETCH(QString, themes);
+    Position position = *Position::fromFen(fen.toStdString());
+    const Position start = position;
+    std::vector<Move> moves;
+    for (const QString &text : solution.split(u' ')) {
+        const std::optional<Move> move = position.parseSquares(text.toStdString());
+        QVERIFY2(move, qPrintable(text));
+        moves.push_back(*move);
+        position.play(*move);
+    }
+    QStringList found;
+    for (const std::string &theme : chess::puzzleThemes(start, moves))
+        found << QString::fromStdString(theme);
+    QCOMPARE(found.join(u' '), themes);
 }
 
 void TestChess::sanWritten_data()

@@ -232,6 +232,13 @@ def is_white(c):
     return min(c) > 200
 
 
+def print_program_output(s):
+    """The end of what the program printed, to read beside a failure's screenshot."""
+    s.log.flush()
+    with open(s.log.name, "rb") as log:
+        print("what the program printed:\n" + log.read()[-4000:].decode(errors="replace"))
+
+
 def check(condition, message):
     if not condition:
         raise Failure(message)
@@ -691,9 +698,7 @@ def library_on_a_small_screen(program_dir, fixtures, artifacts, keep=False):
         s.wait_for(lambda: s.app.poll() is not None, "the application to end")
     except Exception:
         print(f"screenshot of the failure: {s.keep_screenshot('library_on_a_small_screen')}")
-        s.log.flush()
-        with open(s.log.name, "rb") as log:
-            print("what the program printed:\n" + log.read()[-4000:].decode(errors="replace"))
+        print_program_output(s)
         raise
     finally:
         s.close()
@@ -1000,9 +1005,7 @@ def analysis_by_keyboard(program_dir, fixtures, artifacts, keep=False, set_clipb
         s.wait_for(lambda: s.app.poll() is not None, "the application to end")
     except Exception:
         print(f"screenshot of the failure: {s.keep_screenshot('analysis_by_keyboard')}")
-        s.log.flush()
-        with open(s.log.name, "rb") as log:
-            print("what the program printed:\n" + log.read()[-4000:].decode(errors="replace"))
+        print_program_output(s)
         raise
     finally:
         if owner and owner.poll() is None:
@@ -1107,9 +1110,7 @@ def main():
                 print(f"FAIL {scenario.__name__}: {error}")
                 traceback.print_exc()
                 print(f"screenshot of the failure: {shot}")
-                session.log.flush()
-                with open(session.log.name, "rb") as log:
-                    print("what the program printed:\n" + log.read()[-4000:].decode(errors="replace"))
+                print_program_output(session)
                 break
         if session and not failed:
             session.menu(FRAME_MENU, "Exit")

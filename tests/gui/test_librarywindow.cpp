@@ -199,6 +199,17 @@ private slots:
     void unusableLibrarySaysWhy();
 
 private:
+    // The fixture's games in the default library (again: nothing new).
+    bool importFixture()
+    {
+        QString why;
+        std::unique_ptr<Library> library = Library::open(Library::defaultPath(), true, &why);
+        if (!library)
+            return false;
+        LibraryImport import(*library, {});
+        import.importFile(m_pgn);
+        return import.finish();
+    }
     QTemporaryDir m_files;
     QString m_pgn;
 };
@@ -349,13 +360,7 @@ void TestLibraryWindow::listFiltersSortsAndSpeaks()
 
 void TestLibraryWindow::libraryGameLeavesTheFolderAloneUntilCopied()
 {
-    {
-        QString why;
-        std::unique_ptr<Library> library = Library::open(Library::defaultPath(), true, &why);
-        LibraryImport import(*library, {});
-        import.importFile(m_pgn);
-        QVERIFY(import.finish());
-    }
+    QVERIFY(importFixture());
     ShellFixture shell;
     shell.context.reviewOptions.engine = QStringLiteral("/nonexistent/engine");
     const QMap<QString, QByteArray> before = snapshot(shell.dir.path());
@@ -439,13 +444,7 @@ void TestLibraryWindow::treeFollowsTheBoard()
         QTRY_VERIFY2(board->tree()->status().contains(QStringLiteral("holds no game yet")),
                      qPrintable(board->tree()->status()));
     }
-    {
-        QString why;
-        std::unique_ptr<Library> library = Library::open(Library::defaultPath(), true, &why);
-        LibraryImport import(*library, {});
-        import.importFile(m_pgn);
-        QVERIFY(import.finish());
-    }
+    QVERIFY(importFixture());
     ShellFixture shell;
     shell.frame.openBoard();
     Form1 *board = shell.frame.boardWindow();
@@ -512,13 +511,7 @@ void TestLibraryWindow::treeFollowsTheBoard()
 
 void TestLibraryWindow::treeMovesGetTheEnginesEvaluations()
 {
-    {
-        QString why;
-        std::unique_ptr<Library> library = Library::open(Library::defaultPath(), true, &why);
-        LibraryImport import(*library, {});
-        import.importFile(m_pgn); // a second time: nothing new
-        QVERIFY(import.finish());
-    }
+    QVERIFY(importFixture());
     ShellFixture shell;
     shell.frame.openBoard();
     Form1 *board = shell.frame.boardWindow();

@@ -3,6 +3,7 @@
 // rest are read, in bounded memory whatever the file.
 #include "library/library.h"
 #include "library/libraryimport.h"
+#include "puzzles/candidates.h"
 #include "puzzles/puzzlecsv.h"
 #include "puzzles/puzzlestore.h"
 #include "puzzles/schedule.h"
@@ -82,6 +83,9 @@ private slots:
     void aFailedPuzzleComesBackFirst();
     void aRemovedGameTakesItsPuzzles();
     void anOlderLibraryGainsThePuzzleTables();
+    void candidatesOfAReviewedGame();
+    void onlyAClearAnswerMakesAPuzzle_data();
+    void onlyAClearAnswerMakesAPuzzle();
 };
 
 void TestPuzzles::scheduleFollowsSm2_data()
@@ -365,6 +369,87 @@ void TestPuzzles::anOlderLibraryGainsThePuzzleTables()
     QCOMPARE(library->db().integer("SELECT count(*) FROM sqlite_schema WHERE name IN ('puzzles', 'schedules', "
                                    "'attempts', 'games_removed_puzzles', 'puzzles_removed')"),
              5);
+}
+
+void TestPuzzles::candidatesOfAReviewedGame()
+{
+    // 1. e4 e5 2. Qh5 Nc6 3. Bc4 Nf6?? 4. Nc3?? (4. Qxf7# was there) Nd4: Black's blunder is a
+    // puzzle for Black; White's reply that let it go is a missed chance for White.
+    using chess::uci::Score;
+    chess::Position position;
+    std::vector<chess::Move> moves;
+    for (const char *san : {"e4", "e5", "Qh5", "Nc6", "Bc4", "Nf6", "Nc3", "Nd4"}) {
+        moves.push_back(*position.parseSan(san));
+        position.play(moves.back());
+    }
+    Review review = Review::of(chess::Position(), moves);
+    // From the side to move's view: level until 3... Nf6, then White mates in one; after 4. Nc3 level.
+    const Score scores[] = {{Score::Centipawns, 30},  {Score::Centipawns, -30}, {Score::Centipawns, 30},
+                            {Score::Centipawns, -10}, {Score::Centipawns, 20},  {Score::Centipawns, -20},
+                            {Score::Mate, 1},         {Score::Centipawns, 10},  {Score::Centipawns, 0}};
+    for (std::size_t i = 0; i < review.evals.size(); ++i) {
+        review.evals[i].known = true;
+        review.evals[i].score = scores[i];
+        if (i < moves.size())
+            review.evals[i].line = {moves[i]};
+    }
+    review.evals[5].line = {*review.positions[5].parseSan("g6")};
+    review.evals[6].line = {*review.positions[6].parseSan("Qxf7#")};
+
+    const std::vector<PuzzleCandidates::Candidate> black = PuzzleCandidates::find(review, chess::Black);
+    QCOMPARE(black.size(), std::size_t(1));
+    QCOMPARE(int(black[0].kind), int(PuzzleCandidates::Kind::MyMistake));
+    QCOMPARE(black[0].ply, 5);
+    QCOMPARE(black[0].position.san(black[0].line[0]), std::string("g6"));
+    QCOMPARE(int(black[0].mark), int(Judgement::Mark::Blunder));
+
+    const std::vector<PuzzleCandidates::Candidate> white = PuzzleCandidates::find(review, chess::White);
+    QCOMPARE(white.size(), std::size_t(2)); // the chance missed, and 4. Nc3 itself, a blunder of White's
+    QCOMPARE(int(white[0].kind), int(PuzzleCandidates::Kind::MissedChance));
+    QCOMPARE(white[0].ply, 6);
+    QCOMPARE(white[0].position.san(white[0].line[0]), std::string("Qxf7#"));
+    QCOMPARE(int(white[1].kind), int(PuzzleCandidates::Kind::MyMistake));
+    QCOMPARE(white[1].ply, 6);
+
+    // A best line that is not legal where it stands makes no puzzle.
+    review.evals[6].line = {*chess::Position().parseSan("e4")};
+    QCOMPARE(PuzzleCandidates::find(review, chess::White).size(), std::size_t(0));
+}
+
+void TestPuzzles::onlyAClearAnswerMakesAPuzzle_data()
+{
+    using chess::uci::Score;
+    QTest::addColumn<int>("bestKind");
+    QTest::addColumn<int>("best");
+    QTest::addColumn<int>("secondKind");
+    QTest::addColumn<int>("second");
+    QTest::addColumn<bool>("clear");
+    const int cp = Score::Centipawns, mate = Score::Mate, none = Score::None;
+    // Winning chances 2 / (1 + e^(-0.00368208 cp)) - 1: +3.00 is 0.50, +2.00 0.35, +1.00 0.18.
+    QTest::newRow("+3 against level") << cp << 300 << cp << 0 << true;
+    QTest::newRow("+3 against +2: two good moves") << cp << 300 << cp << 200 << false;
+    QTest::newRow("mate against +1") << mate << 2 << cp << 100 << true;
+    QTest::newRow("mate in 2 against mate in 3: two answers") << mate << 2 << mate << 3 << false;
+    QTest::newRow("mate against being mated") << mate << 1 << mate << -4 << true;
+    QTest::newRow("+9 against +5: both winning") << cp << 900 << cp << 500 << false;
+    QTest::newRow("+1 against -1.5") << cp << 100 << cp << -150 << true;
+    QTest::newRow("only one legal move") << cp << 300 << none << 0 << false;
+}
+
+void TestPuzzles::onlyAClearAnswerMakesAPuzzle()
+{
+    using chess::uci::Score;
+    QFETCH(int, bestKind);
+    QFETCH(int, best);
+    QFETCH(int, secondKind);
+    QFETCH(int, second);
+    QFETCH(bool, clear);
+    QCOMPARE(PuzzleCandidates::clearlyBest({Score::Kind(bestKind), best}, {Score::Kind(secondKind), second}), clear);
+    // Decisive: a mate, or +2.5 pawns and more.
+    QVERIFY(PuzzleCandidates::decisive({Score::Mate, 3}));
+    QVERIFY(PuzzleCandidates::decisive({Score::Centipawns, 400}));
+    QVERIFY(!PuzzleCandidates::decisive({Score::Centipawns, 300}));
+    QVERIFY(!PuzzleCandidates::decisive({Score::Mate, -2}));
 }
 
 QTEST_GUILESS_MAIN(TestPuzzles)

@@ -1,0 +1,74 @@
+#include "candidates.h"
+
+namespace PuzzleCandidates {
+
+namespace {
+
+bool marked(Judgement::Mark mark, bool inaccuracies)
+{
+    return mark == Judgement::Mark::Mistake || mark == Judgement::Mark::Blunder ||
+           (inaccuracies && mark == Judgement::Mark::Inaccuracy);
+}
+
+// The review's best line from a position, when it is known and every move of it is legal.
+std::vector<chess::Move> lineAt(const Review &review, int position)
+{
+    const Review::Eval &eval = review.evals[static_cast<std::size_t>(position)];
+    if (!eval.known || eval.line.empty())
+        return {};
+    chess::Position at = review.positions[static_cast<std::size_t>(position)];
+    for (const chess::Move &move : eval.line) {
+        if (!at.isLegal(move))
+            return {};
+        at.play(move);
+    }
+    return eval.line;
+}
+
+} // namespace
+
+std::vector<Candidate> find(const Review &review, chess::Color player, bool inaccuracies)
+{
+    std::vector<Candidate> found;
+    for (int ply = 0; ply < review.plies(); ++ply) {
+        if (!review.judged(ply))
+            continue;
+        const chess::Position &before = review.positions[static_cast<std::size_t>(ply)];
+        const Review::Move judged = review.judge(ply);
+        if (!marked(judged.mark, inaccuracies))
+            continue;
+        if (before.sideToMove() == player) {
+            // The player's own mistake: the position before it, the engine's move the answer.
+            if (std::vector<chess::Move> line = lineAt(review, ply); !line.empty())
+                found.push_back({Kind::MyMistake, ply, before, std::move(line), judged.mark});
+        } else if (ply + 1 < review.plies() && review.judged(ply + 1) && marked(review.judge(ply + 1).mark, false)) {
+            // The opponent's mistake, left unpunished by the player's reply.
+            if (std::vector<chess::Move> line = lineAt(review, ply + 1); !line.empty())
+                found.push_back({Kind::MissedChance, ply + 1, review.positions[static_cast<std::size_t>(ply + 1)],
+                                 std::move(line), review.judge(ply + 1).mark});
+        }
+    }
+    return found;
+}
+
+bool clearlyBest(const chess::uci::Score &best, const chess::uci::Score &second)
+{
+    if (best.kind == chess::uci::Score::None || second.kind == chess::uci::Score::None)
+        return false;
+    const double first = Judgement::winningChances(best), next = Judgement::winningChances(second);
+    // Both mating: the faster one is no clearer than the slower, so that a mate in 2 and a mate
+    // in 3 are two answers.
+    if (best.kind == chess::uci::Score::Mate && second.kind == chess::uci::Score::Mate && best.value > 0 &&
+        second.value > 0)
+        return false;
+    return first - next >= onlyMoveGap;
+}
+
+bool decisive(const chess::uci::Score &end)
+{
+    if (end.kind == chess::uci::Score::Mate)
+        return end.value >= 0; // mate 0: the solver has mated
+    return end.kind == chess::uci::Score::Centipawns && Judgement::winningChances(end) >= decisiveChances;
+}
+
+} // namespace PuzzleCandidates

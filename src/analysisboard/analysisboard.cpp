@@ -12,8 +12,6 @@
 #include "widgets/twips.h"
 
 #include <QAction>
-#include <QContextMenuEvent>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QListView>
 #include <QMenu>
@@ -30,10 +28,6 @@ chess::pgn::Game firstGame(const std::string &text)
     std::vector<chess::pgn::Game> games = chess::pgn::readGames(text);
     return games.empty() ? chess::pgn::Game{} : std::move(games.front());
 }
-
-// The marks of a position the list's context menu offers; those of a move are the NAGs 1 to 6,
-// on the keys 1 to 6 too.
-constexpr int positionMarks[] = {10, 13, 14, 15, 16, 17, 18, 19};
 
 } // namespace
 
@@ -233,14 +227,30 @@ AppContext::GameHooks::Analysed AnalysisBoard::played(int source, int target, co
     const chess::Position &before = m_tree->position(m_at);
     const int from = ChessGame::toChess(source), to = ChessGame::toChess(target);
     const QString squares = ChessGame::squareName(source) + ChessGame::squareName(target);
+    QString piece = promotion;
+    const std::vector<chess::Move> legal = before.legalMoves();
+    const bool promotes = std::any_of(legal.begin(), legal.end(), [from, to](const chess::Move &m) {
+        return m.from == from && m.to == to && m.promotion != chess::NoPiece;
+    });
+    if (promotes && piece.isEmpty()) {
+        // A pawn dragged to the last rank: the piece is asked, as the promotion panel asks it.
+        static const QStringList names{QStringLiteral("Queen"), QStringLiteral("Rook"), QStringLiteral("Bishop"),
+                                       QStringLiteral("Knight")};
+        const int chosen = m_context.boxes.chooseItem(QStringLiteral("Promote the pawn to:"), names);
+        if (chosen < 0) {
+            show();
+            return {false, QStringLiteral("%1: not played, no piece was chosen").arg(squares)};
+        }
+        piece = QStringLiteral("QRBN").mid(chosen, 1);
+    }
     std::optional<chess::Move> move;
-    for (const chess::Move &legal : before.legalMoves())
-        if (legal.from == from && legal.to == to &&
-            (legal.promotion == chess::NoPiece || legal.promotion == (promotion == u"N"   ? chess::Knight
-                                                                      : promotion == u"B" ? chess::Bishop
-                                                                      : promotion == u"R" ? chess::Rook
-                                                                                          : chess::Queen)))
-            move = legal;
+    for (const chess::Move &candidate : legal)
+        if (candidate.from == from && candidate.to == to &&
+            (candidate.promotion == chess::NoPiece || candidate.promotion == (piece == u"N"   ? chess::Knight
+                                                                              : piece == u"B" ? chess::Bishop
+                                                                              : piece == u"R" ? chess::Rook
+                                                                                              : chess::Queen)))
+            move = candidate;
     if (!move) {
         show(); // a drop may have moved nothing, but the board shows the analysis again
         return {false, QStringLiteral("%1: not a legal move in the analysis").arg(squares)};
@@ -384,97 +394,4 @@ void AnalysisBoard::promote()
     changed(m_tree->onMainLine(m_at)
                 ? QStringLiteral("%1 is now the main line").arg(m_model->moveWords(m_at))
                 : QStringLiteral("%1: its variation moved up a level").arg(m_model->moveWords(m_at)));
-}
-
-void AnalysisBoard::contextMenu(const QPoint &at)
-{
-    QMenu menu(m_list);
-    menu.addAction(QStringLiteral("Comment After Move\u2026\tReturn"), this, [this] { editComment(false); });
-    menu.addAction(QStringLiteral("Comment Before Move\u2026\tShift+Return"), this, [this] { editComment(true); });
-    QMenu *marks = menu.addMenu(QStringLiteral("Mark"));
-    for (int nag = 1; nag <= 6; ++nag)
-        marks->addAction(
-            QStringLiteral("%1 %2\t%3").arg(VariationModel::nagSign(nag), VariationModel::nagWords(nag)).arg(nag), this,
-            [this, nag] { mark(nag); });
-    marks->addSeparator();
-    int key = 0;
-    for (int nag : positionMarks)
-        marks->addAction(
-            QStringLiteral("%1 %2\tAlt+%3").arg(VariationModel::nagSign(nag), VariationModel::nagWords(nag)).arg(++key),
-            this, [this, nag] { mark(nag); });
-    menu.addSeparator();
-    menu.addAction(QStringLiteral("Promote Variation\tShift+Up"), this, &AnalysisBoard::promote);
-    menu.addAction(QStringLiteral("Delete Variation\tShift+Delete"), this, [this] { removeFromHere(true); });
-    menu.addAction(QStringLiteral("Delete From Here\tDelete"), this, [this] { removeFromHere(false); });
-    menu.exec(at);
-}
-
-bool AnalysisBoard::eventFilter(QObject *watched, QEvent *event)
-{
-    if (watched != m_list || !active())
-        return QObject::eventFilter(watched, event);
-    if (event->type() == QEvent::ContextMenu) {
-        contextMenu(static_cast<QContextMenuEvent *>(event)->globalPos());
-        return true;
-    }
-    if (event->type() != QEvent::KeyPress)
-        return QObject::eventFilter(watched, event);
-    const auto *key = static_cast<QKeyEvent *>(event);
-    const bool shift = key->modifiers() & Qt::ShiftModifier;
-    const GameTree::Node &here = m_tree->node(m_at);
-    switch (key->key()) {
-    case Qt::Key_Left:
-        goTo(m_at == GameTree::root ? m_at : here.parent);
-        return true;
-    case Qt::Key_Right:
-        if (!here.children.empty())
-            goTo(here.children.front());
-        return true;
-    case Qt::Key_Up:
-    case Qt::Key_Down:
-        if (shift && key->key() == Qt::Key_Up) {
-            promote();
-        } else if (const GameTree::NodeId other = m_tree->sibling(m_at, key->key() == Qt::Key_Up ? -1 : 1);
-                   other != GameTree::none) {
-            goTo(other);
-        } else {
-            m_hooks.say(QStringLiteral("No other move here"));
-        }
-        return true;
-    case Qt::Key_Home:
-        goTo(GameTree::root);
-        return true;
-    case Qt::Key_End: {
-        GameTree::NodeId end = m_at;
-        while (!m_tree->node(end).children.empty())
-            end = m_tree->node(end).children.front();
-        goTo(end);
-        return true;
-    }
-    case Qt::Key_Delete:
-        removeFromHere(shift);
-        return true;
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-        editComment(shift);
-        return true;
-    case Qt::Key_Escape:
-        leave();
-        return true;
-    default:
-        break;
-    }
-    // The move marks on 1 to 6, the position marks on Alt+1 to Alt+8, in the context menu's order.
-    if (const int digit = key->key() - Qt::Key_0; digit >= 1 && !(key->modifiers() & Qt::ControlModifier)) {
-        if (key->modifiers() & Qt::AltModifier) {
-            if (digit <= static_cast<int>(std::size(positionMarks))) {
-                mark(positionMarks[digit - 1]);
-                return true;
-            }
-        } else if (digit <= 6) {
-            mark(digit);
-            return true;
-        }
-    }
-    return QObject::eventFilter(watched, event);
 }

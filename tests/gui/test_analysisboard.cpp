@@ -338,6 +338,21 @@ void TestAnalysisBoard::aPositionSetUpByMouseAndKeys()
     QCOMPARE(form->analysis()->tree()->start().fen(), std::string("4k3/8/8/8/3pP3/8/8/4K3 b - e3 0 40"));
     form->typeMove(QStringLiteral("dxe3"));
     QVERIFY2(form->status().startsWith(QStringLiteral("40... dxe3")), qPrintable(form->status()));
+
+    // A pawn dragged to the last rank in an analysis: the piece is asked; no choice, no move.
+    QGuiApplication::clipboard()->setText(QStringLiteral("4k3/P7/8/8/8/8/8/4K3 w - - 0 50"));
+    board.boxes.answers = {true};
+    board.trigger("mnuAnalyseGame"); // leaves the analysis of the set-up position
+    board.trigger("mnuPaste");
+    board.trigger("mnuAnalyseGame");
+    board.boxes.picks = {-1};
+    emit form->squareDropped(square("a7"), square("a8"));
+    QCOMPARE(form->status(), QStringLiteral("a7a8: not played, no piece was chosen"));
+    QCOMPARE(form->analysis()->tree()->size(), std::size_t(0));
+    board.boxes.picks = {3};
+    emit form->squareDropped(square("a7"), square("a8"));
+    QVERIFY2(form->status().startsWith(QStringLiteral("50. a8=N")), qPrintable(form->status()));
+    QCOMPARE(board.boxes.offered, (QStringList{"Queen", "Rook", "Bishop", "Knight"}));
 }
 
 void TestAnalysisBoard::theLastMoveIsMarked()

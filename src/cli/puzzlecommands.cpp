@@ -75,9 +75,13 @@ int importCommand(const QStringList &arguments)
 }
 
 // A puzzle as PGN: the solver's position (after the opponent's move) as its FEN, the solution as
-// its moves.
+// its moves. Checked first, as an imported row is: the library's file may have been edited.
 std::string pgnOf(const PuzzleStore::Stored &puzzle)
 {
+    if (const std::string why = PuzzleCsv::problemOf(puzzle.row); !why.empty()) {
+        say(QStringLiteral("Puzzle %1 left out: %2").arg(puzzle.id).arg(QString::fromStdString(why)));
+        return {};
+    }
     chess::Position position = *chess::Position::fromFen(puzzle.row.fen);
     position.play(*position.parseSquares(puzzle.row.moves.front()));
     const chess::Position start = position;
@@ -123,24 +127,18 @@ int exportCommand(const QStringList &arguments)
     QByteArray bytes;
     qint64 written = 0;
     if (guarded(*library, [&] {
-            QBuffer out(&bytes);
-            out.open(QIODevice::WriteOnly);
-            written = PuzzleStore::exportCsv(*library, out, p.parser.value(theme));
-            if (kind == QLatin1String("pgn")) {
-                // Read back from the CSV just made: the one reading of the rows there is.
-                out.close();
-                QBuffer in(&bytes);
-                in.open(QIODevice::ReadOnly);
-                PuzzleCsv::Reader reader(in);
-                QByteArray pgn;
-                while (const std::optional<PuzzleRow> row = reader.next()) {
-                    PuzzleStore::Stored puzzle;
-                    puzzle.row = *row;
-                    pgn += QByteArray::fromStdString(pgnOf(puzzle));
-                }
-                in.close();
-                bytes = pgn;
+            if (kind == QLatin1String("csv")) {
+                QBuffer out(&bytes);
+                out.open(QIODevice::WriteOnly);
+                written = PuzzleStore::exportCsv(*library, out, p.parser.value(theme));
+                return;
             }
+            PuzzleStore::forEach(*library, p.parser.value(theme), [&](const PuzzleStore::Stored &puzzle) {
+                const std::string pgn = pgnOf(puzzle);
+                bytes += QByteArray::fromStdString(pgn);
+                written += pgn.empty() ? 0 : 1;
+                return true;
+            });
         }) != Success)
         return NotHandled;
     if (!writeResult(p, output, bytes))
@@ -166,27 +164,21 @@ int listCommand(const QStringList &arguments)
     QJsonArray rows;
     QStringList lines;
     if (guarded(*library, [&] {
-            Sql::Statement ids(library->db(), "SELECT id FROM puzzles ORDER BY id");
-            while (ids.step()) {
-                const std::optional<PuzzleStore::Stored> puzzle = PuzzleStore::byId(*library, ids.integer(0));
-                if (!puzzle)
-                    continue;
-                const QString wanted = p.parser.value(theme);
-                if (!wanted.isEmpty() && !puzzle->row.themes.contains(wanted))
-                    continue;
+            PuzzleStore::forEach(*library, p.parser.value(theme), [&](const PuzzleStore::Stored &puzzle) {
                 const QString due =
-                    puzzle->schedule ? puzzle->schedule->due.toUTC().toString(Qt::ISODate) : QStringLiteral("new");
-                rows.append(QJsonObject{{QStringLiteral("id"), puzzle->id},
-                                        {QStringLiteral("source"), puzzle->row.id},
-                                        {QStringLiteral("rating"), puzzle->row.rating},
-                                        {QStringLiteral("themes"), QJsonArray::fromStringList(puzzle->row.themes)},
+                    puzzle.schedule ? puzzle.schedule->due.toUTC().toString(Qt::ISODate) : QStringLiteral("new");
+                rows.append(QJsonObject{{QStringLiteral("id"), puzzle.id},
+                                        {QStringLiteral("source"), puzzle.row.id},
+                                        {QStringLiteral("rating"), puzzle.row.rating},
+                                        {QStringLiteral("themes"), QJsonArray::fromStringList(puzzle.row.themes)},
                                         {QStringLiteral("due"), due}});
                 lines << QStringLiteral("%1  %2  %3  %4  %5")
-                             .arg(puzzle->id)
-                             .arg(puzzle->row.id)
-                             .arg(puzzle->row.rating)
-                             .arg(puzzle->row.themes.join(u' '), due);
-            }
+                             .arg(puzzle.id)
+                             .arg(puzzle.row.id)
+                             .arg(puzzle.row.rating)
+                             .arg(puzzle.row.themes.join(u' '), due);
+                return true;
+            });
         }) != Success)
         return NotHandled;
     if (p.parser.isSet(o.json))

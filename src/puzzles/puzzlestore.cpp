@@ -1,5 +1,6 @@
 #include "puzzlestore.h"
 
+#include "chess/plaintext.h"
 #include "library/library.h"
 #include "library/sqlite.h"
 
@@ -25,6 +26,13 @@ constexpr char columns[] = "p.id, p.kind, p.game, p.ply, p.fen, p.moves, p.ratin
                            "p.openings";
 constexpr char from[] = " FROM puzzles p LEFT JOIN schedules s ON s.puzzle = p.id";
 
+// Text as the library holds it, filtered as an import filters it: a file edited by hand
+// reaches no terminal or widget with its controls.
+QString plainOf(const QByteArray &text)
+{
+    return QString::fromStdString(chess::plainText(text.toStdString()));
+}
+
 Stored storedOf(const Sql::Statement &rows)
 {
     Stored out;
@@ -37,13 +45,13 @@ Stored storedOf(const Sql::Statement &rows)
         if (!move.isEmpty())
             out.row.moves.push_back(move.toStdString());
     out.row.rating = static_cast<int>(rows.integer(6));
-    out.row.themes = QString::fromUtf8(rows.text(7)).split(u' ', Qt::SkipEmptyParts);
+    out.row.themes = plainOf(rows.text(7)).split(u' ', Qt::SkipEmptyParts);
     out.row.ratingDeviation = static_cast<int>(rows.integer(13));
     out.row.popularity = static_cast<int>(rows.integer(14));
     out.row.plays = static_cast<int>(rows.integer(15));
-    out.row.openingTags = QString::fromUtf8(rows.text(16)).split(u' ', Qt::SkipEmptyParts);
+    out.row.openingTags = plainOf(rows.text(16)).split(u' ', Qt::SkipEmptyParts);
     // The source: an imported puzzle's id and game address, "id url"; a made one's game.
-    const QString source = QString::fromUtf8(rows.text(8));
+    const QString source = plainOf(rows.text(8));
     out.row.id = source.section(u' ', 0, 0);
     out.row.gameUrl = source.section(u' ', 1);
     if (!rows.isNull(9)) {
@@ -136,20 +144,28 @@ Imported importCsv(Library &library, QIODevice &file,
     return counts;
 }
 
-qint64 exportCsv(Library &library, QIODevice &out, const QString &theme)
+void forEach(Library &library, const QString &theme, const std::function<bool(const Stored &)> &each)
 {
-    out.write(QByteArray(PuzzleCsv::header) + '\n');
     Sql::Statement rows(library.db(),
                         QByteArray("SELECT ") + columns + from + " WHERE 1" + themeFilter(theme) + " ORDER BY p.id");
     bindTheme(rows, theme);
+    while (rows.step())
+        if (!each(storedOf(rows)))
+            return;
+}
+
+qint64 exportCsv(Library &library, QIODevice &out, const QString &theme)
+{
+    out.write(QByteArray(PuzzleCsv::header) + '\n');
     qint64 written = 0;
-    while (rows.step()) {
-        Stored puzzle = storedOf(rows);
-        if (puzzle.row.id.isEmpty())
-            puzzle.row.id = QStringLiteral("kq%1").arg(puzzle.id);
-        out.write(PuzzleCsv::write(puzzle.row));
+    forEach(library, theme, [&out, &written](const Stored &stored) {
+        PuzzleRow row = stored.row;
+        if (row.id.isEmpty()) // a puzzle made here: named by its number
+            row.id = QStringLiteral("kq%1").arg(stored.id);
+        out.write(PuzzleCsv::write(row));
         ++written;
-    }
+        return true;
+    });
     return written;
 }
 

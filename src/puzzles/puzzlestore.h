@@ -43,6 +43,9 @@ struct Imported {
 Imported importCsv(Library &library, QIODevice &file,
                    const std::function<void(qint64 line, const QString &why)> &refused,
                    const std::function<bool(qint64 lines)> &progress = {});
+// Each puzzle (with `theme` among its themes, when given) in the order they came, one query;
+// false from `each` stops.
+void forEach(Library &library, const QString &theme, const std::function<bool(const Stored &)> &each);
 // The puzzles (with `theme` among their themes, when given) as the CSV, the header first; how
 // many were written.
 qint64 exportCsv(Library &library, QIODevice &out, const QString &theme = {});

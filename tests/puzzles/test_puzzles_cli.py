@@ -7,6 +7,7 @@ pipe refused with exit status 2 and nothing imported."""
 import argparse
 import json
 import os
+import sqlite3
 import subprocess
 import sys
 import tempfile
@@ -74,6 +75,17 @@ def main():
 
         again = run(["import", csv])
         check("imported again: nothing added", b"0 puzzles imported, 2 there already" in again.stderr, again.stderr)
+
+        # A library edited by hand: a puzzle with a broken FEN and an escape in its themes. The PGN
+        # export says it is left out and writes the other; no escape reaches the terminal.
+        with sqlite3.connect(os.path.join(work, "data", "knightquill", "library", "library.sqlite")) as db:
+            db.execute("UPDATE puzzles SET fen = 'broken', themes = 'fork \x1b[2J' WHERE source LIKE '00008%'")
+        done = run(["export", "--format", "pgn"])
+        said = done.stderr.decode(errors="replace")
+        check("a damaged puzzle left out of the PGN, said", done.returncode == 0 and "left out: its FEN is no position"
+              in said and "1 puzzles written." in said and done.stdout.count(b"[FEN ") == 1, said)
+        listed = run(["list"]).stdout
+        check("a hand-edited theme reaches the terminal without its escape", b"\x1b" not in listed, listed)
 
         fifo = os.path.join(work, "pipe.csv")
         os.mkfifo(fifo)

@@ -62,5 +62,6 @@ int pgnCheck(const QStringList &arguments);
 int opening(const QStringList &arguments);
 int library(const QStringList &arguments);
 int puzzles(const QStringList &arguments);
+int makePuzzles(const QStringList &arguments);
 
 } // namespace Cli

@@ -81,7 +81,7 @@ int CommandLine::run(int argc, char *argv[])
                                        "  review       judge a recorded game with a chess engine, as annotated PGN\n"
                                        "  opening      name the opening of a position or of a recorded game\n"
                                        "  library      a database of a player's games: import, find, tree, export\n"
-                                       "  puzzles      the library's puzzles: import, export, list, stats"));
+                                       "  puzzles      the library's puzzles: make, import, export, list, stats"));
     p.parse(arguments);
     return p.usage(QStringLiteral("Unknown command."));
 }

@@ -238,6 +238,8 @@ int statsCommand(const QStringList &arguments)
 int puzzles(const QStringList &arguments)
 {
     const QString sub = arguments.value(2);
+    if (sub == QLatin1String("make"))
+        return makePuzzles(arguments);
     if (sub == QLatin1String("import"))
         return importCommand(arguments);
     if (sub == QLatin1String("export"))
@@ -248,6 +250,7 @@ int puzzles(const QStringList &arguments)
         return statsCommand(arguments);
     Parser p(QStringLiteral("puzzles"),
              QStringLiteral("The library's puzzles (each command with --help):\n"
+                            "  make    puzzles from the library's games, on a chess engine\n"
                             "  import  puzzles from the public puzzle database's CSV\n"
                             "  export  puzzles as that CSV, or as PGN\n"
                             "  list    the puzzles, and when each is due\n"

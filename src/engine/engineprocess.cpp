@@ -115,16 +115,16 @@ void EngineProcess::start(const QString &program, int hashMb)
         send("uci");
 }
 
-void EngineProcess::search(const QString &fen, qint64 nodes)
+void EngineProcess::search(const QString &fen, qint64 nodes, int lines)
 {
     if (m_state != State::Idle)
         return;
     m_latest.clear();
-    m_lines = 1;
+    m_lines = std::clamp(lines, 1, maxLines);
     m_position = "position fen " + fen.toLatin1();
     m_go = "go nodes " + QByteArray::number(nodes);
     m_searchMs = m_timeouts.searchMs;
-    send("setoption name MultiPV value 1");
+    send("setoption name MultiPV value " + QByteArray::number(m_lines));
     send("ucinewgame");
     send("isready");
     m_readySeen = false;
@@ -138,7 +138,7 @@ void EngineProcess::analyse(const QString &fen, int lines)
     if (m_state != State::Idle)
         return;
     m_latest.clear();
-    m_lines = std::max(1, lines);
+    m_lines = std::clamp(lines, 1, maxLines);
     m_position = "position fen " + fen.toLatin1();
     m_go = "go infinite";
     send("setoption name MultiPV value " + QByteArray::number(m_lines));
@@ -356,8 +356,9 @@ void EngineProcess::handleLine(const QByteArray &raw)
         break;
     case State::Searching:
         if (const auto info = chess::uci::parseInfo(text)) {
-            if (info->multipv == 1)
-                m_latest[1] = *info;
+            // A line past those asked for is no answer to this search.
+            if (info->multipv >= 1 && info->multipv <= m_lines)
+                m_latest[info->multipv] = *info;
         } else if (const auto best = chess::uci::parseBestMove(text)) {
             m_timer.stop();
             m_state = State::Idle;
@@ -368,6 +369,9 @@ void EngineProcess::handleLine(const QByteArray &raw)
                 result.depth = it->second.depth;
             }
             result.bestMove = *best;
+            for (int line = 2; line <= m_lines; ++line)
+                if (const auto it = m_latest.find(line); it != m_latest.end())
+                    result.others.push_back(it->second);
             emit searched(result);
         }
         break;

@@ -32,7 +32,13 @@ public:
         std::vector<std::string> pv;
         std::string bestMove;
         int depth = 0;
+        // With several lines asked: the second best line on, each as the engine last gave it (a
+        // line it never gave is missing, so a position of one legal move has none).
+        std::vector<chess::uci::Info> others;
     };
+
+    // The most lines one search or analysis asks for.
+    static constexpr int maxLines = 8;
 
     explicit EngineProcess(QObject *parent = nullptr);
     ~EngineProcess() override;
@@ -58,8 +64,9 @@ public:
     bool isReady() const { return m_state == State::Idle; }
 
     // Searches a position from a fresh start (ucinewgame), to a node limit, so that the result
-    // depends on nothing searched before; searched() with the result, or failed().
-    void search(const QString &fen, qint64 nodes);
+    // depends on nothing searched before, for its `lines` best lines (MultiPV); searched() with
+    // the result, or failed().
+    void search(const QString &fen, qint64 nodes, int lines = 1);
     // Searches without end, `lines` best lines at once; analysed() with every new line, until
     // stop() or another call.
     void analyse(const QString &fen, int lines);

@@ -118,6 +118,16 @@ CREATE TRIGGER IF NOT EXISTS puzzles_removed AFTER DELETE ON puzzles BEGIN
 CREATE TRIGGER IF NOT EXISTS games_removed_puzzles AFTER DELETE ON games BEGIN
   DELETE FROM puzzles WHERE game = OLD.id; END;
 )sql",
+    // 8: the games puzzles were made from, and at which settings (the engine, its nodes), so that
+    // a run over a large library goes on after an Exit where it stopped, and a game worked once
+    // is never searched again at the same settings. Its puzzles count is what the game gave.
+    // IF NOT EXISTS, as at 7.
+    R"sql(
+CREATE TABLE IF NOT EXISTS puzzle_runs(game INTEGER NOT NULL, settings TEXT NOT NULL, found INTEGER NOT NULL,
+  made INTEGER NOT NULL, PRIMARY KEY(game, settings)) WITHOUT ROWID;
+CREATE TRIGGER IF NOT EXISTS games_removed_runs AFTER DELETE ON games BEGIN
+  DELETE FROM puzzle_runs WHERE game = OLD.id; END;
+)sql",
 };
 static_assert(std::size(migrations) == Library::schema - 1);
 

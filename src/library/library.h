@@ -13,7 +13,7 @@
 // a link, a file that is no SQLite database or another program's, one of a newer schema, one that
 // cannot be read or written, each refused with a sentence that says so and left as it was.
 //
-// The layout (schema 7), chosen by what the searches need and what a game costs:
+// The layout (schema 8), chosen by what the searches need and what a game costs:
 //   names(id, name)       every player's and event's name once (most games share them);
 //   games(id, white, black, event → names; site, date, round, result, white_elo, black_elo, eco,
 //         opening, plies, start (a FEN, only for a game that does not start from the start),
@@ -39,11 +39,13 @@
 //         repetitions, interval, ease in thousandths, due in seconds since 1970) and
 //         attempts(puzzle, at, solved, seconds, hints):
 //         the puzzles made from the games or imported, when each is due, and every try (schema 7;
-//         a game removed takes its puzzles, a puzzle its schedule and attempts).
+//         a game removed takes its puzzles, a puzzle its schedule and attempts);
+//   puzzle_runs(game, settings, found, made): the games puzzles were made from, at which engine
+//         settings, with how many candidates each gave and how many puzzles (schema 8).
 // A library of an older schema is brought up to this one when it is opened (one transaction).
 class Library {
 public:
-    static constexpr int schema = 7;
+    static constexpr int schema = 8;
     static constexpr int indexedPlies = 20;
 
     // Where the library is when none is named; empty when there is no data folder.

@@ -31,22 +31,19 @@ std::vector<Candidate> find(const Review &review, chess::Color player, bool inac
 {
     std::vector<Candidate> found;
     for (int ply = 0; ply < review.plies(); ++ply) {
-        if (!review.judged(ply))
-            continue;
         const chess::Position &before = review.positions[static_cast<std::size_t>(ply)];
-        const Review::Move judged = review.judge(ply);
-        if (!marked(judged.mark, inaccuracies))
+        if (before.sideToMove() != player || !review.judged(ply))
             continue;
-        if (before.sideToMove() == player) {
-            // The player's own mistake: the position before it, the engine's move the answer.
-            if (std::vector<chess::Move> line = lineAt(review, ply); !line.empty())
-                found.push_back({Kind::MyMistake, ply, before, std::move(line), judged.mark});
-        } else if (ply + 1 < review.plies() && review.judged(ply + 1) && marked(review.judge(ply + 1).mark, false)) {
-            // The opponent's mistake, left unpunished by the player's reply.
-            if (std::vector<chess::Move> line = lineAt(review, ply + 1); !line.empty())
-                found.push_back({Kind::MissedChance, ply + 1, review.positions[static_cast<std::size_t>(ply + 1)],
-                                 std::move(line), review.judge(ply + 1).mark});
-        }
+        const Review::Move judged = review.judge(ply);
+        // One position, one puzzle: after the opponent's mistake, the player's own mistake is
+        // the chance missed (not punishing a mistake is itself marked one).
+        const bool chance = judged.mark == Judgement::Mark::Mistake || judged.mark == Judgement::Mark::Blunder
+                                ? ply > 0 && review.judged(ply - 1) && marked(review.judge(ply - 1).mark, false)
+                                : false;
+        if (!chance && !marked(judged.mark, inaccuracies))
+            continue;
+        if (std::vector<chess::Move> line = lineAt(review, ply); !line.empty())
+            found.push_back({chance ? Kind::MissedChance : Kind::MyMistake, ply, before, std::move(line), judged.mark});
     }
     return found;
 }

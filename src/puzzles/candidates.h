@@ -24,8 +24,9 @@ struct Candidate {
 // The positions of a game's review that make a puzzle for `player` (the side they played):
 //   MyMistake: before each of the player's moves marked a mistake or a blunder (an inaccuracy
 //     too, when `inaccuracies`): the task is the move the engine preferred;
-//   MissedChance: after each of the opponent's moves so marked that the player's reply did not
-//     punish (the reply itself marked a mistake or a blunder): the task is the punishing line.
+//   MissedChance: after each of the opponent's mistakes or blunders that the player's reply did
+//     not punish (the reply itself marked a mistake or a blunder): the task is the punishing
+//     line. Such a reply is the player's mistake too; its position is one candidate, this one.
 // Only positions whose evaluations are known and whose best line is a legal line.
 std::vector<Candidate> find(const Review &review, chess::Color player, bool inaccuracies = false);
 

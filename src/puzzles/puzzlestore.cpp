@@ -67,7 +67,7 @@ Stored storedOf(const Sql::Statement &rows)
 
 QByteArray themeFilter(const QString &theme)
 {
-    return theme.isEmpty() ? QByteArray() : QByteArray(" AND (' ' || p.themes || ' ') LIKE ?9");
+    return theme.isEmpty() ? QByteArray() : QByteArray(" AND (' ' || p.themes || ' ' || p.openings || ' ') LIKE ?9");
 }
 
 void bindTheme(Sql::Statement &statement, const QString &theme)

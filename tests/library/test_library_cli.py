@@ -436,7 +436,7 @@ def schema_made_once(run, args, work):
 
     made = os.path.join(work, "new0.sqlite")
     for version, message in ((0x36E1E9EE, b"is damaged: its schema number 920775150 is none Knightquill ever wrote"),
-                             (8, b"was made by a newer Knightquill (its schema is 8")):
+                             (9, b"was made by a newer Knightquill (its schema is 9")):
         changed = os.path.join(work, f"schema{version}.sqlite")
         with open(made, "rb") as f:
             data = bytearray(f.read())

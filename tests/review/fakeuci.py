@@ -16,6 +16,9 @@ the first argument or the name this script is called by (fake-<mode>), says whic
   hugecp     gives "score cp 999999999999"
   mate0      gives "score mate 0" where the side to move is not mated
   longname   names itself with 60,000 characters and an escape sequence
+  table      answers from $FAKEUCI_TABLE (JSON: the first four fields of a FEN to its lines, each
+             [score, pv], best first, all sent whatever MultiPV asks) and gives "score cp 0" and
+             the first legal move anywhere else, so that only the positions of the table stand out
 A game against it: "position fen F moves m1 m2 ..." is understood; it offers UCI_LimitStrength,
 UCI_Elo and Skill Level (mode "noelo": Skill Level alone); with $FAKEUCI_SCRIPT (moves, blank
 between) it plays the next scripted move whenever that one is legal; it writes every line it
@@ -38,6 +41,11 @@ if os.environ.get("FAKEUCI_PIDS"):
 
 fen = ""
 searches = 0
+table = {}
+if os.environ.get("FAKEUCI_TABLE"):
+    import json
+    with open(os.environ["FAKEUCI_TABLE"]) as f:
+        table = json.load(f)
 played = []  # the moves of "position ... moves"
 script = os.environ.get("FAKEUCI_SCRIPT", "").split()
 log = open(os.environ["FAKEUCI_LOG"], "a") if os.environ.get("FAKEUCI_LOG") else None
@@ -142,6 +150,13 @@ for raw in sys.stdin:
             say("info depth 5 score cp 999999999999 pv e2e4")
         elif mode == "mate0":
             say("info depth 5 score mate 0 pv e2e4")
+        elif mode == "table":
+            lines = table.get(" ".join(fen.split()[:4])) if not played else None
+            moves = legal(fen)
+            for number, (score, pv) in enumerate(lines or [["cp 0", moves[0] if moves else ""]], 1):
+                say("info depth 9 multipv %d score %s pv %s" % (number, score, pv))
+            say("bestmove " + ((lines[0][1].split()[0] if lines else moves[0]) if moves else "(none)"))
+            continue
         else:
             say("info depth 5 seldepth 7 multipv 1 score cp %d nodes 1000 nps 1 pv %s" % (cp, line))
         moves = legal(fen)

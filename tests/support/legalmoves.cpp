@@ -1,7 +1,7 @@
 // The legal moves of positions, for the scripted engine of the tests, which must answer with a
 // legal best move as a real engine does: a FEN a line in, its moves in UCI notation a line out
 // (an empty line for a position that has none or is no position). "FEN moves e2e4 e7e5" asks for
-// the position those moves reach.
+// the position those moves reach. With --after, the FEN of that position is given instead.
 #include "chess/position.h"
 #include "chess/uci.h"
 
@@ -9,8 +9,9 @@
 #include <sstream>
 #include <string>
 
-int main()
+int main(int argc, char *argv[])
 {
+    const bool after = argc > 1 && std::string(argv[1]) == "--after";
     std::string line;
     while (std::getline(std::cin, line)) {
         std::string out;
@@ -27,7 +28,9 @@ int main()
                     position.reset();
             }
         }
-        if (position) {
+        if (position && after) {
+            out = position->fen();
+        } else if (position) {
             for (const chess::Move &move : position->legalMoves()) {
                 if (!out.empty())
                     out += ' ';

@@ -679,7 +679,7 @@ void TestLibrary::unusableLibrariesAreLeftAlone_data()
     QTest::addColumn<QString>("said");
     QTest::newRow("text") << "text" << true << "is not a library (not an SQLite database)";
     QTest::newRow("another program's") << "other" << true << "an SQLite database of another program";
-    QTest::newRow("newer") << "newer" << true << "was made by a newer Knightquill (its schema is 8";
+    QTest::newRow("newer") << "newer" << true << "was made by a newer Knightquill (its schema is 9";
     QTest::newRow("link") << "link" << true << "is a symbolic link";
     QTest::newRow("folder") << "folder" << true << "is a folder";
     QTest::newRow("missing, to read") << "missing" << false << "does not exist";
@@ -702,7 +702,7 @@ void TestLibrary::unusableLibrariesAreLeftAlone()
         QCOMPARE(sqlite3_open(path.toLocal8Bit().constData(), &db), SQLITE_OK);
         const char *sql = kind == QLatin1String("other")
                               ? "CREATE TABLE notes(text)"
-                              : "PRAGMA application_id = 1263619138; PRAGMA user_version = 8; "
+                              : "PRAGMA application_id = 1263619138; PRAGMA user_version = 9; "
                                 "CREATE TABLE games(id)";
         QCOMPARE(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), SQLITE_OK);
         sqlite3_close(db);

@@ -5,6 +5,7 @@
 #include "library/libraryimport.h"
 #include "puzzles/candidates.h"
 #include "puzzles/puzzlecsv.h"
+#include "puzzles/puzzleproof.h"
 #include "puzzles/puzzlestore.h"
 #include "puzzles/schedule.h"
 
@@ -84,6 +85,7 @@ private slots:
     void aRemovedGameTakesItsPuzzles();
     void anOlderLibraryGainsThePuzzleTables();
     void candidatesOfAReviewedGame();
+    void aProofWalksTheAnswer();
     void onlyAClearAnswerMakesAPuzzle_data();
     void onlyAClearAnswerMakesAPuzzle();
 };
@@ -367,8 +369,8 @@ void TestPuzzles::anOlderLibraryGainsThePuzzleTables()
     QVERIFY(library);
     QCOMPARE(library->db().integer("PRAGMA user_version"), Library::schema);
     QCOMPARE(library->db().integer("SELECT count(*) FROM sqlite_schema WHERE name IN ('puzzles', 'schedules', "
-                                   "'attempts', 'games_removed_puzzles', 'puzzles_removed')"),
-             5);
+                                   "'attempts', 'games_removed_puzzles', 'puzzles_removed', 'puzzle_runs')"),
+             6);
 }
 
 void TestPuzzles::candidatesOfAReviewedGame()
@@ -404,12 +406,11 @@ void TestPuzzles::candidatesOfAReviewedGame()
     QCOMPARE(int(black[0].mark), int(Judgement::Mark::Blunder));
 
     const std::vector<PuzzleCandidates::Candidate> white = PuzzleCandidates::find(review, chess::White);
-    QCOMPARE(white.size(), std::size_t(2)); // the chance missed, and 4. Nc3 itself, a blunder of White's
+    // 4. Nc3 is White's blunder too; its position is one candidate, the chance missed.
+    QCOMPARE(white.size(), std::size_t(1));
     QCOMPARE(int(white[0].kind), int(PuzzleCandidates::Kind::MissedChance));
     QCOMPARE(white[0].ply, 6);
     QCOMPARE(white[0].position.san(white[0].line[0]), std::string("Qxf7#"));
-    QCOMPARE(int(white[1].kind), int(PuzzleCandidates::Kind::MyMistake));
-    QCOMPARE(white[1].ply, 6);
 
     // A best line that is not legal where it stands makes no puzzle.
     review.evals[6].line = {*chess::Position().parseSan("e4")};
@@ -453,4 +454,65 @@ void TestPuzzles::onlyAClearAnswerMakesAPuzzle()
 }
 
 QTEST_GUILESS_MAIN(TestPuzzles)
+void TestPuzzles::aProofWalksTheAnswer()
+{
+    // A candidate after 1. e4 e5, White to solve; the game played 2. Qh5. Each step gives what a
+    // search of two lines said: the best score and line, the second score.
+    using chess::uci::Score;
+    chess::Position start;
+    for (const char *san : {"e4", "e5"})
+        start.play(*start.parseSan(san));
+    const auto line = [](chess::Position at, std::initializer_list<const char *> sans) {
+        std::vector<chess::Move> moves;
+        for (const char *san : sans) {
+            moves.push_back(*at.parseSan(san));
+            at.play(moves.back());
+        }
+        return moves;
+    };
+    const auto candidate = [&](PuzzleCandidates::Kind kind) {
+        return PuzzleCandidates::Candidate{kind, 2, start, line(start, {"Nf3"}), Judgement::Mark::Blunder};
+    };
+    const chess::Move played = *start.parseSan("Qh5");
+    const Score winning{Score::Centipawns, 400}, level{Score::Centipawns, 0}, lost{Score::Centipawns, -500};
+
+    // Two only moves, then one of two good ones: the line is the two, the reply between them the
+    // engine's, and it ends decisive.
+    PuzzleProof twoMoves(candidate(PuzzleCandidates::Kind::MissedChance), played, 0);
+    twoMoves.searched(winning, line(start, {"Nf3", "Nc6"}), level);
+    QVERIFY(!twoMoves.done());
+    twoMoves.searched(winning, line(twoMoves.position(), {"Bb5", "a6"}), level);
+    twoMoves.searched(winning, line(twoMoves.position(), {"Ba4"}), winning);
+    QVERIFY(twoMoves.kept());
+    QCOMPARE(twoMoves.solution(), line(start, {"Nf3", "Nc6", "Bb5"}));
+
+    // The only move that holds the balance after the player's own blunder is a puzzle; the same
+    // move as a missed chance gains nothing decisive, and is none.
+    PuzzleProof holds(candidate(PuzzleCandidates::Kind::MyMistake), played, -0.8);
+    holds.searched(level, line(start, {"Nf3"}), lost);
+    QVERIFY(holds.kept());
+    PuzzleProof gainsNothing(candidate(PuzzleCandidates::Kind::MissedChance), played, -0.8);
+    gainsNothing.searched(level, line(start, {"Nf3"}), lost);
+    QVERIFY(gainsNothing.done() && !gainsNothing.kept());
+
+    // Two good first moves, or the game's own move found best after all: no puzzle.
+    PuzzleProof twoGood(candidate(PuzzleCandidates::Kind::MissedChance), played, 0);
+    twoGood.searched(winning, line(start, {"Nf3"}), winning);
+    QCOMPARE(twoGood.why(), std::string("the best move is not the only good one"));
+    PuzzleProof gameMove(candidate(PuzzleCandidates::Kind::MyMistake), played, 0);
+    gameMove.searched(winning, line(start, {"Qh5"}), level);
+    QCOMPARE(gameMove.why(), std::string("the deeper search prefers the game's own move"));
+
+    // The lines stop at maxSolverMoves of the solver's.
+    PuzzleProof longest(candidate(PuzzleCandidates::Kind::MissedChance), played, 0);
+    const char *const moves[][2] = {{"Nf3", "Nc6"}, {"Bb5", "a6"}, {"Ba4", "Nf6"}, {"O-O", "Be7"}, {"Re1", "b5"}};
+    for (const auto &pair : moves) {
+        if (longest.done())
+            break;
+        longest.searched(winning, line(longest.position(), {pair[0], pair[1]}), level);
+    }
+    QVERIFY(longest.kept());
+    QCOMPARE(longest.solution().size(), std::size_t(2 * PuzzleProof::maxSolverMoves - 1));
+}
+
 #include "test_puzzles.moc"

@@ -65,6 +65,7 @@ private slots:
     void misbehavingEngines_data();
     void misbehavingEngines();
     void missingEngine();
+    void twoLinesOfOneSearch();
     void cancelKeepsWhatWasJudged();
     void sameResultWithAnyNumberOfProcesses();
     void gameOverNeedsNoEngine();
@@ -390,6 +391,28 @@ void TestReview::gameOverNeedsNoEngine()
     review.evals[3] = {true, {Score::Mate, 1}, {}};
     QVERIFY(review.judged(3));
     QCOMPARE(review.judge(3).mark, Judgement::Mark::None); // mating is no mistake
+}
+
+void TestReview::twoLinesOfOneSearch()
+{
+    // The engine sends its second line before its first and a later second line: the result holds
+    // the first line and the last second one, and nothing past the lines asked for.
+    EngineProcess engine;
+    QSignalSpy ready(&engine, &EngineProcess::ready);
+    QSignalSpy searched(&engine, &EngineProcess::searched);
+    engine.start(fakeEngine(m_dir, QStringLiteral("multipv")));
+    QTRY_COMPARE_WITH_TIMEOUT(ready.size(), 1, 10000);
+    const QString fen = QString::fromStdString(chess::Position().fen());
+    engine.search(fen, 1000, 2);
+    QTRY_COMPARE_WITH_TIMEOUT(searched.size(), 1, 10000);
+    auto result = searched.takeFirst().at(0).value<EngineProcess::Result>();
+    QCOMPARE(result.pv, std::vector<std::string>{"d2d4"});
+    QCOMPARE(result.others.size(), std::size_t(1));
+    QCOMPARE(result.others[0].pv, std::vector<std::string>{"c2c4"});
+    QCOMPARE(result.others[0].score.value, result.score.value - 70);
+    engine.search(fen, 1000);
+    QTRY_COMPARE_WITH_TIMEOUT(searched.size(), 1, 10000);
+    QVERIFY(searched.takeFirst().at(0).value<EngineProcess::Result>().others.empty());
 }
 
 void TestReview::annotatedPgn()

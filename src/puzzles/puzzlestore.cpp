@@ -169,17 +169,18 @@ qint64 exportCsv(Library &library, QIODevice &out, const QString &theme)
     return written;
 }
 
-std::optional<Stored> next(Library &library, const QDateTime &now, const QString &theme)
+std::optional<Stored> next(Library &library, const QDateTime &now, const QString &theme, qint64 except)
 {
     // Due first, the longest due first, by the schedules' index; then a puzzle never tried.
-    Sql::Statement due(library.db(), QByteArray("SELECT ") + columns + from + " WHERE s.due <= ?1" +
+    Sql::Statement due(library.db(), QByteArray("SELECT ") + columns + from + " WHERE s.due <= ?1 AND p.id <> ?2" +
                                          themeFilter(theme) + " ORDER BY s.due LIMIT 1");
-    due.bind(1, now.toSecsSinceEpoch());
+    due.bind(1, now.toSecsSinceEpoch()).bind(2, except);
     bindTheme(due, theme);
     if (due.step())
         return storedOf(due);
-    Sql::Statement fresh(library.db(), QByteArray("SELECT ") + columns + from + " WHERE s.puzzle IS NULL" +
+    Sql::Statement fresh(library.db(), QByteArray("SELECT ") + columns + from + " WHERE s.puzzle IS NULL AND p.id <> ?2" +
                                            themeFilter(theme) + " ORDER BY p.id LIMIT 1");
+    fresh.bind(2, except);
     bindTheme(fresh, theme);
     if (fresh.step())
         return storedOf(fresh);
@@ -199,8 +200,12 @@ Schedule::State attempt(Library &library, qint64 puzzle, bool solved, int second
 {
     Sql::Transaction transaction(library.db());
     const std::optional<Stored> stored = byId(library, puzzle);
-    const Schedule::State state = Schedule::next(stored && stored->schedule ? *stored->schedule : Schedule::State(),
-                                                 Schedule::gradeOf(solved, hints, seconds), when);
+    Schedule::State state = Schedule::next(stored && stored->schedule ? *stored->schedule : Schedule::State(),
+                                           Schedule::gradeOf(solved, hints, seconds), when);
+    // A failed puzzle is due again at once, to come back after the next one (a relearning step,
+    // as Anki takes one); its repetitions start over as SM-2 says.
+    if (!solved)
+        state.due = when.toUTC();
     Sql::Statement kept(library.db(), "INSERT INTO attempts(puzzle, at, solved, seconds, hints) "
                                       "VALUES(?1, ?2, ?3, ?4, ?5)");
     kept.bind(1, puzzle).bind(2, when.toSecsSinceEpoch()).bind(3, solved ? 1 : 0).bind(4, seconds).bind(5, hints);

@@ -50,11 +50,13 @@ void forEach(Library &library, const QString &theme, const std::function<bool(co
 // many were written.
 qint64 exportCsv(Library &library, QIODevice &out, const QString &theme = {});
 
-// Today's next puzzle: the one due longest, then a new one (never tried, the first made first).
-std::optional<Stored> next(Library &library, const QDateTime &now, const QString &theme = {});
+// Today's next puzzle: the one due longest, then a new one (never tried, the first made first);
+// never `except`, the puzzle just tried, so that a failed one comes back after another.
+std::optional<Stored> next(Library &library, const QDateTime &now, const QString &theme = {}, qint64 except = 0);
 std::optional<Stored> byId(Library &library, qint64 id);
 
-// An attempt kept, and the puzzle's schedule moved by its grade; the new schedule.
+// An attempt kept, and the puzzle's schedule moved by its grade; the new schedule. A failed
+// puzzle is due again at once (after another, by next's `except`).
 Schedule::State attempt(Library &library, qint64 puzzle, bool solved, int seconds, int hints, const QDateTime &when);
 
 struct Stats {

@@ -282,13 +282,14 @@ void TestAnalysisBoard::aPositionSetUpByMouseAndKeys()
     QCOMPARE(dialog->problem(), QStringLiteral("A position needs one king of each side"));
     QVERIFY(!ok->isEnabled());
 
-    // The kings by keys: the cursor starts on e4.
+    // The kings by keys: the cursor starts on e4, and the arrows go as the board is drawn, Yellow
+    // below: up is towards White's first rank.
     men->setFocus();
     for (int i = 0; i < 3; ++i)
-        QTest::keyClick(men, Qt::Key_Down);
+        QTest::keyClick(men, Qt::Key_Up);
     QTest::keyClicks(men, QStringLiteral("K"));
     for (int i = 0; i < 7; ++i)
-        QTest::keyClick(men, Qt::Key_Up);
+        QTest::keyClick(men, Qt::Key_Down);
     QTest::keyClicks(men, QStringLiteral("k"));
     QCOMPARE(men->accessibleDescription(), QStringLiteral("e8: Yellow King"));
     // A rook dragged from the palette to a1, another to h1.

@@ -302,15 +302,17 @@ void TestPuzzles::aFailedPuzzleComesBackFirst()
     QVERIFY(!puzzle->schedule);
     const qint64 failed = puzzle->id;
     QCOMPARE(PuzzleStore::attempt(*library, failed, false, 40, 1, monday).intervalDays, 1);
-    puzzle = PuzzleStore::next(*library, monday);
+    // The failed one is due again at once, but not before another: a new one comes next.
+    puzzle = PuzzleStore::next(*library, monday, {}, failed);
     QCOMPARE(puzzle->row.id, QStringLiteral("0000D"));
     const Schedule::State solved = PuzzleStore::attempt(*library, puzzle->id, true, 12, 0, monday.addSecs(60));
     QCOMPARE(solved.intervalDays, 1);
+    QCOMPARE(PuzzleStore::next(*library, monday.addSecs(61), {}, puzzle->id)->id, failed);
     // Tuesday evening both are due: the failed one, due longest, comes first; then the other.
     const QDateTime tuesday = monday.addDays(1).addSecs(120);
     puzzle = PuzzleStore::next(*library, tuesday);
     QCOMPARE(puzzle->id, failed);
-    QCOMPARE(puzzle->schedule->due, monday.addDays(1).toUTC());
+    QCOMPARE(puzzle->schedule->due, monday.toUTC());
     PuzzleStore::attempt(*library, failed, true, 20, 0, tuesday);
     QCOMPARE(PuzzleStore::next(*library, tuesday)->row.id, QStringLiteral("0000D"));
 

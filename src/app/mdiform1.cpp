@@ -12,6 +12,7 @@
 #include "library/library.h"
 #include "librarywindow/libraryform.h"
 #include "moves/typedmove.h"
+#include "puzzlewindow/puzzlesform.h"
 #include "version.h"
 #include "widgets/twips.h"
 
@@ -145,6 +146,7 @@ MDIForm1::MDIForm1(AppContext &context, QWidget *parent) : QMainWindow(parent), 
     addFrameEntry("mnuabout", QStringLiteral("About"), &MDIForm1::openAbout);
     // Later entries go before Exit, which stays last.
     addFrameEntry("mnuLibrary", QStringLiteral("Library"), &MDIForm1::openLibrary);
+    addFrameEntry("mnuPuzzles", QStringLiteral("Puzzles"), &MDIForm1::openPuzzles);
     QAction *exit = new QAction(QStringLiteral("Exit"), this);
     exit->setObjectName(QStringLiteral("mnuExit"));
     connect(exit, &QAction::triggered, this, &QWidget::close);
@@ -212,6 +214,11 @@ FrmAbout *MDIForm1::about() const
 LibraryForm *MDIForm1::library() const
 {
     return m_library;
+}
+
+PuzzlesForm *MDIForm1::puzzles() const
+{
+    return m_puzzles;
 }
 
 void MDIForm1::closeEvent(QCloseEvent *event)
@@ -374,6 +381,22 @@ void MDIForm1::openLibrary()
             openBoard();
             if (m_board)
                 m_board->showLibraryGame(id, game);
+        });
+        return form;
+    });
+}
+
+void MDIForm1::openPuzzles()
+{
+    openChild<PuzzlesForm>(m_puzzles, [this] {
+        auto *form = new PuzzlesForm(m_context, Library::defaultPath());
+        connect(form, &PuzzlesForm::gameOpened, this, [this](qint64 id, const LibrarySearch::Whole &game, int ply) {
+            openBoard();
+            if (!m_board)
+                return;
+            m_board->showLibraryGame(id, game);
+            // At the puzzle's position: the moves list's entry of the move before it.
+            m_board->stepTo(ply - 1);
         });
         return form;
     });

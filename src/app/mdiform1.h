@@ -21,6 +21,7 @@ class Form8;
 class Form5;
 class FrmAbout;
 class LibraryForm;
+class PuzzlesForm;
 
 // The main frame: holds every other window as a child, carries the main menu, and puts the
 // active child's own menu in its menu bar while that child has one.
@@ -41,6 +42,7 @@ public:
     Form5 *resources() const;
     FrmAbout *about() const;
     LibraryForm *library() const;
+    PuzzlesForm *puzzles() const;
 
 public slots:
     void openWelcome();
@@ -52,6 +54,7 @@ public slots:
     void openResources();
     void openAbout();
     void openLibrary();
+    void openPuzzles();
     // Closes a child window; the only way a child goes, short of the end of the application.
     void closeChild(ChildForm *form);
 
@@ -77,4 +80,5 @@ private:
     QPointer<Form5> m_resources;
     QPointer<FrmAbout> m_about;
     QPointer<LibraryForm> m_library;
+    QPointer<PuzzlesForm> m_puzzles;
 };

@@ -39,7 +39,8 @@ PuzzleLibrary::PuzzleLibrary(QString path, QObject *parent) : QObject(parent), m
 PuzzleLibrary::~PuzzleLibrary()
 {
     Side *side = m_side;
-    QMetaObject::invokeMethod(side, [side] { side->stop(); }, Qt::BlockingQueuedConnection);
+    QMetaObject::invokeMethod(
+        side, [side] { side->stop(); }, Qt::BlockingQueuedConnection);
     m_thread.quit();
     m_thread.wait();
 }

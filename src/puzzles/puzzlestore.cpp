@@ -178,8 +178,9 @@ std::optional<Stored> next(Library &library, const QDateTime &now, const QString
     bindTheme(due, theme);
     if (due.step())
         return storedOf(due);
-    Sql::Statement fresh(library.db(), QByteArray("SELECT ") + columns + from + " WHERE s.puzzle IS NULL AND p.id <> ?2" +
-                                           themeFilter(theme) + " ORDER BY p.id LIMIT 1");
+    Sql::Statement fresh(library.db(), QByteArray("SELECT ") + columns + from +
+                                           " WHERE s.puzzle IS NULL AND p.id <> ?2" + themeFilter(theme) +
+                                           " ORDER BY p.id LIMIT 1");
     fresh.bind(2, except);
     bindTheme(fresh, theme);
     if (fresh.step())

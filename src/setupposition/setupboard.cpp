@@ -7,7 +7,7 @@
 namespace {
 
 constexpr int squarePixels = 44; // a square's pixels: the whole board fits a 1024 by 768 screen's dialog
-constexpr int gap = 16;  // between the board and the palette
+constexpr int gap = 16;          // between the board and the palette
 constexpr chess::PieceType kinds[] = {chess::King,   chess::Queen,  chess::Rook,
                                       chess::Bishop, chess::Knight, chess::Pawn};
 

@@ -6,6 +6,7 @@ import argparse
 import os
 import shutil
 import subprocess
+import sqlite3
 import sys
 import tempfile
 import time
@@ -21,7 +22,7 @@ HANG = 240  # seconds: a bound on a step that only a hang reaches
 
 # Menu entries and controls, in screen pixels (the frame fills the screen).
 FRAME_MENU = {"Help": 23, "Index Editor": 88, "Recording / Play Back": 203, "Start": 297,
-              "Resources": 357, "About": 420, "Library": 473, "Exit": 520}
+              "Resources": 357, "About": 420, "Library": 473, "Puzzles": 531, "Exit": 579}
 BOARD_MENU = {"Directions": 40, "Index Editor": 120, "Games": 192, "View": 242, "Keyboard": 299,
               "Exit": 353}
 RESET, CANCEL = (508, 55), (120, 283)
@@ -143,7 +144,10 @@ class Session:
         time.sleep(0.2)
 
     def drag(self, source, target):
-        (x1, y1), (x2, y2) = square_centre(source), square_centre(target)
+        self.drag_between(square_centre(source), square_centre(target))
+
+    def drag_between(self, start, end):
+        (x1, y1), (x2, y2) = start, end
         self.xdo("mousemove", x1, y1, "mousedown", "1", "sleep", "0.05",
                  "mousemove", (x1 + x2) // 2, (y1 + y2) // 2, "sleep", "0.05",
                  "mousemove", x2, y2, "sleep", "0.05", "mouseup", "1")
@@ -705,6 +709,127 @@ def library_on_a_small_screen(program_dir, fixtures, artifacts, keep=False):
 
 
 
+PUZZLE_GAMES = """[Event "Club"]
+[White "Me Player"]
+[Black "Other"]
+[Result "*"]
+
+1. e4 e5 2. Qh5 Nc6 3. Bc4 Nf6 4. Nc3 g6 5. Qf3 Nd4 6. Qd1 d5 *
+"""
+PUZZLE_CSV = ("PuzzleId,FEN,Moves,Rating,RatingDeviation,Popularity,NbPlays,Themes,GameUrl,OpeningTags\n"
+              "00008,r6k/pp2r2p/4Rp1Q/3p4/8/1N1P2R1/PqP2bPP/7K b - - 0 24,f2g3 e6e7 b2b1 b3c1 b1c1 h6c1,1913,75,94,"
+              "6230,crushing hangingPiece long middlegame,https://lichess.org/787zsVup/black#48,\n"
+              "0000D,5rk1/1p3ppp/pq3b2/8/8/1P1Q1N2/P4PPP/3R2K1 w - - 2 27,d3d6 f8d8 d6d8 f6d8,1426,500,2,0,"
+              "advantage endgame short,https://lichess.org/F8M8OS71#53,\n")
+
+
+def puzzles_by_mouse_and_keys(program_dir, fixtures, artifacts, keep=False):
+    """On a 1024 x 768 screen under openbox: two published puzzles imported, then puzzles made from
+    the library's game in the Puzzles window on Stockfish (the missed 4. Qxf7#); one solved by keys
+    and the Move box, one failed by mouse, the made one solved by a drag and its game opened on the
+    board at its position; the failed one then served again. Each attempt is in the library; the
+    program folder is unchanged; Exit leaves no engine running."""
+    s = Session(program_dir, fixtures, artifacts, 1024, 768, window_manager=True)
+    try:
+        pgn, csv = os.path.join(s.work, "games.pgn"), os.path.join(s.work, "puzzles.csv")
+        with open(pgn, "w") as f:
+            f.write(PUZZLE_GAMES)
+        with open(csv, "w") as f:
+            f.write(PUZZLE_CSV)
+        for command in (["library", "import", pgn], ["puzzles", "import", csv]):
+            subprocess.run(s.command[:1] + command, env=s.env, check=True, stdout=subprocess.DEVNULL,
+                           stderr=subprocess.DEVNULL)
+        library = os.path.join(s.work, "data", "knightquill", "library", "library.sqlite")
+
+        def query(sql):
+            with sqlite3.connect(f"file:{library}?mode=ro", uri=True) as db:
+                return db.execute(sql).fetchall()
+        folder_before = {name: s.file(name) for name in sorted(os.listdir(s.folder))
+                         if os.path.isfile(os.path.join(s.folder, name))}
+        s.start_app()
+        _, (x, y, width, height) = maximised_frame(s)
+        s.click((x + FRAME_MENU["Puzzles"], y + 8))
+        time.sleep(1.0)
+        # The board's squares, 52 pixels, from the window's corner: the solver's side below.
+        def centre(name, white_below):
+            file, rank = ord(name[0]) - ord("a"), int(name[1]) - 1
+            column, row = (file, 7 - rank) if white_below else (7 - file, rank)
+            return x + 9 + 18 + column * 52 + 26, y + 28 + row * 52 + 26
+
+        def man_on(name, white_below, test):
+            return test(s.pixel(*centre(name, white_below)))
+        s.wait_for(lambda: man_on("h6", True, is_white) and man_on("h8", True, is_yellow),
+                   "the first puzzle, White to find Rxe7")
+        s.keep_screenshot("puzzle-first")
+
+        # Made in the window on Stockfish: the missed mate of the library's game.
+        s.key("ctrl+shift+m")
+        s.wait_for(lambda: query("SELECT count(*) FROM puzzle_runs") == [(1,)], "the puzzles made", timeout=HANG)
+        check(query("SELECT moves, kind FROM puzzles WHERE game IS NOT NULL") == [("g8f6 h5f7", 2)],
+              "the missed 4. Qxf7# was not made a puzzle")
+
+        # By keys: the board (Ctrl+B), its cursor from e4 to e6, Space, to e7, Space; then the Move box.
+        s.key("ctrl+b")
+        for key in ("Up", "Up", "space", "Up", "space"):
+            s.key(key)
+        time.sleep(0.5)
+        s.key("ctrl+m")
+        s.type_text("Nc1")
+        s.key("Return")
+        time.sleep(0.5)
+        s.type_text("h6c1")
+        s.key("Return")
+        s.wait_for(lambda: query("SELECT solved FROM attempts") == [(1,)], "the first puzzle solved")
+
+        # The second, from Yellow's side: Qxb3 dragged is wrong.
+        s.key("ctrl+n")
+        s.wait_for(lambda: man_on("b6", False, is_yellow), "the second puzzle, Yellow below")
+        s.drag_between(centre("b6", False), centre("b3", False))
+        s.wait_for(lambda: query("SELECT count(*) FROM attempts WHERE solved = 0") == [(1,)], "the wrong move kept")
+        s.keep_screenshot("puzzle-wrong")
+
+        # The made one: Qxf7# dragged, then its game opened on the board (Ctrl+O).
+        s.key("ctrl+n")
+        s.wait_for(lambda: man_on("h5", True, is_white) and man_on("f6", True, is_yellow), "the made puzzle")
+        s.drag_between(centre("h5", True), centre("f7", True))
+        s.wait_for(lambda: query("SELECT count(*) FROM attempts WHERE solved = 1") == [(2,)], "the mate found")
+        time.sleep(1.0)
+        s.keep_screenshot("puzzle-solved-1024x768")
+        s.key("ctrl+o")
+        s.wait_for(lambda: s.window_shown("Chess Board"), "the board window")
+        ox, oy = x, y
+        s.wait_for(lambda: is_yellow(s.pixel(ox + square_centre(square_named("f6"))[0],
+                                             oy + square_centre(square_named("f6"))[1])) and
+                   is_white(s.pixel(ox + square_centre(square_named("h5"))[0],
+                                    oy + square_centre(square_named("h5"))[1])),
+                   "the game at the puzzle's position: after 3... Nf6")
+        s.keep_screenshot("puzzle-source-game")
+
+        # Back to the Puzzles window: the failed one is served again.
+        s.click((x + BOARD_MENU["Exit"], y + 8))
+        s.click((x + FRAME_MENU["Puzzles"], y + 8))
+        time.sleep(0.8)
+        s.key("ctrl+n")
+        s.wait_for(lambda: man_on("b6", False, is_yellow) and man_on("d6", False, is_white),
+                   "the failed puzzle served again")
+        folder_now = {name: s.file(name) for name in sorted(os.listdir(s.folder))
+                      if os.path.isfile(os.path.join(s.folder, name))}
+        check(folder_now == folder_before, "the puzzles changed the program folder")
+        engines = subprocess.run(["pgrep", "-P", str(s.app.pid)], stdout=subprocess.PIPE, text=True).stdout.split()
+        s.click((x + 80, y + 8))  # the Puzzles window's Exit, after its Puzzles menu
+        s.click((x + FRAME_MENU["Exit"], y + 8))
+        s.wait_for(lambda: s.app.poll() is not None, "the application to end")
+        for pid in engines:
+            check(not os.path.exists(f"/proc/{pid}") or open(f"/proc/{pid}/stat").read().split()[2] == "Z",
+                  f"the engine {pid} outlived the program")
+    except Exception:
+        print(f"screenshot of the failure: {s.keep_screenshot('puzzles_by_mouse_and_keys')}")
+        print_program_output(s)
+        raise
+    finally:
+        s.close()
+
+
 def game_against_stockfish(program_dir, fixtures, artifacts, keep=False):
     """A short game against Stockfish held to Elo 1,350 with a clock of 5 + 3: the first move
     dragged, the rest by keyboard alone (the dialog, the Move box, Take Back); the recording reads
@@ -1088,7 +1213,7 @@ def main():
                  step_through_the_game, every_window]
     own_screens = [under_a_window_manager, crisp_at_twice_the_scale, review_on_a_small_screen,
                    library_on_a_small_screen, game_against_stockfish, en_passant_against_a_scripted_engine,
-                   analysis_by_keyboard]
+                   analysis_by_keyboard, puzzles_by_mouse_and_keys]
     if args.only:
         scenarios = []
         own_screens = [scenario for scenario in own_screens if scenario.__name__ == args.only]

@@ -667,7 +667,7 @@ void TestLibraryWindow::frameKeepsItsMenuOrder()
     for (QAction *action : shell.frame.menuBar()->actions())
         names.append(action->text());
     QCOMPARE(names, QStringList({"Help", "Index Editor", "Recording / Play Back", "Start", "Resources", "About",
-                                 "Library", "Exit"}));
+                                 "Library", "Puzzles", "Exit"}));
     LibraryForm *form = openLibrary(shell);
     QCOMPARE(form->menuActions().last()->text(), QStringLiteral("Exit"));
     shell.frame.openBoard();

@@ -67,7 +67,7 @@ void scrollToEnd(QScrollArea *scroll)
 }
 
 const QStringList frameMenu{"Help",    "Index Editor", "Recording / Play Back", "Start", "Resources", "About",
-                            "Library", "Exit"};
+                            "Library", "Puzzles", "Exit"};
 
 } // namespace
 

@@ -349,6 +349,7 @@ def run(s, r, artifacts):
 
     analysis(s, r)
     library(s, r)
+    puzzles(s, r)
     play_against_engine(s, r)
 
 
@@ -384,6 +385,47 @@ def analysis(s, r):
         r.press("menu item", "Start")
         s.wait_for(lambda: "Start" not in r.names("menu item"), "the board window's menu back in the frame")
     print("PASS a variation and a comment are heard in the analysis")
+
+
+def puzzles(s, r):
+    """The Puzzles window heard: the puzzle's task and what the opponent played, a wrong answer with
+    the right move, right answers with the reply, each on its status line."""
+    csv = os.path.join(s.work, "puzzles.csv")
+    with open(csv, "w") as f:
+        f.write(e2e.PUZZLE_CSV)
+    subprocess.run(s.command + ["puzzles", "import", csv], env=s.env, check=True, stdout=subprocess.DEVNULL,
+                   stderr=subprocess.DEVNULL)
+    r.press("menu item", "Exit")  # the board window's; then the Library window's: the frame's menu
+    s.wait_for(lambda: "Sort" in r.names("menu") + r.names("menu item"), "the Library window's menu")
+    r.press("menu item", "Exit")
+    s.wait_for(lambda: "Puzzles" in r.names("menu item"), "the frame's menu")
+    r.press("menu item", "Puzzles")
+
+    def heard(text):
+        return any(name.startswith(text) for name in r.names("label"))
+    s.wait_for(lambda: heard("Find the best move for White") and
+               heard("Yellow played Bxg3. Find the best move for White."), "the puzzle heard")
+    give_keyboard(s)
+    s.key("ctrl+m")
+    s.type_text("Qxh7+")
+    s.key("Return")
+    s.wait_for(lambda: heard("Wrong: Qxh7+. The right move was Rxe7."), "the wrong answer heard")
+    s.key("ctrl+n")
+    s.wait_for(lambda: heard("White played Qd6. Find the best move for Yellow."), "the next puzzle heard")
+    s.key("ctrl+m")
+    s.type_text("Rd8")
+    s.key("Return")
+    s.wait_for(lambda: heard("Right: Rd8. White answers Qxd8+. Find the next move."), "the right answer heard")
+    s.type_text("Bxd8")
+    s.key("Return")
+    s.wait_for(lambda: heard("Right: Bxd8. Solved!"), "the puzzle solved heard")
+    print("PASS a puzzle, a wrong answer and right ones are heard")
+    # Back to the board window for the game against the engine.
+    r.press("menu item", "Exit")
+    s.wait_for(lambda: "Start" in r.names("menu item"), "the frame's menu")
+    r.press("menu item", "Start")
+    s.wait_for(lambda: len(r.squares()) == 64, "the board window")
+    give_keyboard(s)
 
 
 def play_against_engine(s, r):

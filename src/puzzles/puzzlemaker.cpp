@@ -1,5 +1,6 @@
 #include "puzzlemaker.h"
 
+#include "chess/openings.h"
 #include "chess/themes.h"
 #include "library/library.h"
 #include "library/searchwhere.h"
@@ -293,11 +294,21 @@ void PuzzleMaker::storeGame()
 {
     Work &work = *m_work;
     const Review &review = work.review;
+    // The opening as the game's tags name it, else as the table of openings finds it; in the
+    // public file's way, a word with underscores for the name, then one for the variation.
+    QString eco = tagOf(work.whole.tags, "ECO"), name = tagOf(work.whole.tags, "Opening");
+    QString variation = tagOf(work.whole.tags, "Variation");
+    if (eco.isEmpty() && name.isEmpty()) {
+        if (const auto opening = chess::openings::deepest(work.whole.start, work.whole.moves).opening) {
+            eco = QString::fromUtf8(opening->eco.data(), qsizetype(opening->eco.size()));
+            name = QString::fromUtf8(opening->name.data(), qsizetype(opening->name.size()));
+            variation = QString::fromUtf8(opening->variation.data(), qsizetype(opening->variation.size()));
+        }
+    }
     QStringList openings;
-    if (const QString eco = tagOf(work.whole.tags, "ECO"); !eco.isEmpty())
-        openings << eco;
-    if (const QString name = tagOf(work.whole.tags, "Opening"); !name.isEmpty())
-        openings << QString(name).replace(u' ', u'_');
+    for (const QString &part : {eco, name, name.isEmpty() || variation.isEmpty() ? QString() : name + u' ' + variation})
+        if (!part.trimmed().isEmpty())
+            openings << part.simplified().replace(u' ', u'_');
     qint64 made = 0;
     try {
         Sql::Transaction transaction(m_library.db());

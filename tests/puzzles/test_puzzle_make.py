@@ -44,10 +44,13 @@ TABLE = {
     "r1bqkb1r/pppp1ppp/2n2n2/4p2Q/2B1P3/8/PPPP1PPP/RNB1K1NR w KQkq -": [["mate 1", "h5f7"], ["cp 50", "g1f3"]],
 }
 HEADER = "PuzzleId,FEN,Moves,Rating,RatingDeviation,Popularity,NbPlays,Themes,GameUrl,OpeningTags\n"
+# The games have no ECO tag: the opening is named from the table of openings (eco.pgn calls 2. Qh5
+# "KP: Patzer opening").
 MADE = [
     "kq1-6,r1bqkbnr/pppp1ppp/2n5/4p2Q/2B1P3/8/PPPP1PPP/RNB1K1NR b KQkq - 3 3,g8f6 h5f7,1500,500,0,0,"
-    "mate mateIn1 opening oneMove,,\n",
-    "kq1-5,r1bqkbnr/pppp1ppp/2n5/4p2Q/4P3/8/PPPP1PPP/RNB1KBNR w KQkq - 2 3,f1c4 g7g6,1500,500,0,0,opening oneMove,,\n",
+    "mate mateIn1 opening oneMove,,C20 KP KP_Patzer_opening\n",
+    "kq1-5,r1bqkbnr/pppp1ppp/2n5/4p2Q/4P3/8/PPPP1PPP/RNB1KBNR w KQkq - 2 3,f1c4 g7g6,1500,500,0,0,opening oneMove,,"
+    "C20 KP KP_Patzer_opening\n",
 ]
 # A game with a clear chance missed, for the real engine: 4. Nc3?? let 4. Qxf7# go.
 REAL = """[Event "Club"]

@@ -70,6 +70,15 @@ std::optional<ProgramFolder> Parser::programFolder() const
     return folderFor(choice);
 }
 
+std::optional<qint64> Parser::number(const QCommandLineOption &option, qint64 low, qint64 high) const
+{
+    bool ok = false;
+    const qint64 value = parser.value(option).toLongLong(&ok);
+    if (!ok || value < low || value > high)
+        return std::nullopt;
+    return value;
+}
+
 int Parser::usage(const QString &why)
 {
     say(why);

@@ -39,6 +39,8 @@ struct Parser {
     std::optional<ProgramFolder> programFolder() const;
     // Says why, then the command's help; returns Usage.
     int usage(const QString &why);
+    // The whole number of an option, from `low` to `high`; nothing when it is not one.
+    std::optional<qint64> number(const QCommandLineOption &option, qint64 low, qint64 high) const;
 };
 
 // Writes a file the player named, whole; a failure is said.

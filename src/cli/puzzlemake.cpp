@@ -15,20 +15,6 @@
 
 namespace Cli {
 
-namespace {
-
-std::optional<qint64> numberOf(const QCommandLineParser &parser, const QCommandLineOption &option, qint64 low,
-                               qint64 high)
-{
-    bool ok = false;
-    const qint64 value = parser.value(option).toLongLong(&ok);
-    if (!ok || value < low || value > high)
-        return std::nullopt;
-    return value;
-}
-
-} // namespace
-
 int makePuzzles(const QStringList &arguments)
 {
     Parser p(QStringLiteral("puzzles make"),
@@ -85,11 +71,11 @@ int makePuzzles(const QStringList &arguments)
     if (p.parser.positionalArguments().size() > 2)
         return p.usage(QStringLiteral("puzzles make takes no file."));
     PuzzleMaker::Settings settings;
-    const auto reviewNodes = numberOf(p.parser, nodes, 1, PuzzleMaker::maxNodes);
-    const auto proof = numberOf(p.parser, proofNodes, 1, PuzzleMaker::maxNodes);
-    const auto confirm = numberOf(p.parser, confirmNodes, 0, PuzzleMaker::maxNodes);
-    const auto processes = numberOf(p.parser, jobs, 1, GameReview::maxJobs);
-    const auto most = numberOf(p.parser, games, 0, std::numeric_limits<int>::max());
+    const auto reviewNodes = p.number(nodes, 1, PuzzleMaker::maxNodes);
+    const auto proof = p.number(proofNodes, 1, PuzzleMaker::maxNodes);
+    const auto confirm = p.number(confirmNodes, 0, PuzzleMaker::maxNodes);
+    const auto processes = p.number(jobs, 1, GameReview::maxJobs);
+    const auto most = p.number(games, 0, std::numeric_limits<int>::max());
     if (!reviewNodes || !proof || !confirm)
         return p.usage(QStringLiteral("Give --nodes and --proof-nodes from 1 to %1, --confirm-nodes from 0.")
                            .arg(PuzzleMaker::maxNodes));
@@ -97,7 +83,7 @@ int makePuzzles(const QStringList &arguments)
         return p.usage(QStringLiteral("Give --jobs N with N from 1 to %1.").arg(GameReview::maxJobs));
     if (!most)
         return p.usage(QStringLiteral("Give --games N with N from 0."));
-    const auto seconds = numberOf(p.parser, timeout, 1, 3600);
+    const auto seconds = p.number(timeout, 1, 3600);
     if (!seconds)
         return p.usage(QStringLiteral("Give --timeout SECONDS from 1 to 3600."));
     settings.timeouts.searchMs = static_cast<int>(*seconds * 1000);

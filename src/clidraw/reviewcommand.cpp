@@ -22,17 +22,6 @@ namespace Cli {
 
 namespace {
 
-// A number option within bounds; nothing when it is not one.
-std::optional<qint64> bounded(const QCommandLineParser &parser, const QCommandLineOption &option, qint64 low,
-                              qint64 high)
-{
-    bool ok = false;
-    const qint64 value = parser.value(option).toLongLong(&ok);
-    if (!ok || value < low || value > high)
-        return std::nullopt;
-    return value;
-}
-
 // Each side's accuracy and its counts of marks, a short table for standard error.
 QString summaryTable(const Review &review)
 {
@@ -175,10 +164,10 @@ int review(const QStringList &arguments)
         return p.usage(QStringLiteral("--game K chooses a game of a PGN file; %1 is a recorded game.").arg(file));
     if (!numberOk || number < 1)
         return p.usage(QStringLiteral("Give the game as --game K, K from 1."));
-    const auto nodeLimit = bounded(p.parser, nodes, 1, GameReview::maxNodes);
+    const auto nodeLimit = p.number(nodes, 1, GameReview::maxNodes);
     if (!nodeLimit)
         return p.usage(QStringLiteral("Give --nodes N with N from 1 to %1.").arg(GameReview::maxNodes));
-    const auto processes = bounded(p.parser, jobs, 1, GameReview::maxJobs);
+    const auto processes = p.number(jobs, 1, GameReview::maxJobs);
     if (!processes)
         return p.usage(QStringLiteral("Give --jobs N with N from 1 to %1.").arg(GameReview::maxJobs));
 

@@ -181,14 +181,7 @@ void LibraryForm::buildMenu()
 {
     QMenu *games = addMenu("mnuLibraryGames", QStringLiteral("&Games"));
     const auto entry = [this, games](const char *name, const QString &text, const char *keys) {
-        QAction *action = games->addAction(text);
-        action->setObjectName(QString::fromLatin1(name));
-        if (*keys) {
-            action->setShortcut(QKeySequence(QString::fromLatin1(keys)));
-            action->setShortcutContext(Qt::WindowShortcut);
-            addAction(action);
-        }
-        return action;
+        return addEntry(games, name, text, keys);
     };
     // An import lets the window's events through while it works: this window may be closed
     // meanwhile, and a second import waits for the first to end.

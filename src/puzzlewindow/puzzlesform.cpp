@@ -148,14 +148,7 @@ void PuzzlesForm::buildMenu()
 {
     QMenu *menu = addMenu("mnuPuzzles", QStringLiteral("&Puzzles"));
     const auto entry = [this, menu](const char *name, const QString &text, const char *keys) {
-        QAction *action = menu->addAction(text);
-        action->setObjectName(QString::fromLatin1(name));
-        if (*keys) {
-            action->setShortcut(QKeySequence(QString::fromLatin1(keys)));
-            action->setShortcutContext(Qt::WindowShortcut);
-            addAction(action);
-        }
-        return action;
+        return addEntry(menu, name, text, keys);
     };
     connect(entry("mnuPuzzleNext", QStringLiteral("&Next Puzzle"), "Ctrl+N"), &QAction::triggered, this,
             &PuzzlesForm::nextPuzzle);

@@ -6,6 +6,7 @@
 #include "twips.h"
 
 #include <QAction>
+#include <QKeySequence>
 #include <QLabel>
 #include <QMenu>
 
@@ -30,6 +31,18 @@ QMenu *ChildForm::addMenu(const char *objectName, const QString &title)
     menu->menuAction()->setObjectName(QString::fromLatin1(objectName));
     m_menu.append(menu->menuAction());
     return menu;
+}
+
+QAction *ChildForm::addEntry(QMenu *menu, const char *objectName, const QString &text, const char *keys)
+{
+    QAction *action = menu->addAction(text);
+    action->setObjectName(QString::fromLatin1(objectName));
+    if (*keys) {
+        action->setShortcut(QKeySequence(QString::fromLatin1(keys)));
+        action->setShortcutContext(Qt::WindowShortcut);
+        addAction(action);
+    }
+    return action;
 }
 
 QAction *ChildForm::addExitEntry()

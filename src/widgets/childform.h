@@ -38,6 +38,9 @@ protected:
     virtual bool mayExit() { return true; }
     // A menu of its own in the menu bar, after the entries added before it.
     QMenu *addMenu(const char *objectName, const QString &title);
+    // An entry of one of those menus, named, whose keys (none when empty) work anywhere in the
+    // window, also while its menu is not in the menu bar.
+    QAction *addEntry(QMenu *menu, const char *objectName, const QString &text, const char *keys = "");
     void setOpenState(OpenState state, int widthTwips = 0, int heightTwips = 0);
     void setScrollsWhenLarger(bool scrolls) { m_scrolls = scrolls; }
     void setBackground(const QColor &colour);

@@ -203,6 +203,11 @@ class Session:
         return target
 
     # Files.
+    def folder_files(self):
+        """Every file of the program folder with its bytes: what a scenario must leave as it was."""
+        return {name: self.file(name) for name in sorted(os.listdir(self.folder))
+                if os.path.isfile(os.path.join(self.folder, name))}
+
     def file(self, name):
         path = os.path.join(self.folder, name)
         if not os.path.exists(path):
@@ -601,8 +606,7 @@ def library_on_a_small_screen(program_dir, fixtures, artifacts, keep=False):
         pgn = os.path.join(s.work, "games.pgn")
         with open(pgn, "w") as f:
             f.write(LIBRARY_PGN)
-        folder_before = {name: s.file(name) for name in sorted(os.listdir(s.folder))
-                         if os.path.isfile(os.path.join(s.folder, name))}
+        folder_before = s.folder_files()
         s.start_app()
         _, (x, y, width, height) = maximised_frame(s)
         s.click((x + FRAME_MENU["Library"], y + 8))
@@ -642,8 +646,7 @@ def library_on_a_small_screen(program_dir, fixtures, artifacts, keep=False):
         s.key("Home")
         time.sleep(0.3)
         check(squares() == start, "Home did not bring the board back to the game's start")
-        folder_now = {name: s.file(name) for name in sorted(os.listdir(s.folder))
-                      if os.path.isfile(os.path.join(s.folder, name))}
+        folder_now = s.folder_files()
         check(folder_now == folder_before, "opening and stepping a library game changed the program folder")
 
         # The tree: Ctrl+T shows it and goes to it; the scroll area brings it into view.
@@ -744,8 +747,7 @@ def puzzles_by_mouse_and_keys(program_dir, fixtures, artifacts, keep=False):
         def query(sql):
             with sqlite3.connect(f"file:{library}?mode=ro", uri=True) as db:
                 return db.execute(sql).fetchall()
-        folder_before = {name: s.file(name) for name in sorted(os.listdir(s.folder))
-                         if os.path.isfile(os.path.join(s.folder, name))}
+        folder_before = s.folder_files()
         s.start_app()
         _, (x, y, width, height) = maximised_frame(s)
         s.click((x + FRAME_MENU["Puzzles"], y + 8))
@@ -812,8 +814,7 @@ def puzzles_by_mouse_and_keys(program_dir, fixtures, artifacts, keep=False):
         s.key("ctrl+n")
         s.wait_for(lambda: man_on("b6", False, is_yellow) and man_on("d6", False, is_white),
                    "the failed puzzle served again")
-        folder_now = {name: s.file(name) for name in sorted(os.listdir(s.folder))
-                      if os.path.isfile(os.path.join(s.folder, name))}
+        folder_now = s.folder_files()
         check(folder_now == folder_before, "the puzzles changed the program folder")
         engines = subprocess.run(["pgrep", "-P", str(s.app.pid)], stdout=subprocess.PIPE, text=True).stdout.split()
         s.click((x + 80, y + 8))  # the Puzzles window's Exit, after its Puzzles menu
@@ -1061,8 +1062,7 @@ def analysis_by_keyboard(program_dir, fixtures, artifacts, keep=False, set_clipb
     try:
         fen = "r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 2 3"
         owner = subprocess.Popen([set_clipboard, fen], env=s.env, stderr=subprocess.DEVNULL)
-        folder_before = {name: s.file(name) for name in sorted(os.listdir(s.folder))
-                         if os.path.isfile(os.path.join(s.folder, name))}
+        folder_before = s.folder_files()
         s.start_app()
         _, (x, y, width, height) = maximised_frame(s)
         s.click((x + FRAME_MENU["Start"], y + 8))
@@ -1121,8 +1121,7 @@ def analysis_by_keyboard(program_dir, fixtures, artifacts, keep=False, set_clipb
             check('[FEN "' + fen + '"]' in kept, f"{path} does not start from the pasted position:\n{kept}")
             check("3. Bb5 (3. Bc4 $1 {the Italian instead}) 3... a6 4. Ba4" in text,
                   f"{path} does not hold the variation and its comment:\n{kept}")
-        folder_now = {name: s.file(name) for name in sorted(os.listdir(s.folder))
-                      if os.path.isfile(os.path.join(s.folder, name))}
+        folder_now = s.folder_files()
         check(folder_now == folder_before, "the analysis changed the program folder")
         # Saved and exported: Exit asks nothing.
         s.click((x + BOARD_MENU["Exit"], y + 8))

@@ -5,6 +5,7 @@
 // Usage: bench_puzzles <library> [benchmark options]
 //        bench_puzzles --make-csv <puzzles> <out.csv>   (puzzles of random legal games)
 //        bench_puzzles --try <library> <puzzles>         (that many tried, at random, over 30 days)
+#include "chess/uci.h"
 #include "library/library.h"
 #include "library/sqlite.h"
 #include "puzzles/puzzlecsv.h"

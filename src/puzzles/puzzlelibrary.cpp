@@ -9,9 +9,15 @@ class PuzzleLibrary::Side : public QObject {
 public:
     explicit Side(QString path) : m_path(std::move(path)) {}
 
-    // The library, opened at the first need; nothing, with *why, when it cannot be used.
+    // The library, opened at the first need; nothing, with *why, when it cannot be used. One not
+    // made yet is not made here: puzzles come from games or a file, which make it.
     Library *library(QString *why)
     {
+        if (!m_library && Library::missing(m_path)) {
+            *why = QStringLiteral("there is no library yet: import your games in the Library window, or puzzles "
+                                  "with knightquill puzzles import");
+            return nullptr;
+        }
         if (!m_library)
             m_library = Library::open(m_path, true, why);
         return m_library.get();

@@ -140,8 +140,12 @@ PuzzlesForm::PuzzlesForm(AppContext &context, const QString &libraryPath, QWidge
 
 PuzzlesForm::~PuzzlesForm()
 {
-    if (m_engine)
+    // The engine quits on its own time, not the window's: closing the window never waits on it.
+    if (m_engine) {
+        m_engine->disconnect(this);
+        m_engine->setParent(nullptr);
         m_engine->quitLater();
+    }
 }
 
 void PuzzlesForm::buildMenu()

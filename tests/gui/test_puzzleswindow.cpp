@@ -205,6 +205,16 @@ void TestPuzzlesWindow::hintsTheSolutionAThemeAndTheGame()
 
 void TestPuzzlesWindow::nothingToSolveIsSaid()
 {
+    // No library yet: said, and none made by looking.
+    QFile::remove(Library::defaultPath());
+    {
+        ShellFixture shell;
+        PuzzlesForm *form = openPuzzles(shell);
+        QTRY_VERIFY(
+            form->status().startsWith(QStringLiteral("The puzzles could not be read: there is no library yet")));
+        QVERIFY(!QFile::exists(Library::defaultPath()));
+    }
+    fillLibrary();
     {
         QString why;
         std::unique_ptr<Library> library = Library::open(Library::defaultPath(), true, &why);

@@ -43,7 +43,7 @@ def making(build, games):
     env = dict(os.environ, HOME=work, XDG_DATA_HOME=os.path.join(work, "data"),
                XDG_CACHE_HOME=os.path.join(work, "cache"))
     figures = {}
-    for confirm in (0, 4_000_000):
+    for confirm in (0, 3_000_000):
         library = os.path.join(work, f"making-{confirm}.sqlite")
         subprocess.run([program, "library", "import", "--library", library, corpus], env=env, check=True,
                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
@@ -51,7 +51,9 @@ def making(build, games):
         started = time.monotonic()
         done = subprocess.run([program, "puzzles", "make", "--library", library, "--jobs", "2", "--json",
                                "--confirm-nodes", str(confirm)], env=env, stdout=subprocess.PIPE,
-                              stderr=subprocess.PIPE, check=True)
+                              stderr=subprocess.PIPE)
+        if done.returncode != 0:
+            sys.exit(f"puzzles make failed: {done.stderr.decode(errors='replace')}")
         seconds = time.monotonic() - started
         figures[confirm] = dict(json.loads(done.stdout), wall=seconds)
     # The peer: Stockfish alone, every position of the games at the quick pass's nodes, on two
@@ -65,7 +67,7 @@ def making(build, games):
     for engine, part in zip(engines, halves):
         script = "uci\nsetoption name Threads value 1\nsetoption name Hash value 16\n"
         for fen in part:
-            script += f"ucinewgame\nposition fen {fen}\ngo nodes 50000\n"
+            script += f"ucinewgame\nposition fen {fen}\ngo nodes 20000\n"
         engine.stdin.write(script + "isready\n")
         engine.stdin.flush()
     for engine in engines:
@@ -77,7 +79,7 @@ def making(build, games):
         engine.wait()
     peer = time.monotonic() - started
     shutil.rmtree(work, ignore_errors=True)
-    plain, confirmed = figures[0], figures[4_000_000]
+    plain, confirmed = figures[0], figures[3_000_000]
     share = confirmed["confirmed"] / max(1, confirmed["confirmed"] + confirmed["unconfirmed"])
     return {"games": plain["games"], "positions": len(fens), "candidates": plain["candidates"],
             "made": plain["made"], "seconds": plain["wall"], "peer_seconds": peer,

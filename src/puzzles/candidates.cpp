@@ -48,6 +48,15 @@ std::vector<Candidate> find(const Review &review, chess::Color player, bool inac
     return found;
 }
 
+bool worthProving(const Review &review, const Candidate &candidate)
+{
+    const double sign = candidate.position.sideToMove() == chess::White ? 1 : -1;
+    const double before = sign * review.whiteChances(candidate.ply);
+    if (candidate.kind == Kind::MissedChance)
+        return before >= decisiveChances - 0.1;
+    return before - sign * review.whiteChances(candidate.ply + 1) >= onlyMoveGap - 0.05;
+}
+
 bool clearlyBest(const chess::uci::Score &best, const chess::uci::Score &second)
 {
     if (best.kind == chess::uci::Score::None || second.kind == chess::uci::Score::None)

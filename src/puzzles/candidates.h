@@ -37,6 +37,13 @@ inline constexpr double onlyMoveGap = 0.35;
 // ...and "winning" is at least this for the solver, some +2.5 pawns (a mate counts as 1).
 inline constexpr double decisiveChances = 0.6;
 
+// Whether the quick pass's review leaves a candidate worth the deeper search: a chance missed
+// whose position the review finds at least nearly decisive (winning chances of
+// decisiveChances - 0.1 for the solver), or a mistake of the player's that the review finds cost
+// nearly what a kept one must gain (onlyMoveGap - 0.05). The margins allow for the quick pass's
+// error; a candidate short of them would almost never be proved, and its proof costs the most.
+bool worthProving(const Review &review, const Candidate &candidate);
+
 // Whether the best move (`best`, from the mover's view) is the only good one against the second
 // best (`second`; None when the position has one legal move, which is no puzzle move).
 bool clearlyBest(const chess::uci::Score &best, const chess::uci::Score &second);

@@ -219,7 +219,7 @@ void PuzzleMaker::reviewed()
             ++m_work->candidates;
             // The puzzle's row starts a move before the solver's position, with the move that led
             // there: a game's first position has none, and makes no puzzle.
-            if (candidate.ply == 0)
+            if (candidate.ply == 0 || !PuzzleCandidates::worthProving(review, candidate))
                 continue;
             m_work->items.push_back({PuzzleProof(candidate, review.moves[std::size_t(candidate.ply)],
                                                  playedChances(review, candidate.ply, side)),
@@ -280,8 +280,10 @@ void PuzzleMaker::searched(EngineProcess *engine, const EngineProcess::Result &r
             return;
         }
         if (proof.kept() && m_settings.confirmNodes > 0) {
+            // The second search is of the puzzle's own position, not of where the proof ended.
             item.confirming = true;
-            engine->search(QString::fromStdString(at.fen()), m_settings.confirmNodes, 1);
+            engine->search(QString::fromStdString(m_work->review.positions[std::size_t(item.ply)].fen()),
+                           m_settings.confirmNodes, 1);
             return;
         }
     }

@@ -34,8 +34,8 @@ public:
         qint64 maxGames = 0;       // at most this many games this run; 0: all
         EngineProcess::Timeouts timeouts;
     };
-    static constexpr qint64 defaultReviewNodes = 50000;
-    static constexpr qint64 defaultProofNodes = 400000;
+    static constexpr qint64 defaultReviewNodes = 20000;
+    static constexpr qint64 defaultProofNodes = 300000;
     static constexpr qint64 maxNodes = GameReview::maxNodes;
 
     struct Counts {

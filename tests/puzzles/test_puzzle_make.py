@@ -161,6 +161,14 @@ def main():
               done.returncode == 0 and kept == 1 and total == 2 and searches() - before == 1,
               (done.stderr, kept, total, searches() - before))
 
+        # A second, deeper search confirms each first move: the position searched is the puzzle's own.
+        confirmed = os.path.join(work, "confirmed.sqlite")
+        shutil.copy(fresh, confirmed)
+        done = run(["puzzles", "make", "--engine", engines["table"], "--confirm-nodes", "5000", "--json"], confirmed)
+        counts = json.loads(done.stdout or b"{}")
+        check("a second search confirms both puzzles", done.returncode == 0 and counts.get("confirmed") == 2 and
+              counts.get("unconfirmed") == 0 and counts.get("made") == 2, (done.stderr, counts))
+
         partial = os.path.join(work, "partial.sqlite")
         shutil.copy(fresh, partial)
         shutil.rmtree(os.path.join(work, "cache"))

@@ -414,6 +414,14 @@ void TestPuzzles::candidatesOfAReviewedGame()
     QCOMPARE(white[0].ply, 6);
     QCOMPARE(white[0].position.san(white[0].line[0]), std::string("Qxf7#"));
 
+    // Both are worth the deeper search; with White only a pawn up after 3... Nf6, neither is.
+    QVERIFY(PuzzleCandidates::worthProving(review, black[0]));
+    QVERIFY(PuzzleCandidates::worthProving(review, white[0]));
+    Review level = review;
+    level.evals[6].score = {Score::Centipawns, 100};
+    QVERIFY(!PuzzleCandidates::worthProving(level, black[0]));
+    QVERIFY(!PuzzleCandidates::worthProving(level, white[0]));
+
     // A best line that is not legal where it stands makes no puzzle.
     review.evals[6].line = {*chess::Position().parseSan("e4")};
     QCOMPARE(PuzzleCandidates::find(review, chess::White).size(), std::size_t(0));

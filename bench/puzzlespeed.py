@@ -61,21 +61,20 @@ def making(build, games):
     import chess_positions
     fens = chess_positions.all_positions(corpus)
     halves = [fens[0::2], fens[1::2]]
+    scripts = []
+    for number, part in enumerate(halves):
+        # Read from a file, written to nowhere: a pipe left unread would stop the engine. Its
+        # searches run one after another; "quit" at the end cuts only the last one short.
+        script = os.path.join(work, f"peer-{number}.txt")
+        with open(script, "w") as f:
+            f.write("uci\nsetoption name Threads value 1\nsetoption name Hash value 16\n")
+            for fen in part:
+                f.write(f"ucinewgame\nposition fen {fen}\ngo nodes 20000\n")
+            f.write("quit\n")
+        scripts.append(script)
     started = time.monotonic()
-    engines = [subprocess.Popen([stockfish()], stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
-               for _ in halves]
-    for engine, part in zip(engines, halves):
-        script = "uci\nsetoption name Threads value 1\nsetoption name Hash value 16\n"
-        for fen in part:
-            script += f"ucinewgame\nposition fen {fen}\ngo nodes 20000\n"
-        engine.stdin.write(script + "isready\n")
-        engine.stdin.flush()
+    engines = [subprocess.Popen([stockfish()], stdin=open(script), stdout=subprocess.DEVNULL) for script in scripts]
     for engine in engines:
-        for line in engine.stdout:
-            if line.strip() == "readyok":
-                break
-        engine.stdin.write("quit\n")
-        engine.stdin.close()
         engine.wait()
     peer = time.monotonic() - started
     shutil.rmtree(work, ignore_errors=True)
@@ -127,10 +126,17 @@ def main():
     parser.add_argument("--skip-making", action="store_true")
     parser.add_argument("--skip-serving", action="store_true")
     args = parser.parse_args()
+    # Each part's figures are printed as soon as they are known, and kept beside the corpora.
     if not args.skip_making:
-        print(json.dumps(making(args.build, args.games), indent=1))
+        figures = making(args.build, args.games)
+        print(json.dumps(figures, indent=1), flush=True)
+        with open(os.path.join(args.build, "puzzle-corpus", "making.json"), "w") as f:
+            json.dump(figures, f, indent=1)
     if not args.skip_serving:
-        print(json.dumps(serving(args.build, args.serve_games), indent=1))
+        figures = serving(args.build, args.serve_games)
+        print(json.dumps(figures, indent=1), flush=True)
+        with open(os.path.join(args.build, "puzzle-corpus", "serving.json"), "w") as f:
+            json.dump(figures, f, indent=1)
 
 
 if __name__ == "__main__":

@@ -19,6 +19,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTest>
 
 namespace {
@@ -143,9 +144,9 @@ void TestPuzzlesWindow::solvedByKeysBoxAndMouseAndAFailureComesBack()
              qPrintable(form->status()));
     QTRY_COMPARE(attempts("solved = 0"), 1);
     // The engine's word on the move tried follows, from the solver's side.
-    QTRY_VERIFY2_WITH_TIMEOUT(form->status().contains(QStringLiteral("Evaluation of Qxb3: ")) &&
-                                  form->status().endsWith(QStringLiteral(" for you.")),
-                              qPrintable(form->status()), 30000);
+    static const QRegularExpression evaluation(
+        QStringLiteral("Evaluation of Qxb3: ([+-]\\d+\\.\\d for you|you mate in \\d+|you are mated in \\d+)\\.$"));
+    QTRY_VERIFY2_WITH_TIMEOUT(evaluation.match(form->status()).hasMatch(), qPrintable(form->status()), 30000);
 
     // The made one, new, comes before the failed one: a click on the queen and one on f7.
     form->nextPuzzle();

@@ -69,13 +69,14 @@ int tryPuzzles(Library &library, long long count)
     std::mt19937 random(11);
     const qint64 total = library.db().integer("SELECT count(*) FROM puzzles");
     const QDateTime now = QDateTime::currentDateTimeUtc();
-    Sql::Transaction transaction(library.db());
+    // Each attempt is a transaction of its own, as the window keeps it; the set-up need not wait
+    // for the disk at each.
+    library.db().exec("PRAGMA synchronous = OFF");
     for (long long i = 0; i < count; ++i) {
         const qint64 id = 1 + qint64(random() % quint64(total));
         PuzzleStore::attempt(library, id, random() % 3 != 0, int(random() % 120), int(random() % 2),
                              now.addSecs(-qint64(random() % (30 * 86400))));
     }
-    transaction.commit();
     return 0;
 }
 

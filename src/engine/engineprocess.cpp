@@ -2,10 +2,10 @@
 
 #include "chess/plaintext.h"
 
-#include <QDeadlineTimer>
 #include <QFileInfo>
 #include <QStandardPaths>
-#include <QThread>
+
+#include <algorithm>
 
 #include <csignal>
 #include <sys/prctl.h>
@@ -223,71 +223,6 @@ void EngineProcess::stop()
     m_discardBestMove = true;
     m_state = State::Idle;
     m_timer.stop();
-}
-
-void EngineProcess::close()
-{
-    m_timer.stop();
-    const State was = m_state;
-    m_state = State::None;
-    if (m_process.state() != QProcess::NotRunning && was != State::Starting && was != State::Failed) {
-        if (was == State::Searching || was == State::Analysing)
-            send("stop");
-        send("quit");
-        m_process.waitForFinished(m_timeouts.quitMs);
-    }
-    endGroup();
-}
-
-void EngineProcess::quitLater()
-{
-    m_timer.stop();
-    const State was = m_state;
-    m_state = State::None;
-    if (m_process.state() == QProcess::NotRunning || was == State::Starting || was == State::Failed) {
-        endGroup();
-        deleteLater();
-        return;
-    }
-    if (was == State::Searching || was == State::Analysing)
-        send("stop");
-    send("quit");
-    connect(&m_process, &QProcess::finished, this, [this] {
-        endGroup(); // what it started, if anything
-        deleteLater();
-    });
-    QTimer::singleShot(m_timeouts.quitMs, this, [this] {
-        if (m_process.state() != QProcess::NotRunning)
-            endGroup();
-        deleteLater();
-    });
-}
-
-void EngineProcess::endGroup()
-{
-    if (m_process.state() != QProcess::NotRunning) {
-        signalGroup(SIGTERM);
-        if (!m_process.waitForFinished(m_timeouts.quitMs)) {
-            signalGroup(SIGKILL);
-            m_process.kill();
-            m_process.waitForFinished(1000);
-        }
-    }
-    // The engine is gone, but what it started may live on in its group: asked to end, then
-    // killed after the same bounded wait. The group's number cannot be given to another group
-    // while one of its processes is left, so this reaches nothing else.
-    if (m_group > 0 && signalGroup(SIGTERM)) {
-        QDeadlineTimer deadline(m_timeouts.quitMs);
-        while (signalGroup(0) && !deadline.hasExpired())
-            QThread::msleep(10);
-        signalGroup(SIGKILL);
-    }
-    m_group = 0;
-}
-
-bool EngineProcess::signalGroup(int signal) const
-{
-    return m_group > 0 && ::kill(-m_group, signal) == 0;
 }
 
 void EngineProcess::send(const QByteArray &line)

@@ -9,6 +9,8 @@
 #include <QTimer>
 
 #include <map>
+#include <memory>
+#include <vector>
 
 #include <sys/types.h>
 
@@ -95,6 +97,9 @@ public:
     void setOption(const QByteArray &name, const QByteArray &value);
     // Tells the engine to quit and waits a bounded time, then kills it. Emits nothing.
     void close();
+    // Closes these engines as close() does, all at once: each is told to quit, and the bounded
+    // waits run side by side. Emits nothing.
+    static void closeAll(const std::vector<EngineProcess *> &engines);
     // Tells the engine to quit without waiting for it: this object deletes itself once the
     // engine has ended, or ends its process group after the same bound. Emits nothing.
     void quitLater();
@@ -116,9 +121,11 @@ private:
     void begin();
     void readOption(const QByteArray &line);
     void timedOut();
-    // Ends the engine's process group: SIGTERM, then SIGKILL after the bounded wait.
+    // Sends "quit" to an engine that can take it; false when there is nothing to tell.
+    bool tellQuit();
+    // Ends the engines' process groups: SIGTERM, then SIGKILL after the bounded wait.
     void endGroup();
-    bool signalGroup(int signal) const;
+    static void endGroups(const std::vector<EngineProcess *> &engines);
 
     QProcess m_process;
     pid_t m_group = 0; // the engine's process group, the engine's own process id
@@ -139,3 +146,8 @@ private:
     int m_searchMs = 0; // this search's timeout
     std::map<QByteArray, Option> m_options;
 };
+
+// Closes a caller's engines together (EngineProcess::closeAll), cut off from `owner` first. With
+// `now` they are deleted at once; otherwise from the event loop, as one may be inside its own
+// signal. `engines` is left empty.
+void closeEngines(std::vector<std::unique_ptr<EngineProcess>> &engines, QObject *owner, bool now);

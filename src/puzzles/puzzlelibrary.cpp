@@ -115,7 +115,8 @@ void PuzzleLibrary::cancelMaking()
     QMetaObject::invokeMethod(side, [side, self] {
         if (!side->m_maker)
             return;
-        side->m_maker->cancel();
+        // Said before the engines are ended: their bounded waits need not hold the window's word.
+        // What the counts hold is written already; the game under way is left, as Cancel says.
         const PuzzleMaker::Counts counts = side->m_maker->counts();
         QMetaObject::invokeMethod(self.data(), [self, counts] {
             if (!self)
@@ -123,5 +124,6 @@ void PuzzleLibrary::cancelMaking()
             self->m_making = false;
             emit self->stopped({}, counts.games, counts.made);
         });
+        side->m_maker->cancel();
     });
 }

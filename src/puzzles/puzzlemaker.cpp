@@ -383,10 +383,5 @@ void PuzzleMaker::stop(bool now)
     // An engine may be inside its own signal when this runs: closed now, deleted later.
     std::vector<std::unique_ptr<EngineProcess>> engines = std::move(m_engines);
     m_engines.clear();
-    for (auto &engine : engines) {
-        engine->disconnect(this);
-        engine->close();
-        if (!now)
-            engine.release()->deleteLater();
-    }
+    closeEngines(engines, this, now);
 }

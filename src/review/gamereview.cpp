@@ -137,15 +137,10 @@ void GameReview::cancel()
 
 void GameReview::stopEngines(bool now)
 {
-    // Closed one by one: each gets its quit and a bounded wait. An engine may be inside its own
-    // signal when this runs, so it is deleted later, from the event loop.
+    // Closed together: each gets its quit, and the bounded waits run side by side. An engine may
+    // be inside its own signal when this runs, so it is deleted later, from the event loop.
     std::vector<std::unique_ptr<EngineProcess>> engines = std::move(m_engines);
     m_engines.clear();
     m_busy.clear();
-    for (auto &engine : engines) {
-        engine->disconnect(this);
-        engine->close();
-        if (!now)
-            engine.release()->deleteLater();
-    }
+    closeEngines(engines, this, now);
 }

@@ -3,6 +3,7 @@
 // reviews and the annotated PGN.
 #include "chess/uci.h"
 #include "engine/engineprocess.h"
+#include "engine/processgroup.h"
 #include "fakeengine.h"
 #include "review/annotatedpgn.h"
 #include "review/gamereview.h"
@@ -20,7 +21,9 @@
 
 #include <cerrno>
 #include <csignal>
+#include <sys/prctl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 using chess::uci::Score;
@@ -65,6 +68,7 @@ private slots:
     void misbehavingEngines_data();
     void misbehavingEngines();
     void missingEngine();
+    void endedGroupsAreNotWaitedFor();
     void twoLinesOfOneSearch();
     void cancelKeepsWhatWasJudged();
     void sameResultWithAnyNumberOfProcesses();
@@ -331,6 +335,49 @@ void TestReview::missingEngine()
     QTRY_COMPARE_WITH_TIMEOUT(failed.size(), 1, 5000);
     QVERIFY(failed.first().first().toString().contains(QLatin1String("could not be started")));
     QVERIFY(!reviewer.running());
+}
+
+void TestReview::endedGroupsAreNotWaitedFor()
+{
+    // An engine's child that has ended but that nobody has waited for yet (a zombie) still answers
+    // signals: the group must count as ended, or every close waits out its whole bound. This test
+    // adopts the orphans and waits for none, so that the zombie stays as long as it is looked at.
+    QVERIFY(::prctl(PR_SET_CHILD_SUBREAPER, 1) == 0);
+    pid_t group = 0;
+    struct Undo {
+        pid_t &group;
+        ~Undo()
+        {
+            processgroup::signal(group, SIGKILL); // a failed check leaves nothing running
+            ::prctl(PR_SET_CHILD_SUBREAPER, 0);
+        }
+    } undo{group};
+    QProcess leader;
+    leader.setChildProcessModifier([] { ::setsid(); });
+    leader.start(QStringLiteral("sh"), {QStringLiteral("-c"), QStringLiteral("sleep 1000 & echo $!")});
+    QVERIFY(leader.waitForStarted(10000));
+    group = static_cast<pid_t>(leader.processId()); // none once it has ended
+    QVERIFY(leader.waitForFinished(10000));
+    const pid_t child = static_cast<pid_t>(leader.readAllStandardOutput().trimmed().toLong());
+    QVERIFY(child > 0);
+    QVERIFY(processgroup::running(group));
+
+    QVERIFY(processgroup::signal(group, SIGKILL));
+    const auto state = [child] {
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(child));
+        const QByteArray text = stat.open(QIODevice::ReadOnly) ? stat.readAll() : QByteArray();
+        const qsizetype close = text.lastIndexOf(')');
+        return close > 0 ? text.mid(close + 2, 1) : QByteArray();
+    };
+    QTRY_COMPARE_WITH_TIMEOUT(state(), QByteArray("Z"), 20000);
+    QVERIFY(::kill(-group, 0) == 0); // the zombie answers
+    QVERIFY(!processgroup::running(group));
+    processgroup::awaitEnd({group}, QDeadlineTimer(QDeadlineTimer::Forever)); // returns: nothing runs
+
+    QCOMPARE(::waitpid(child, nullptr, 0), child);
+    QVERIFY(!processgroup::signal(group, 0));
+    QVERIFY(!processgroup::running(group));
+    group = 0;
 }
 
 void TestReview::cancelKeepsWhatWasJudged()

@@ -306,13 +306,16 @@ void PuzzlesForm::makingStopped(const QString &failure, qint64 games, qint64 mad
                 .arg(games)
                 .arg(made));
     else
-        say(QStringLiteral("%1 %2 worked, %3 %4 made")
+        say(QStringLiteral("%1 %2 worked, %3 %4 made.")
                 .arg(games)
                 .arg(games == 1 ? QStringLiteral("game") : QStringLiteral("games"))
                 .arg(made)
                 .arg(made == 1 ? QStringLiteral("puzzle") : QStringLiteral("puzzles")));
     refreshThemes();
     refreshStats();
-    if (!m_puzzle)
+    // Only a run that made puzzles can bring one where none was; the run's words stay said first.
+    if (!m_puzzle && made > 0) {
+        m_sayFirst = m_status->text();
         nextPuzzle();
+    }
 }

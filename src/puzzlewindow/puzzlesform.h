@@ -88,6 +88,9 @@ private:
     QElapsedTimer m_clock;
     int m_attempt = 0; // counts the moves tried, so that a late evaluation finds its own
     qint64 m_lastTried = 0;
+    // What the next puzzle shown is to say before its own words: a run's outcome is not to be
+    // replaced by the puzzle it made, unheard and unseen.
+    QString m_sayFirst;
     QPointer<EngineProcess> m_engine;
     bool m_engineReady = false;
     std::function<void()> m_whenReady;

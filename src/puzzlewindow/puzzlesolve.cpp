@@ -98,6 +98,8 @@ void PuzzlesForm::nextPuzzle()
 
 void PuzzlesForm::show(std::optional<PuzzleStore::Stored> puzzle, const QString &source)
 {
+    const QString first = std::exchange(m_sayFirst, QString());
+    const auto tell = [this, &first](const QString &words) { say(first.isEmpty() ? words : first + u' ' + words); };
     m_puzzle = std::move(puzzle);
     m_solving.reset();
     ++m_attempt;
@@ -113,12 +115,12 @@ void PuzzlesForm::show(std::optional<PuzzleStore::Stored> puzzle, const QString 
         m_task->setText(QStringLiteral("No puzzle"));
         m_source->clear();
         m_themes->clear();
-        say(m_puzzle ? QStringLiteral("This puzzle is damaged in the library (%1); Next Puzzle goes on.")
-                           .arg(QString::fromStdString(PuzzleCsv::problemOf(m_puzzle->row)))
-            : m_theme->currentIndex() > 0
-                ? QStringLiteral("No puzzle of the theme %1 is due and none is new.").arg(m_theme->currentText())
-                : QStringLiteral("No puzzle is due and none is new: make puzzles from the library's games "
-                                 "(Puzzles menu), or import some (knightquill puzzles import)."));
+        tell(m_puzzle ? QStringLiteral("This puzzle is damaged in the library (%1); Next Puzzle goes on.")
+                            .arg(QString::fromStdString(PuzzleCsv::problemOf(m_puzzle->row)))
+             : m_theme->currentIndex() > 0
+                 ? QStringLiteral("No puzzle of the theme %1 is due and none is new.").arg(m_theme->currentText())
+                 : QStringLiteral("No puzzle is due and none is new: make puzzles from the library's games "
+                                  "(Puzzles menu), or import some (knightquill puzzles import)."));
         if (m_puzzle)
             m_lastTried = m_puzzle->id;
         return;
@@ -137,9 +139,9 @@ void PuzzlesForm::show(std::optional<PuzzleStore::Stored> puzzle, const QString 
         themes += QStringLiteral(". Opening: %1").arg(m_puzzle->row.openingTags.join(QStringLiteral(", ")));
     m_themes->setText(themes);
     m_move->clear();
-    say(QStringLiteral("%1 played %2. Find the best move for %3.")
-            .arg(sideName(solver == chess::White ? chess::Black : chess::White),
-                 san(m_solving->start(), m_solving->setUpMove()), sideName(solver)));
+    tell(QStringLiteral("%1 played %2. Find the best move for %3.")
+             .arg(sideName(solver == chess::White ? chess::Black : chess::White),
+                  san(m_solving->start(), m_solving->setUpMove()), sideName(solver)));
     m_clock.start();
 }
 

@@ -97,6 +97,7 @@ private slots:
     void hintsTheSolutionAThemeAndTheGame();
     void nothingToSolveIsSaid();
     void madeInTheBackground();
+    void theFirstMadeIsServedAfterTheRunIsSaid();
 };
 
 void TestPuzzlesWindow::solvedByKeysBoxAndMouseAndAFailureComesBack()
@@ -248,7 +249,7 @@ void TestPuzzlesWindow::madeInTheBackground()
     form->hint();
     QCOMPARE(form->status(), QStringLiteral("Hint: move the Rook on e6"));
     cancel->click();
-    QTRY_COMPARE(form->status(), QStringLiteral("0 games worked, 0 puzzles made"));
+    QTRY_COMPARE(form->status(), QStringLiteral("0 games worked, 0 puzzles made."));
     QVERIFY(!cancel->isVisible());
 
     // One that crashes: the run stops with the engine named.
@@ -261,7 +262,7 @@ void TestPuzzlesWindow::madeInTheBackground()
     // A sound one works the game through; the run is kept, so the next run does not search it again.
     shell.context.reviewOptions.engine = fakeEngine(engines, QStringLiteral("normal"));
     form->makePuzzles();
-    QTRY_VERIFY_WITH_TIMEOUT(form->status().endsWith(QStringLiteral("puzzles made")), 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(form->status().endsWith(QStringLiteral("made.")), 30000);
     QVERIFY2(form->status().startsWith(QStringLiteral("1 game worked")), qPrintable(form->status()));
     form->makePuzzles();
     QTRY_VERIFY_WITH_TIMEOUT(form->status().startsWith(QStringLiteral("0 games worked")), 30000);
@@ -276,3 +277,36 @@ void TestPuzzlesWindow::madeInTheBackground()
 
 QTEST_MAIN(TestPuzzlesWindow)
 #include "test_puzzleswindow.moc"
+
+void TestPuzzlesWindow::theFirstMadeIsServedAfterTheRunIsSaid()
+{
+    // No puzzle at all, then a run on a scripted engine that knows the game's two turning points:
+    // after 3. Bc4 only 3... g6 holds, and after 3... Nf6?? 4. Qxf7# mates.
+    {
+        QString why;
+        std::unique_ptr<Library> library = Library::open(Library::defaultPath(), true, &why);
+        library->db().exec("DELETE FROM puzzles");
+    }
+    QTemporaryDir engines;
+    QFile table(engines.filePath(QStringLiteral("table.json")));
+    QVERIFY(table.open(QIODevice::WriteOnly));
+    table.write(R"({"r1bqkbnr/pppp1ppp/2n5/4p2Q/2B1P3/8/PPPP1PPP/RNB1K1NR b KQkq -": [["cp 0", "g7g6 h5f3"],
+                    ["mate -1", "g8f6 h5f7"]],
+                "r1bqkb1r/pppp1ppp/2n2n2/4p2Q/2B1P3/8/PPPP1PPP/RNB1K1NR w KQkq -": [["mate 1", "h5f7"],
+                    ["cp 50", "g1f3"]]})");
+    table.close();
+    qputenv("FAKEUCI_TABLE", table.fileName().toLocal8Bit());
+    ShellFixture shell;
+    PuzzlesForm *form = openPuzzles(shell);
+    QTRY_VERIFY(form->status().startsWith(QStringLiteral("No puzzle is due and none is new")));
+    shell.context.reviewOptions.engine = fakeEngine(engines, QStringLiteral("table"));
+    form->makePuzzles();
+    // The run's words first, then the first puzzle it made: neither replaces the other.
+    QTRY_VERIFY_WITH_TIMEOUT(form->puzzle(), 30000);
+    QVERIFY2(QRegularExpression(QStringLiteral("^1 game worked, 2 puzzles made\\. (White|Yellow) played \\S+\\. "
+                                               "Find the best move for (White|Yellow)\\.$"))
+                 .match(form->status())
+                 .hasMatch(),
+             qPrintable(form->status()));
+    qunsetenv("FAKEUCI_TABLE");
+}

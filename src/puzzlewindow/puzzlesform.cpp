@@ -21,6 +21,16 @@
 
 #include <algorithm>
 
+namespace {
+
+// "1 puzzle", "2 puzzles".
+QString counted(qint64 count, const char *thing)
+{
+    return QStringLiteral("%1 %2%3").arg(count).arg(QLatin1String(thing)).arg(count == 1 ? "" : "s");
+}
+
+} // namespace
+
 PuzzlesForm::PuzzlesForm(AppContext &context, const QString &libraryPath, QWidget *parent)
     : ChildForm(QStringLiteral("PuzzlesForm"), QStringLiteral("Puzzles"), parent), m_context(context),
       m_library(std::make_unique<PuzzleLibrary>(libraryPath)),
@@ -100,7 +110,7 @@ PuzzlesForm::PuzzlesForm(AppContext &context, const QString &libraryPath, QWidge
     connect(m_library.get(), &PuzzleLibrary::progress, this, [this](qint64 done, qint64 total, qint64 made) {
         m_progress->setRange(0, int(std::min<qint64>(total, 1 << 30)));
         m_progress->setValue(int(std::min<qint64>(done, 1 << 30)));
-        m_progress->setFormat(QStringLiteral("%1 of %2 games, %3 puzzles").arg(done).arg(total).arg(made));
+        m_progress->setFormat(QStringLiteral("%1 of %2 games, %3").arg(done).arg(total).arg(counted(made, "puzzle")));
     });
     connect(m_library.get(), &PuzzleLibrary::stopped, this, &PuzzlesForm::makingStopped);
 
@@ -301,16 +311,10 @@ void PuzzlesForm::makingStopped(const QString &failure, qint64 games, qint64 mad
     m_progress->hide();
     m_cancel->hide();
     if (!failure.isEmpty())
-        say(QStringLiteral("Making puzzles stopped: %1 The %2 games finished before it keep their %3 puzzles.")
-                .arg(failure)
-                .arg(games)
-                .arg(made));
+        say(QStringLiteral("Making puzzles stopped: %1 What was finished before it is kept: %2 worked, %3 made.")
+                .arg(failure, counted(games, "game"), counted(made, "puzzle")));
     else
-        say(QStringLiteral("%1 %2 worked, %3 %4 made.")
-                .arg(games)
-                .arg(games == 1 ? QStringLiteral("game") : QStringLiteral("games"))
-                .arg(made)
-                .arg(made == 1 ? QStringLiteral("puzzle") : QStringLiteral("puzzles")));
+        say(QStringLiteral("%1 worked, %2 made.").arg(counted(games, "game"), counted(made, "puzzle")));
     refreshThemes();
     refreshStats();
     // Only a run that made puzzles can bring one where none was; the run's words stay said first.

@@ -258,6 +258,10 @@ void TestPuzzlesWindow::madeInTheBackground()
     QTRY_VERIFY_WITH_TIMEOUT(form->status().startsWith(QStringLiteral("Making puzzles stopped: The chess engine")),
                              20000);
     QVERIFY2(form->status().contains(QStringLiteral("stopped unexpectedly")), qPrintable(form->status()));
+    // Nothing of the game under way is kept, and the window says so.
+    QVERIFY2(form->status().endsWith(QStringLiteral("What was finished before it is kept: 0 games worked, 0 puzzles "
+                                                    "made.")),
+             qPrintable(form->status()));
 
     // A sound one works the game through; the run is kept, so the next run does not search it again.
     shell.context.reviewOptions.engine = fakeEngine(engines, QStringLiteral("normal"));

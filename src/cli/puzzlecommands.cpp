@@ -7,6 +7,7 @@
 #include "chess/plaintext.h"
 #include "library/library.h"
 #include "puzzles/puzzlestore.h"
+#include "puzzles/puzzlewords.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -67,10 +68,10 @@ int importCommand(const QStringList &arguments)
     if (counts.refused > static_cast<qint64>(PuzzleCsv::maxRefusalsKept))
         say(QStringLiteral("%1 more rows were left out, not each said.")
                 .arg(counts.refused - static_cast<qint64>(PuzzleCsv::maxRefusalsKept)));
-    say(QStringLiteral("%1 puzzles imported, %2 there already, %3 rows left out.")
-            .arg(counts.added)
+    say(QStringLiteral("%1 imported, %2 there already, %3 left out.")
+            .arg(counted(counts.added, "puzzle"))
             .arg(counts.updated)
-            .arg(counts.refused));
+            .arg(counted(counts.refused, "row")));
     return Success;
 }
 
@@ -143,7 +144,7 @@ int exportCommand(const QStringList &arguments)
         return NotHandled;
     if (!writeResult(p, output, bytes))
         return NotHandled;
-    say(QStringLiteral("%1 puzzles written.").arg(written));
+    say(QStringLiteral("%1 written.").arg(counted(written, "puzzle")));
     return Success;
 }
 
@@ -221,13 +222,13 @@ int statsCommand(const QStringList &arguments)
                                     .toJson(QJsonDocument::Compact)));
         return Success;
     }
-    print(QStringLiteral("%1 puzzles: %2 due, %3 new; today %4 tried, %5 solved; a streak of %6 days")
-              .arg(stats.puzzles)
+    print(QStringLiteral("%1: %2 due, %3 new; today %4 tried, %5 solved; a streak of %6")
+              .arg(counted(stats.puzzles, "puzzle"))
               .arg(stats.due)
               .arg(stats.fresh)
               .arg(stats.triedToday)
               .arg(stats.solvedToday)
-              .arg(stats.streak));
+              .arg(counted(stats.streak, "day")));
     for (auto it = stats.byTheme.cbegin(); it != stats.byTheme.cend(); ++it)
         print(QStringLiteral("%1: %2 of %3 solved").arg(it.key()).arg(it->solved).arg(it->tried));
     return Success;

@@ -5,6 +5,7 @@
 #include "libraryoptions.h"
 
 #include "puzzles/puzzlemaker.h"
+#include "puzzles/puzzlewords.h"
 
 #include <QEventLoop>
 #include <QJsonDocument>
@@ -129,10 +130,9 @@ int makePuzzles(const QStringList &arguments)
     if (terminal)
         std::fputs("\n", stderr);
     const PuzzleMaker::Counts &counts = maker.counts();
-    const QString done = QStringLiteral("%1 games worked, %2 candidates, %3 puzzles made")
-                             .arg(counts.games)
-                             .arg(counts.candidates)
-                             .arg(counts.made);
+    const QString done = QStringLiteral("%1 worked, %2, %3 made")
+                             .arg(counted(counts.games, "game"), counted(counts.candidates, "candidate"),
+                                  counted(counts.made, "puzzle"));
     if (!failure.isEmpty()) {
         say(QStringLiteral("%1 The run stopped: %2 before it; the game under way was left as it was.")
                 .arg(failure, done));

@@ -6,6 +6,7 @@
 #include "pictures/picturecache.h"
 #include "puzzleboard.h"
 #include "puzzles/puzzlelibrary.h"
+#include "puzzles/puzzlewords.h"
 #include "session/messageboxes.h"
 
 #include <QAccessible>
@@ -20,16 +21,6 @@
 #include <QTableWidget>
 
 #include <algorithm>
-
-namespace {
-
-// "1 puzzle", "2 puzzles".
-QString counted(qint64 count, const char *thing)
-{
-    return QStringLiteral("%1 %2%3").arg(count).arg(QLatin1String(thing)).arg(count == 1 ? "" : "s");
-}
-
-} // namespace
 
 PuzzlesForm::PuzzlesForm(AppContext &context, const QString &libraryPath, QWidget *parent)
     : ChildForm(QStringLiteral("PuzzlesForm"), QStringLiteral("Puzzles"), parent), m_context(context),
@@ -222,15 +213,13 @@ void PuzzlesForm::refreshStats()
                        if (!self || !failure.isEmpty())
                            return;
                        self->m_summary->setText(
-                           QStringLiteral("%1: %2 due, %3 new. Today %4 tried, %5 solved. Streak: %6 %7.")
-                               .arg(stats->puzzles == 1 ? QStringLiteral("1 puzzle")
-                                                        : QStringLiteral("%1 puzzles").arg(stats->puzzles))
+                           QStringLiteral("%1: %2 due, %3 new. Today %4 tried, %5 solved. Streak: %6.")
+                               .arg(counted(stats->puzzles, "puzzle"))
                                .arg(stats->due)
                                .arg(stats->fresh)
                                .arg(stats->triedToday)
                                .arg(stats->solvedToday)
-                               .arg(stats->streak)
-                               .arg(stats->streak == 1 ? QStringLiteral("day") : QStringLiteral("days")));
+                               .arg(counted(stats->streak, "day")));
                        // The themes missed most first: the lowest share solved, then the most tried.
                        std::vector<std::pair<QString, PuzzleStore::Stats::Share>> rows;
                        for (auto it = stats->byTheme.cbegin(); it != stats->byTheme.cend(); ++it)

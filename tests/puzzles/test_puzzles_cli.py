@@ -83,7 +83,7 @@ def main():
         done = run(["export", "--format", "pgn"])
         said = done.stderr.decode(errors="replace")
         check("a damaged puzzle left out of the PGN, said", done.returncode == 0 and "left out: its FEN is no position"
-              in said and "1 puzzles written." in said and done.stdout.count(b"[FEN ") == 1, said)
+              in said and "1 puzzle written." in said and done.stdout.count(b"[FEN ") == 1, said)
         listed = run(["list"]).stdout
         check("a hand-edited theme reaches the terminal without its escape", b"\x1b" not in listed, listed)
 

@@ -47,17 +47,11 @@ void EngineProcess::closeAll(const std::vector<EngineProcess *> &engines)
 
 void EngineProcess::quitLater()
 {
-    m_timer.stop();
-    const State was = m_state;
-    m_state = State::None;
-    if (m_process.state() == QProcess::NotRunning || was == State::Starting || was == State::Failed) {
+    if (!tellQuit()) {
         endGroup();
         deleteLater();
         return;
     }
-    if (was == State::Searching || was == State::Analysing)
-        send("stop");
-    send("quit");
     connect(&m_process, &QProcess::finished, this, [this] {
         endGroup(); // what it started, if anything
         deleteLater();

@@ -79,7 +79,7 @@ PuzzlesForm::PuzzlesForm(AppContext &context, const QString &libraryPath, QWidge
     side->addLayout(buttons);
     connect(m_hint, &QPushButton::clicked, this, &PuzzlesForm::hint);
     connect(m_solution, &QPushButton::clicked, this, &PuzzlesForm::showSolution);
-    connect(m_next, &QPushButton::clicked, this, &PuzzlesForm::nextPuzzle);
+    connect(m_next, &QPushButton::clicked, this, [this] { nextPuzzle(); });
     connect(m_open, &QPushButton::clicked, this, &PuzzlesForm::openSourceGame);
 
     m_status = label("puzzleStatus", QStringLiteral("What the puzzle window says"));
@@ -156,7 +156,7 @@ void PuzzlesForm::buildMenu()
         return addEntry(menu, name, text, keys);
     };
     connect(entry("mnuPuzzleNext", QStringLiteral("&Next Puzzle"), "Ctrl+N"), &QAction::triggered, this,
-            &PuzzlesForm::nextPuzzle);
+            [this] { nextPuzzle(); });
     connect(entry("mnuPuzzleHint", QStringLiteral("&Hint"), "Ctrl+H"), &QAction::triggered, this, &PuzzlesForm::hint);
     connect(entry("mnuPuzzleSolution", QStringLiteral("Show &Solution"), "Ctrl+Shift+H"), &QAction::triggered, this,
             &PuzzlesForm::showSolution);
@@ -307,8 +307,6 @@ void PuzzlesForm::makingStopped(const QString &failure, qint64 games, qint64 mad
     refreshThemes();
     refreshStats();
     // Only a run that made puzzles can bring one where none was; the run's words stay said first.
-    if (!m_puzzle && made > 0) {
-        m_sayFirst = m_status->text();
-        nextPuzzle();
-    }
+    if (!m_puzzle && made > 0)
+        nextPuzzle(m_status->text());
 }

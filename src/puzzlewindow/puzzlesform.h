@@ -44,7 +44,9 @@ public:
     void typeMove(const QString &text);
     void hint();
     void showSolution();
-    void nextPuzzle();
+    // The next puzzle; `first`, when given, is said before its words (a run's outcome is not to be
+    // replaced by the puzzle it made, unheard and unseen).
+    void nextPuzzle(const QString &first = {});
     void openSourceGame();
     void makePuzzles();
     void setTheme(const QString &theme);
@@ -56,7 +58,7 @@ signals:
 private:
     void buildMenu();
     void say(const QString &words);
-    void show(std::optional<PuzzleStore::Stored> puzzle, const QString &source);
+    void show(std::optional<PuzzleStore::Stored> puzzle, const QString &source, const QString &first);
     void played(const chess::Move &move);
     void finish(bool solved);
     void evaluate(const chess::Position &after, int attempt, const QString &san);
@@ -88,9 +90,6 @@ private:
     QElapsedTimer m_clock;
     int m_attempt = 0; // counts the moves tried, so that a late evaluation finds its own
     qint64 m_lastTried = 0;
-    // What the next puzzle shown is to say before its own words: a run's outcome is not to be
-    // replaced by the puzzle it made, unheard and unseen.
-    QString m_sayFirst;
     QPointer<EngineProcess> m_engine;
     bool m_engineReady = false;
     std::function<void()> m_whenReady;

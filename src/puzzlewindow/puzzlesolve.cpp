@@ -58,7 +58,7 @@ QString tag(const chess::pgn::Tags &tags, const char *name)
 
 } // namespace
 
-void PuzzlesForm::nextPuzzle()
+void PuzzlesForm::nextPuzzle(const QString &first)
 {
     struct Found {
         std::optional<PuzzleStore::Stored> puzzle;
@@ -85,20 +85,19 @@ void PuzzlesForm::nextPuzzle()
                                     .arg(start.fullmoveNumber() + plies / 2);
             }
         },
-        [self, found](const QString &failure) {
+        [self, found, first](const QString &failure) {
             if (!self)
                 return;
             if (!failure.isEmpty()) {
                 self->say(QStringLiteral("The puzzles could not be read: %1").arg(failure));
                 return;
             }
-            self->show(found->puzzle, found->source);
+            self->show(found->puzzle, found->source, first);
         });
 }
 
-void PuzzlesForm::show(std::optional<PuzzleStore::Stored> puzzle, const QString &source)
+void PuzzlesForm::show(std::optional<PuzzleStore::Stored> puzzle, const QString &source, const QString &first)
 {
-    const QString first = std::exchange(m_sayFirst, QString());
     const auto tell = [this, &first](const QString &words) { say(first.isEmpty() ? words : first + u' ' + words); };
     m_puzzle = std::move(puzzle);
     m_solving.reset();
